@@ -1,0 +1,81 @@
+# Shared build settings and the helpers every component uses.
+
+# Flags and include roots every korvo target gets.
+add_library(korvo_options INTERFACE)
+target_include_directories(korvo_options INTERFACE
+  ${PROJECT_SOURCE_DIR}/libs
+  ${PROJECT_SOURCE_DIR})
+target_compile_options(korvo_options INTERFACE
+  -Wall -Wextra -Wno-psabi
+  -ffp-contract=off
+  -fno-math-errno
+  $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
+if(WIN32)
+  target_compile_definitions(korvo_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  # Keep the module free of MinGW runtime DLLs.
+  target_link_options(korvo_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+# x86-64 baseline only (SSE2): both targets must compute alike on any machine.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64" OR WIN32)
+  target_compile_options(korvo_options INTERFACE -msse2 -mfpmath=sse)
+endif()
+
+# korvo_component(name [STATIC|INTERFACE] SOURCES ... DEPS ...)
+# A static library with the common options.
+function(korvo_library name)
+  cmake_parse_arguments(ARG "INTERFACE" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_INTERFACE)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE korvo_options ${ARG_DEPS})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC korvo_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+if(KORVO_BUILD_TESTS)
+  enable_testing()
+  if(NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  endif()
+  add_custom_target(concurrency_tests)
+endif()
+
+# korvo_test(name SOURCES ... DEPS ... [CONCURRENCY] [LABELS ...])
+# One executable per component, one ctest entry per executable (cheap under wine).
+# CONCURRENCY marks tests that also run in the ThreadSanitizer build.
+function(korvo_test name)
+  if(NOT KORVO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "CONCURRENCY" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE korvo_options korvo_test_support ${ARG_DEPS} gmock gtest_main)
+  set(labels ${ARG_LABELS})
+  if(ARG_CONCURRENCY)
+    list(APPEND labels concurrency)
+    add_dependencies(concurrency_tests ${name})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    TIMEOUT 900)
+endfunction()
+
+# korvo_benchmark(name SOURCES ... DEPS ...): Google Benchmark, native builds only.
+function(korvo_benchmark name)
+  if(WIN32 OR NOT KORVO_BUILD_BENCHMARKS)
+    return()
+  endif()
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE korvo_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

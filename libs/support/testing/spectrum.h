@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace mosswork::testing {
+
+// Small measuring tools for sound tests: they judge a signal by what it
+// sounds like (level, pitch, spectrum), not by the arithmetic that made it.
+
+// Amplitude of the component at `frequency` (in cycles per sample), measured
+// with a Hann-windowed single-bin DFT and scaled so a sine of amplitude A reads A.
+double tone_amplitude(std::span<const float> signal, double frequency);
+
+// Magnitude spectrum (Hann window, amplitude-scaled) over bins 0..n/2.
+std::vector<double> amplitude_spectrum(std::span<const float> signal);
+
+// Fundamental frequency in cycles per sample from the strongest spectral peak,
+// refined by parabolic interpolation of the log magnitudes.
+double dominant_frequency(std::span<const float> signal);
+
+// Frequency from upward zero crossings (cycles per sample), exact for clean periodic signals.
+double zero_crossing_frequency(std::span<const float> signal);
+
+double rms(std::span<const float> signal);
+double peak(std::span<const float> signal);
+
+inline double to_db(double amplitude) { return 20.0 * std::log10(amplitude); }
+
+}  // namespace mosswork::testing
