@@ -1,0 +1,20 @@
+/* Everything the plug-in and its hosts use, in one include. */
+#pragma once
+
+#include "abi.h"
+#include "audio-buffer.h"
+#include "entry.h"
+#include "events.h"
+#include "factory.h"
+#include "host.h"
+#include "plugin.h"
+#include "process.h"
+#include "stream.h"
+#include "ext/audio-ports.h"
+#include "ext/gui.h"
+#include "ext/latency.h"
+#include "ext/log.h"
+#include "ext/note-ports.h"
+#include "ext/params.h"
+#include "ext/state.h"
+#include "ext/timer-support.h"
