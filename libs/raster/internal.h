@@ -1,0 +1,98 @@
+#pragma once
+
+// Internal pieces of the rasteriser shared by its source files.
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/geometry.h"
+#include "raster/path.h"
+
+namespace mosswork::raster::detail {
+
+// Curves are flattened so that no chord strays further than this from the curve (device pixels).
+inline constexpr float flatten_tolerance = 0.005f;
+// Anti-aliased coverage: sample rows per pixel; each row's spans are exact horizontally.
+inline constexpr int sub_rows = 16;
+
+struct Edge {
+  float x0, y0, x1, y1;  // y0 < y1
+  std::int32_t winding;  // +1 when the original line ran downwards, -1 upwards
+};
+
+// Device-space line segments of one fill.
+class EdgeList {
+ public:
+  void add_line(Point a, Point b);
+  void add_quad(Point a, Point control, Point b);
+  // A closed polygon given in user space, mapped through t.
+  void add_polygon(const std::vector<Point>& points, const Transform& t);
+
+  const std::vector<Edge>& edges() const { return edges_; }
+  bool bad() const { return bad_; }
+  float min_y() const { return min_y_; }
+  float max_y() const { return max_y_; }
+  float min_x() const { return min_x_; }
+  float max_x() const { return max_x_; }
+
+ private:
+  std::vector<Edge> edges_;
+  bool bad_ = false;
+  bool has_bounds_ = false;
+  float min_x_ = 0, min_y_ = 0, max_x_ = 0, max_y_ = 0;
+};
+
+// Device-space edges of a path's fill (every contour closed).
+void path_edges(const Path& path, const Transform& t, EdgeList& out);
+
+// Device-space edges of a path's stroke: every piece (segment body, join, cap) is a polygon
+// wound the same way, so one non-zero fill draws their union.
+void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out);
+
+// Turns edges into per-row coverage inside a clip rectangle.
+class CoverageScanner {
+ public:
+  CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias);
+  std::int32_t top() const { return top_; }
+  std::int32_t bottom() const { return bottom_; }
+  // Scans row y (rows must come in increasing order). Returns false when the row has no
+  // coverage; otherwise [x0, x1) bounds it and coverage() holds bytes indexed by x - clip.left.
+  bool scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x1);
+  const std::uint8_t* coverage() const { return cover_.data(); }
+
+ private:
+  void add_span(float xa, float xb, float weight);
+  const std::vector<Edge>& edges_;
+  IntRect clip_;
+  bool anti_alias_;
+  std::int32_t top_ = 0, bottom_ = 0;
+  std::vector<std::uint32_t> order_;
+  std::size_t next_ = 0;
+  std::vector<std::uint32_t> active_;
+  std::vector<std::pair<float, std::int32_t>> crossings_;
+  std::vector<float> area_;
+  std::vector<float> delta_;
+  std::vector<std::uint8_t> cover_;
+  std::int32_t row_min_ = 0, row_max_ = -1;
+};
+
+// Calls sink(y, x, length, coverage) for every run of non-zero coverage.
+template <typename Sink>
+void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, Sink&& sink) {
+  if (edges.bad() || edges.edges().empty() || clip.empty()) return;
+  CoverageScanner scanner(edges, clip, anti_alias);
+  for (std::int32_t y = scanner.top(); y < scanner.bottom(); ++y) {
+    std::int32_t x0, x1;
+    if (!scanner.scan_row(y, x0, x1)) continue;
+    const std::uint8_t* cov = scanner.coverage() - clip.left;
+    std::int32_t x = x0;
+    while (x < x1) {
+      while (x < x1 && cov[x] == 0) ++x;
+      const std::int32_t start = x;
+      while (x < x1 && cov[x] != 0) ++x;
+      if (x > start) sink(y, start, x - start, cov + start);
+    }
+  }
+}
+
+}  // namespace mosswork::raster::detail

@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <cmath>
+
+#include "raster/internal.h"
+
+namespace mosswork::raster::detail {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+struct Contour {
+  std::vector<Point> points;
+  bool closed = false;
+};
+
+double signed_area(const std::vector<Point>& poly) {
+  double sum = 0.0;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    sum += double{poly[j].x} * poly[i].y - double{poly[i].x} * poly[j].y;
+  }
+  return sum * 0.5;
+}
+
+// Flattens the path in user space into polylines.
+std::vector<Contour> flatten(const Path& path, float tolerance) {
+  std::vector<Contour> contours;
+  const auto& pts = path.points();
+  std::size_t pi_ = 0;
+  Point current{};
+  auto push = [&](Point p) {
+    auto& c = contours.back().points;
+    if (c.empty() || c.back().x != p.x || c.back().y != p.y) c.push_back(p);
+  };
+  for (PathVerb verb : path.verbs()) {
+    switch (verb) {
+      case PathVerb::move:
+        current = pts[pi_++];
+        contours.push_back({});
+        push(current);
+        break;
+      case PathVerb::line:
+        current = pts[pi_++];
+        push(current);
+        break;
+      case PathVerb::quad: {
+        const Point a = current, c = pts[pi_++], b = pts[pi_++];
+        const double dx = double{a.x} - 2.0 * c.x + b.x, dy = double{a.y} - 2.0 * c.y + b.y;
+        const double n_real = std::ceil(std::sqrt(std::sqrt(dx * dx + dy * dy) / (4.0 * tolerance)));
+        const int n = static_cast<int>(std::clamp(n_real, 1.0, 1000.0));
+        for (int i = 1; i < n; ++i) {
+          const double t = static_cast<double>(i) / n, u = 1.0 - t;
+          push({static_cast<float>(u * u * a.x + 2.0 * u * t * c.x + t * t * b.x),
+                static_cast<float>(u * u * a.y + 2.0 * u * t * c.y + t * t * b.y)});
+        }
+        push(b);
+        current = b;
+        break;
+      }
+      case PathVerb::close:
+        // The builder always starts a new contour with a move after a close.
+        if (!contours.empty()) contours.back().closed = true;
+        break;
+    }
+  }
+  std::vector<Contour> result;
+  for (auto& c : contours) {
+    if (c.closed && c.points.size() > 1 && c.points.back().x == c.points.front().x &&
+        c.points.back().y == c.points.front().y) {
+      c.points.pop_back();
+    }
+    result.push_back(std::move(c));
+  }
+  return result;
+}
+
+class Stroker {
+ public:
+  Stroker(const Stroke& stroke, const Transform& t, EdgeList& out, float device_scale)
+      : half_(stroke.width * 0.5f), t_(t), out_(out) {
+    const double limit = std::max(1.0f, std::isfinite(stroke.miter_limit) ? stroke.miter_limit : 1.0f);
+    min_miter_dot_ = 2.0 / (limit * limit) - 1.0;
+    round_join_ = stroke.line_join == LineJoin::round;
+    round_cap_ = stroke.line_cap == LineCap::round;
+    // Angular step that keeps round pieces within the flattening tolerance.
+    const double r = double{half_} * device_scale;
+    const double ratio = r > flatten_tolerance ? 1.0 - flatten_tolerance / r : -1.0;
+    arc_step_ = std::clamp(2.0 * std::acos(std::clamp(ratio, -1.0, 1.0)), pi / 256.0, pi / 4.0);
+  }
+
+  void contour(const Contour& c) {
+    const auto& p = c.points;
+    if (p.size() == 1) {
+      if (round_cap_) circle(p[0]);
+      return;
+    }
+    const std::size_t n = p.size();
+    const std::size_t segments = c.closed ? n : n - 1;
+    for (std::size_t i = 0; i < segments; ++i) segment(p[i], p[(i + 1) % n]);
+    if (c.closed && n >= 2) {
+      for (std::size_t i = 0; i < n; ++i) join(p[(i + n - 1) % n], p[i], p[(i + 1) % n]);
+    } else {
+      for (std::size_t i = 1; i + 1 < n; ++i) join(p[i - 1], p[i], p[i + 1]);
+      if (round_cap_) {
+        circle(p.front());
+        circle(p.back());
+      }
+    }
+  }
+
+ private:
+  static bool unit(Point a, Point b, double& ux, double& uy) {
+    const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (!(len > 0.0) || !std::isfinite(len)) return false;
+    ux = dx / len, uy = dy / len;
+    return true;
+  }
+
+  void polygon(std::vector<Point>& poly) {
+    if (poly.size() < 3) return;
+    if (signed_area(poly) < 0.0) std::reverse(poly.begin(), poly.end());
+    out_.add_polygon(poly, t_);
+  }
+
+  Point at(Point p, double dx, double dy) const {
+    return {static_cast<float>(p.x + dx), static_cast<float>(p.y + dy)};
+  }
+
+  void segment(Point a, Point b) {
+    double ux, uy;
+    if (!unit(a, b, ux, uy)) return;
+    const double nx = -uy * half_, ny = ux * half_;
+    std::vector<Point> quad{at(a, nx, ny), at(b, nx, ny), at(b, -nx, -ny), at(a, -nx, -ny)};
+    polygon(quad);
+  }
+
+  void circle(Point c) {
+    const int n = std::max(8, static_cast<int>(std::ceil(2.0 * pi / arc_step_)));
+    std::vector<Point> poly;
+    poly.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      const double a = 2.0 * pi * i / n;
+      poly.push_back(at(c, half_ * std::cos(a), half_ * std::sin(a)));
+    }
+    polygon(poly);
+  }
+
+  void join(Point prev, Point p, Point next) {
+    double d0x, d0y, d1x, d1y;
+    if (!unit(prev, p, d0x, d0y) || !unit(p, next, d1x, d1y)) return;
+    const double cross = d0x * d1y - d0y * d1x;
+    const double dot = d0x * d1x + d0y * d1y;
+    if (cross == 0.0 && dot > 0.0) return;  // straight on: the segments already meet
+    // The outer side lies against the turn.
+    double side = cross > 0.0 ? -1.0 : 1.0;
+    double sweep = std::atan2(cross, dot);
+    if (cross == 0.0) side = -1.0, sweep = pi;  // a full reversal bulges forwards
+    const double ax = side * -d0y * half_, ay = side * d0x * half_;
+    const double bx = side * -d1y * half_, by = side * d1x * half_;
+    std::vector<Point> poly{p, at(p, ax, ay)};
+    if (round_join_) {
+      const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / arc_step_)));
+      const double start = std::atan2(ay, ax);
+      for (int i = 1; i < steps; ++i) {
+        const double a = start + sweep * i / steps;
+        poly.push_back(at(p, half_ * std::cos(a), half_ * std::sin(a)));
+      }
+    } else if (dot >= min_miter_dot_) {
+      // Normals' bisector, lengthened to reach the corner of the offset lines.
+      const double scale = 1.0 / (1.0 + dot);
+      poly.push_back(at(p, (ax + bx) * scale, (ay + by) * scale));
+    }
+    poly.push_back(at(p, bx, by));
+    polygon(poly);
+  }
+
+  float half_;
+  const Transform& t_;
+  EdgeList& out_;
+  double min_miter_dot_ = 0.0;
+  double arc_step_ = pi / 16.0;
+  bool round_join_ = false;
+  bool round_cap_ = false;
+};
+
+}  // namespace
+
+void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out) {
+  if (!std::isfinite(stroke.width) || !(stroke.width > 0.0f) || !t.is_finite()) return;
+  const float scale = t.max_scale();
+  if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+  const float tolerance = flatten_tolerance / scale;
+  Stroker stroker(stroke, t, out, scale);
+  for (const Contour& c : flatten(path, tolerance)) {
+    if (!c.points.empty()) stroker.contour(c);
+  }
+}
+
+}  // namespace mosswork::raster::detail

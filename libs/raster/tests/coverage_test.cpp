@@ -1,0 +1,333 @@
+// Coverage of fills and strokes against areas worked out by hand.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "raster/draw.h"
+
+namespace mosswork::raster {
+namespace {
+
+Pixmap blank(std::uint32_t w, std::uint32_t h) {
+  auto p = Pixmap::create(w, h);
+  EXPECT_TRUE(p.has_value());
+  return std::move(*p);
+}
+
+// Covered area in pixels: the alpha sum of white drawn on a transparent pixmap.
+double covered_area(const Pixmap& p) {
+  double sum = 0.0;
+  for (std::size_t i = 3; i < p.bytes().size(); i += 4) sum += p.bytes()[i];
+  return sum / 255.0;
+}
+
+Path rounded_rect(float x, float y, float w, float h, float r) {
+  PathBuilder pb;
+  pb.move_to(x + r, y);
+  pb.line_to(x + w - r, y);
+  pb.quad_to(x + w, y, x + w, y + r);
+  pb.line_to(x + w, y + h - r);
+  pb.quad_to(x + w, y + h, x + w - r, y + h);
+  pb.line_to(x + r, y + h);
+  pb.quad_to(x, y + h, x, y + h - r);
+  pb.line_to(x, y + r);
+  pb.quad_to(x, y, x + r, y);
+  pb.close();
+  return *pb.finish();
+}
+
+const Paint white = Paint::solid(Color::white());
+
+TEST(Coverage, FilledShapesMatchTheirAreas) {
+  struct Case {
+    const char* name;
+    Path path;
+    Transform transform;
+    double area;
+  };
+  // A quadratic corner of radius r cuts r^2 / 6 off its square.
+  const double rounded = 20.0 * 12.0 - 4.0 * 16.0 / 6.0;
+  const Case cases[] = {
+      {"rounded rectangle", rounded_rect(3.3f, 4.6f, 20.0f, 12.0f, 4.0f), Transform::identity(), rounded},
+      {"rounded rectangle scaled 1.5", rounded_rect(2.0f, 3.0f, 20.0f, 12.0f, 4.0f), Transform::from_scale(1.5f, 1.5f),
+       rounded * 2.25},
+      {"circle", *PathBuilder::from_circle(20.25f, 20.4f, 10.0f), Transform::identity(), std::numbers::pi * 100.0},
+      {"small circle", *PathBuilder::from_circle(7.7f, 8.1f, 2.5f), Transform::identity(), std::numbers::pi * 6.25},
+      {"circle scaled 2", *PathBuilder::from_circle(10.1f, 10.3f, 8.0f), Transform::from_scale(2.0f, 2.0f),
+       std::numbers::pi * 256.0},
+      {"rotated rectangle", *PathBuilder::from_rect({-10.0f, -5.0f, 20.0f, 10.0f}),
+       Transform::from_translate(24.0f, 20.0f).pre_concat(Transform::from_rotate(30.0f)), 200.0},
+  };
+  for (const Case& c : cases) {
+    Pixmap p = blank(48, 44);
+    fill_path(p.as_mut(), c.path, white, c.transform);
+    EXPECT_NEAR(covered_area(p), c.area, c.area * 0.002) << c.name;
+  }
+}
+
+Path polyline(std::initializer_list<Point> points) {
+  PathBuilder pb;
+  bool first = true;
+  for (Point p : points) {
+    if (first) {
+      pb.move_to(p.x, p.y);
+    } else {
+      pb.line_to(p.x, p.y);
+    }
+    first = false;
+  }
+  return *pb.finish();
+}
+
+TEST(Coverage, StrokesMatchTheirAreas) {
+  struct Case {
+    const char* name;
+    Path path;
+    Stroke stroke;
+    Transform transform;
+    double area;
+  };
+  const double pi = std::numbers::pi;
+  const Path straight = polyline({{10.3f, 20.2f}, {90.3f, 20.2f}});
+  const Path corner = polyline({{10.2f, 10.4f}, {50.2f, 10.4f}, {50.2f, 50.4f}});
+  const Transform id = Transform::identity();
+  const Case cases[] = {
+      {"butt caps", straight, {3.0f, 4.0f, LineCap::butt, LineJoin::miter}, id, 240.0},
+      {"round caps", straight, {3.0f, 4.0f, LineCap::round, LineJoin::miter}, id, 240.0 + pi * 2.25},
+      {"butt caps, rotated 30 degrees", straight, {3.0f, 4.0f, LineCap::butt, LineJoin::miter},
+       Transform::from_rotate_at(30.0f, 50.0f, 20.0f).post_translate(0.0f, 25.0f), 240.0},
+      {"round caps scaled 2", polyline({{5.0f, 10.0f}, {45.0f, 10.0f}}), {2.0f, 4.0f, LineCap::round, LineJoin::miter},
+       Transform::from_scale(2.0f, 2.0f), 4.0 * (80.0 + pi)},
+      // Two 40 x 4 arms meeting at a right angle: 316 pixels plus the join's outer corner.
+      {"miter join", corner, {4.0f, 4.0f, LineCap::butt, LineJoin::miter}, id, 320.0},
+      {"round join", corner, {4.0f, 4.0f, LineCap::butt, LineJoin::round}, id, 316.0 + pi},
+      {"miter over the limit bevels", corner, {4.0f, 1.2f, LineCap::butt, LineJoin::miter}, id, 318.0},
+      // A closed square outline: outer 24^2 minus inner 16^2.
+      {"closed square", *PathBuilder::from_rect({20.0f, 20.0f, 20.0f, 20.0f}),
+       {4.0f, 4.0f, LineCap::butt, LineJoin::miter}, id, 576.0 - 256.0},
+  };
+  for (const Case& c : cases) {
+    Pixmap p = blank(110, 100);
+    stroke_path(p.as_mut(), c.path, white, c.stroke, c.transform);
+    EXPECT_NEAR(covered_area(p), c.area, c.area * 0.002) << c.name;
+  }
+}
+
+TEST(Coverage, StrokePiecesDoNotDoubleBlend) {
+  // A translucent stroke with many joins and overlapping round pieces keeps one alpha level inside.
+  PathBuilder pb;
+  pb.move_to(10.0f, 30.0f);
+  for (int i = 1; i <= 40; ++i) pb.line_to(10.0f + i * 2.0f, 30.0f + ((i % 2) ? 3.0f : -3.0f));
+  const Path zigzag = *pb.finish();
+  Pixmap p = blank(100, 60);
+  stroke_path(p.as_mut(), zigzag, Paint::solid({1.0f, 1.0f, 1.0f, 0.5f}), {6.0f, 4.0f, LineCap::round, LineJoin::round},
+              Transform::identity());
+  std::uint8_t highest = 0;
+  for (std::size_t i = 3; i < p.bytes().size(); i += 4) highest = std::max(highest, p.bytes()[i]);
+  EXPECT_EQ(highest, 128);
+}
+
+TEST(Coverage, NonZeroWinding) {
+  // Outer square clockwise; inner square either the same way (filled) or reversed (a hole).
+  auto squares = [](bool reverse_inner) {
+    PathBuilder pb;
+    pb.move_to(4, 4), pb.line_to(36, 4), pb.line_to(36, 36), pb.line_to(4, 36), pb.close();
+    if (reverse_inner) {
+      pb.move_to(12, 12), pb.line_to(12, 28), pb.line_to(28, 28), pb.line_to(28, 12), pb.close();
+    } else {
+      pb.move_to(12, 12), pb.line_to(28, 12), pb.line_to(28, 28), pb.line_to(12, 28), pb.close();
+    }
+    return *pb.finish();
+  };
+  Pixmap same = blank(40, 40);
+  fill_path(same.as_mut(), squares(false), white, Transform::identity());
+  EXPECT_NEAR(covered_area(same), 32.0 * 32.0, 0.01);
+  EXPECT_EQ(same.pixel(20, 20).a, 255);
+
+  Pixmap opposite = blank(40, 40);
+  fill_path(opposite.as_mut(), squares(true), white, Transform::identity());
+  EXPECT_NEAR(covered_area(opposite), 32.0 * 32.0 - 16.0 * 16.0, 0.01);
+  EXPECT_EQ(opposite.pixel(20, 20).a, 0);
+  EXPECT_EQ(opposite.pixel(8, 20).a, 255);
+
+  // Two overlapping circles wound the same way: their union, never more than full coverage.
+  PathBuilder pb;
+  pb.push_circle(15.0f, 20.0f, 10.0f);
+  pb.push_circle(25.0f, 20.0f, 10.0f);
+  Pixmap overlap = blank(40, 40);
+  fill_path(overlap.as_mut(), *pb.finish(), Paint::solid({1.0f, 1.0f, 1.0f, 0.5f}), Transform::identity());
+  EXPECT_EQ(overlap.pixel(20, 20).a, 128) << "the overlap is painted once";
+  // Union area: two discs minus the lens (d = 10, r = 10).
+  const double lens = 2.0 * 100.0 * std::acos(0.5) - 5.0 * std::sqrt(400.0 - 100.0);
+  EXPECT_NEAR(covered_area(overlap) * 255.0 / 128.0, 2.0 * std::numbers::pi * 100.0 - lens, 3.0);
+}
+
+TEST(Coverage, AntiAliasingOffPaintsWholePixelsByTheirCentres) {
+  Pixmap p = blank(10, 10);
+  Paint paint = Paint::solid(Color::white(), false);
+  fill_rect(p.as_mut(), {1.4f, 2.6f, 3.2f, 2.0f}, paint, Transform::identity());
+  // Centres 1.5 .. 4.5 lie inside [1.4, 4.6); rows 3.5 and 4.5 inside [2.6, 4.6).
+  for (std::uint32_t y = 0; y < 10; ++y) {
+    for (std::uint32_t x = 0; x < 10; ++x) {
+      const bool inside = x >= 1 && x <= 4 && y >= 3 && y <= 4;
+      EXPECT_EQ(p.pixel(x, y).a, inside ? 255 : 0) << x << "," << y;
+    }
+  }
+  // The same rule for paths: a rotated square has only 0 or 255 coverage.
+  Pixmap q = blank(20, 20);
+  fill_path(q.as_mut(), *PathBuilder::from_rect({-5, -5, 10, 10}), paint,
+            Transform::from_translate(10, 10).pre_concat(Transform::from_rotate(45)));
+  int covered = 0;
+  for (std::size_t i = 3; i < q.bytes().size(); i += 4) {
+    EXPECT_TRUE(q.bytes()[i] == 0 || q.bytes()[i] == 255);
+    covered += q.bytes()[i] == 255;
+  }
+  // Half-integer centres with |dx| + |dy| <= 5 sqrt(2): 2 x (14 + 12 + 10 + 8 + 6 + 4 + 2).
+  EXPECT_EQ(covered, 112);
+}
+
+TEST(Coverage, AntiAliasedRectangleEdgesArePartial) {
+  Pixmap p = blank(8, 8);
+  fill_rect(p.as_mut(), {1.25f, 2.0f, 3.5f, 1.5f}, white, Transform::identity());
+  EXPECT_EQ(p.pixel(1, 2).a, 191);  // 0.75 x 1
+  EXPECT_EQ(p.pixel(2, 2).a, 255);
+  EXPECT_EQ(p.pixel(4, 2).a, 191);  // 4 .. 4.75
+  EXPECT_EQ(p.pixel(2, 3).a, 128);  // 0.5 high
+  EXPECT_EQ(p.pixel(1, 3).a, 96);   // 0.75 x 0.5
+  EXPECT_NEAR(covered_area(p), 3.5 * 1.5, 0.02);
+}
+
+TEST(Clip, NothingOutsideTheClipIsTouched) {
+  // The view covers the first 30 rows of a larger buffer; the rest are guard rows.
+  constexpr std::uint32_t w = 40, h = 30;
+  std::vector<std::uint8_t> buffer(w * (h + 4) * 4, 0);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 % 251);
+  const std::vector<std::uint8_t> before = buffer;
+  auto view = PixmapMut::from_bytes(buffer, w, h);
+  ASSERT_TRUE(view);
+  const IntRect clip{7, 5, 23, 19};
+  Pixmap image = blank(16, 16);
+  image.fill({0.2f, 0.9f, 0.3f, 1.0f});
+
+  // Shapes reaching far outside the clip and the pixmap on every side.
+  fill_path(*view, *PathBuilder::from_circle(20, 15, 40), white, Transform::identity(), clip);
+  fill_rect(*view, {-100, -100, 500, 500}, Paint::solid({1, 0, 0, 0.5f}), Transform::identity(), clip);
+  fill_rect(*view, {-100, -100, 500, 500}, Paint::solid({0, 0, 1, 1}, false), Transform::from_rotate(10), clip);
+  stroke_path(*view, *PathBuilder::from_rect({2, 2, 36, 26}), white, {9.0f, 4.0f, LineCap::round, LineJoin::round},
+              Transform::identity(), clip);
+  draw_pixmap(*view, 0, 0, image.as_ref(), {}, Transform::from_rotate_at(30, 8, 8).post_scale(4, 4), clip);
+  draw_pixmap(*view, -3, -2, image.as_ref(), {1.0f, BlendMode::source, FilterQuality::nearest}, Transform::identity(),
+              clip);
+
+  int changed_inside = 0;
+  for (std::uint32_t y = 0; y < h + 4; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        const std::size_t i = (std::size_t(y) * w + x) * 4 + k;
+        if (clip.contains(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) {
+          changed_inside += buffer[i] != before[i];
+        } else {
+          ASSERT_EQ(buffer[i], before[i]) << "pixel " << x << "," << y << " outside the clip changed";
+        }
+      }
+    }
+  }
+  EXPECT_GT(changed_inside, 16 * 14 * 3);
+}
+
+TEST(Clip, HugeAndInvalidGeometryDrawsNothingOrStaysBounded) {
+  Pixmap p = blank(16, 16);
+  // Non-finite transforms and widths, empty rectangles.
+  fill_rect(p.as_mut(), {0, 0, 10, 10}, white, Transform::from_scale(NAN, 1));
+  fill_rect(p.as_mut(), {0, 0, -10, 10}, white, Transform::identity());
+  fill_rect(p.as_mut(), {0, 0, INFINITY, 10}, white, Transform::identity());
+  stroke_path(p.as_mut(), *PathBuilder::from_rect({2, 2, 5, 5}), white, {NAN}, Transform::identity());
+  stroke_path(p.as_mut(), *PathBuilder::from_rect({2, 2, 5, 5}), white, {0.0f}, Transform::identity());
+  fill_path(p.as_mut(), *PathBuilder::from_circle(5, 5, 3), white, Transform::from_scale(1e38f, 1e38f).post_scale(1e10f, 1));
+  EXPECT_EQ(covered_area(p), 0.0);
+  // Very large but finite geometry only costs the clip.
+  fill_path(p.as_mut(), *PathBuilder::from_circle(0, 0, 1e9f), white, Transform::identity());
+  EXPECT_NEAR(covered_area(p), 256.0, 0.01);
+}
+
+TEST(PathBuilding, EmptyOrNonFiniteInputYieldsNoPath) {
+  EXPECT_FALSE(PathBuilder().finish());
+  {
+    PathBuilder pb;
+    pb.move_to(1, 2);
+    EXPECT_FALSE(pb.finish()) << "a lone move";
+  }
+  {
+    PathBuilder pb;
+    pb.move_to(1, 2);
+    pb.line_to(NAN, 3);
+    EXPECT_FALSE(pb.finish());
+  }
+  {
+    PathBuilder pb;
+    pb.move_to(0, 0);
+    pb.quad_to(1, INFINITY, 2, 2);
+    EXPECT_FALSE(pb.finish());
+  }
+  EXPECT_FALSE(PathBuilder::from_circle(0, 0, -1));
+  EXPECT_FALSE(PathBuilder::from_circle(0, 0, NAN));
+  EXPECT_FALSE(PathBuilder::from_circle(0, 0, 0));
+  EXPECT_FALSE(PathBuilder::from_rect({0, 0, 0, 5}));
+  {
+    PathBuilder pb;
+    pb.line_to(3, 4);  // starts from the origin
+    auto path = pb.finish();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->verbs().size(), 2u);
+    EXPECT_EQ(path->bounds().w, 3.0f);
+    EXPECT_EQ(path->bounds().h, 4.0f);
+  }
+}
+
+TEST(Transforms, RoundTripAndComposition) {
+  const Transform cases[] = {
+      Transform::identity(),
+      Transform::from_translate(3.5f, -7.25f),
+      Transform::from_scale(1.25f, 0.5f),
+      Transform::from_rotate(37.0f),
+      Transform::from_rotate_at(-120.0f, 24.0f, 24.0f),
+      Transform::from_row(1.5f, 0.3f, -0.2f, 0.8f, 10.0f, -4.0f),
+      Transform::from_translate(100.0f, 50.0f).pre_scale(1.5f, 1.5f).pre_concat(Transform::from_rotate_at(200.0f, 3, 4)),
+  };
+  const Point probes[] = {{0, 0}, {1, 0}, {0, 1}, {-13.5f, 42.25f}, {300.0f, -120.0f}};
+  for (const Transform& t : cases) {
+    auto inv = t.invert();
+    ASSERT_TRUE(inv);
+    for (Point p : probes) {
+      const Point back = inv->map_point(t.map_point(p));
+      EXPECT_NEAR(back.x, p.x, 1e-3);
+      EXPECT_NEAR(back.y, p.y, 1e-3);
+      const Point same = t.pre_concat(*inv).map_point(p);
+      EXPECT_NEAR(same.x, p.x, 1e-3);
+      EXPECT_NEAR(same.y, p.y, 1e-3);
+    }
+  }
+  EXPECT_FALSE(Transform::from_scale(0.0f, 1.0f).invert());
+  EXPECT_FALSE(Transform::from_translate(NAN, 0.0f).invert());
+
+  // Rotation is clockwise on screen, about the given point, and exact on quarter turns.
+  const Point r = Transform::from_rotate(90.0f).map_point({1.0f, 0.0f});
+  EXPECT_EQ(r.x, 0.0f);
+  EXPECT_EQ(r.y, 1.0f);
+  const Point c = Transform::from_rotate_at(73.0f, 5.0f, -2.0f).map_point({5.0f, -2.0f});
+  EXPECT_NEAR(c.x, 5.0f, 1e-5);
+  EXPECT_NEAR(c.y, -2.0f, 1e-5);
+  // pre_concat applies its argument first: scale, then translate.
+  const Point s = Transform::from_translate(10.0f, 0.0f).pre_scale(2.0f, 2.0f).map_point({1.0f, 1.0f});
+  EXPECT_EQ(s.x, 12.0f);
+  EXPECT_EQ(s.y, 2.0f);
+  const Point q = Transform::from_translate(10.0f, 0.0f).post_scale(2.0f, 2.0f).map_point({1.0f, 1.0f});
+  EXPECT_EQ(q.x, 22.0f);
+  EXPECT_EQ(q.y, 2.0f);
+  EXPECT_NEAR(Transform::from_rotate(33.0f).pre_scale(3.0f, 3.0f).max_scale(), 3.0f, 1e-5);
+}
+
+}  // namespace
+}  // namespace mosswork::raster
