@@ -1,0 +1,85 @@
+#pragma once
+
+// Ping-pong delay: up to 4 s per channel, a smoothed delay time read with
+// cubic interpolation, feedback through a DC blocker and a mild lowpass, and
+// a ping-pong mode in which each channel feeds the opposite channel's line.
+
+#include <cstdint>
+#include <vector>
+
+namespace korvo {
+
+// Power-of-two ring whose write position is the most recently written sample.
+struct DelayRing {
+  std::vector<float> ring;
+  std::uint32_t length = 0;
+  std::uint32_t mask = 0;
+  std::uint32_t write_pos = 0;
+
+  explicit DelayRing(std::uint32_t power_of_two_length);
+
+  void push(float x) noexcept {
+    write_pos = (write_pos + 1) & mask;
+    ring[write_pos] = x;
+  }
+
+  // Catmull-Rom read at t samples before the most recently written one.
+  float read_cubic(float t) const noexcept;
+
+  void clear() noexcept;
+};
+
+struct DcBlocker {
+  float last_in = 0.0f;
+  float last_out = 0.0f;
+  float pole = 0.0f;
+};
+
+class PingPongDelay {
+ public:
+  explicit PingPongDelay(float sample_rate);
+
+  // time in ms (1..4000), feedback 0..0.95, tone 0..1 (0 = no lowpass in the feedback), mix 0..1.
+  void set_params(float time_ms, float feedback, float tone, float mix, bool on, bool pingpong) noexcept;
+
+  // One frame in place.
+  void process(float& left, float& right) noexcept;
+
+  // Clears the lines and the mix; the next settings jump to their targets.
+  void reset() noexcept;
+
+  bool on() const noexcept { return on_; }
+  float mix() const noexcept { return mix_; }
+  bool active() const noexcept { return on_ || mix_ > 0.0f; }
+  float time_samples() const noexcept { return time_; }
+  std::uint32_t ring_length() const noexcept { return left_.length; }
+
+ private:
+  void clear_lines() noexcept;
+
+  DelayRing left_;
+  DelayRing right_;
+  DcBlocker dc_left_;
+  DcBlocker dc_right_;
+  float tone_left_ = 0.0f;
+  float tone_right_ = 0.0f;
+  float tone_ = 0.0f;
+  float time_;
+  float time_target_;
+  float time_coef_;
+  float sample_rate_;
+  float max_time_;
+  float feedback_ = 0.45f;
+  float mix_ = 0.0f;
+  float mix_target_ = 0.0f;
+  float mix_coef_;
+  float mix_setting_ = 1.0f;
+  bool on_ = false;
+  bool settings_seen_ = false;
+  bool active_ = false;
+  bool time_seen_ = true;
+  bool pingpong_ = false;
+  bool dirty_ = false;  // something was written since the lines were last cleared
+};
+
+}  // namespace korvo

@@ -1,0 +1,63 @@
+#pragma once
+
+// Small numeric helpers shared by the effect units: one-pole smoothing,
+// guards against non-finite values, and the rational tanh of the drive stages.
+
+#include <cmath>
+#include <cstdint>
+
+#include "support/convert.h"
+
+namespace korvo::fx {
+
+inline constexpr float kPi = 3.14159265358979323846f;
+inline constexpr float kSnap = 1e-6f;
+
+// One-pole coefficient for a time constant of `seconds` at `rate` samples per second.
+inline float time_coef(float seconds, float rate) noexcept {
+  return 1.0f - std::exp(-1.0f / std::fmax(seconds * rate, 1.0f));
+}
+
+// One step of a one-pole smoother that snaps to its target once within 1e-6.
+// Near a target of large magnitude the step can round away to nothing long
+// before the value is within 1e-6 (a 30 ms mix stalls about 4e-5 below 1, a
+// delay time of 4800 samples about 1.2 samples short); a step that no longer
+// moves the value snaps too, so every smoother reaches its target.
+inline void smooth(float& value, float target, float coef) noexcept {
+  const float next = value + (target - value) * coef;
+  value = (next == value || std::fabs(target - next) < kSnap) ? target : next;
+}
+
+// Clamp in which a non-number takes the lower bound.
+inline float clamp_lo(float value, float lo, float hi) noexcept {
+  if (!(value >= lo)) return lo;
+  return value > hi ? hi : value;
+}
+
+inline float finite_or_zero(float x) noexcept { return mosswork::is_finite(x) ? x : 0.0f; }
+
+// Subnormal, infinite and non-number values become 0 (for feedback and output states).
+inline float flush(float x) noexcept { return (x == 0.0f || std::isnormal(x)) ? x : 0.0f; }
+
+// Smallest power of two that is >= n (and >= 1).
+inline std::uint32_t next_pow2(std::uint64_t n) noexcept {
+  std::uint64_t p = 1;
+  while (p < n) p <<= 1;
+  return static_cast<std::uint32_t>(p);
+}
+
+// Rational tanh approximation, exactly +-1 beyond +-4.3731.
+inline float tanh_p(float x) noexcept {
+  if (x >= 4.3731f) return 1.0f;
+  if (x <= -4.3731f) return -1.0f;
+  const float x2 = x * x;
+  const float x4 = x2 * x2;
+  const float num = x * (10395.0f + 1260.0f * x2 + 21.0f * x4);
+  const float den = 10395.0f + 4725.0f * x2 + 210.0f * x4 + x4 * x2;
+  return num / den;
+}
+
+// Raised-cosine weight of a cross-fade position in [0, 1].
+inline float raised_cosine(float position) noexcept { return 0.5f - 0.5f * std::cos(kPi * position); }
+
+}  // namespace korvo::fx

@@ -1,0 +1,63 @@
+#pragma once
+
+// Reverb: an eight-line feedback delay network. The eight lines share one
+// ring of eight-float frames, are read at slowly modulated fractional
+// positions, damped by one-pole lowpasses and mixed by an 8 x 8 Hadamard
+// matrix scaled by a feedback gain derived from the decay time.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace korvo {
+
+class Reverb {
+ public:
+  explicit Reverb(float sample_rate);
+
+  // size 0..1, decay in seconds, damp 0..1, mix 0..1.
+  void set_params(float size, float decay, float damp, float mix, bool on) noexcept;
+
+  // One frame in place.
+  void process(float& left, float& right) noexcept;
+
+  // Clears the network and the mix; the next settings jump to their targets.
+  void reset() noexcept;
+
+  bool on() const noexcept { return on_; }
+  float mix() const noexcept { return mix_; }
+  bool active() const noexcept { return on_ || mix_ > 0.0f; }
+  float feedback_gain() const noexcept { return gain_; }
+  float size() const noexcept { return size_; }
+  std::uint32_t frames() const noexcept { return frames_; }
+
+ private:
+  using Frame = std::array<float, 8>;
+
+  std::array<float, 8> line_lengths_{};
+  std::array<float, 8> tap_phases_{};
+  std::array<float, 8> damp_states_{};
+  std::vector<Frame> ring_;
+  std::uint32_t frames_ = 0;
+  std::uint32_t mask_ = 0;
+  std::uint32_t write_pos_ = 0;
+  float sample_rate_;
+  float inverse_rate_;
+  float max_pos_;
+  float size_ = 1.19f;
+  float size_target_ = 1.19f;
+  float size_coef_;
+  float phase_increment_;
+  float damp_;
+  float gain_;
+  float mix_ = 0.0f;
+  float mix_target_ = 0.0f;
+  float mix_coef_;
+  float mix_setting_ = 1.0f;
+  bool on_ = false;
+  bool settings_seen_ = false;
+  bool active_ = false;
+  bool size_seen_ = true;
+};
+
+}  // namespace korvo
