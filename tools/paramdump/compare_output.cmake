@@ -1,0 +1,16 @@
+# Runs PROGRAM (through EMULATOR when cross-compiled) and fails unless its
+# standard output is byte for byte the content of EXPECTED.
+if(EMULATOR)
+  set(command ${EMULATOR} ${PROGRAM})
+else()
+  set(command ${PROGRAM})
+endif()
+execute_process(COMMAND ${command} OUTPUT_VARIABLE output RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} failed: ${result}")
+endif()
+file(READ ${EXPECTED} expected)
+if(NOT output STREQUAL expected)
+  file(WRITE ${ACTUAL} "${output}")
+  message(FATAL_ERROR "output differs from ${EXPECTED}; it was written to ${ACTUAL}")
+endif()
