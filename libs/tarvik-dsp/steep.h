@@ -20,16 +20,18 @@ namespace tarvik::dsp {
 namespace steep_detail {
 
 inline constexpr std::size_t TAP_COUNT = 85;
-inline constexpr std::size_t PADDED_TAPS = 88;   // the prototype padded with zeros to whole SSE2 vectors
-inline constexpr std::size_t PHASE_TAPS = 44;    // one polyphase half, padded
+// Padded with zeros to whole groups of SSE2 vectors, so several independent
+// partial sums keep the adder busy.
+inline constexpr std::size_t PADDED_TAPS = 96;  // the prototype: 4 partial sums of 6 vectors
+inline constexpr std::size_t PHASE_TAPS = 48;   // one polyphase half: 2 partial sums of 6 vectors
 
 struct PrototypeTaps {
   alignas(16) float h[PADDED_TAPS];
 };
 
 struct PolyphaseTaps {
-  alignas(16) float earlier[PHASE_TAPS];  // 2·h[0], 2·h[2], ..., 2·h[84], 0
-  alignas(16) float later[PHASE_TAPS];    // 2·h[1], 2·h[3], ..., 2·h[83], 0, 0
+  alignas(16) float earlier[PHASE_TAPS];  // 2·h[0], 2·h[2], ..., 2·h[84], then zeros
+  alignas(16) float later[PHASE_TAPS];    // 2·h[1], 2·h[3], ..., 2·h[83], then zeros
 };
 
 inline constexpr PrototypeTaps prototype_taps() {
@@ -61,8 +63,8 @@ inline float horizontal_sum(__m128 v) noexcept {
 struct SteepDownsampler {
   static constexpr std::size_t SLOTS = 85;
 
-  // 85 slots written twice (at i and i + 85), plus zero padding read by the last vector.
-  alignas(16) std::array<float, 2 * SLOTS + 6> history{};
+  // 85 slots written twice (at i and i + 85), plus zero padding read by the last vectors.
+  alignas(16) std::array<float, 2 * SLOTS + 10> history{};
   std::size_t position = 0;  // slot of the newest sample
 
   // `first` is the earlier of the two samples.
@@ -76,11 +78,15 @@ struct SteepDownsampler {
 
     // h[0] on the newest sample (second), h[1] on first, h[2] on the previous call's second, ...
     const float* x = history.data() + position;
-    __m128 acc = _mm_setzero_ps();
-    for (std::size_t k = 0; k < steep_detail::PADDED_TAPS; k += 4) {
-      acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(steep_detail::PROTOTYPE.h + k), _mm_loadu_ps(x + k)));
+    const float* h = steep_detail::PROTOTYPE.h;
+    __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps(), acc3 = _mm_setzero_ps();
+    for (std::size_t k = 0; k < steep_detail::PADDED_TAPS; k += 16) {
+      acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_load_ps(h + k), _mm_loadu_ps(x + k)));
+      acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_load_ps(h + k + 4), _mm_loadu_ps(x + k + 4)));
+      acc2 = _mm_add_ps(acc2, _mm_mul_ps(_mm_load_ps(h + k + 8), _mm_loadu_ps(x + k + 8)));
+      acc3 = _mm_add_ps(acc3, _mm_mul_ps(_mm_load_ps(h + k + 12), _mm_loadu_ps(x + k + 12)));
     }
-    return steep_detail::horizontal_sum(acc);
+    return steep_detail::horizontal_sum(_mm_add_ps(_mm_add_ps(acc0, acc1), _mm_add_ps(acc2, acc3)));
   }
 };
 
@@ -94,7 +100,7 @@ struct SteepPair {
 struct SteepUpsampler {
   static constexpr std::size_t SLOTS = 48;
 
-  // 48 slots written twice (at i and i + 48); reads never pass index 90.
+  // 48 slots written twice (at i and i + 48); reads never pass index 94.
   alignas(16) std::array<float, 2 * SLOTS> history{};
   std::size_t position = 0;  // slot of the newest sample
 
@@ -104,14 +110,18 @@ struct SteepUpsampler {
     history[position + SLOTS] = x;
 
     const float* in = history.data() + position;
-    __m128 earlier = _mm_setzero_ps();
-    __m128 later = _mm_setzero_ps();
-    for (std::size_t k = 0; k < steep_detail::PHASE_TAPS; k += 4) {
-      const __m128 v = _mm_loadu_ps(in + k);
-      earlier = _mm_add_ps(earlier, _mm_mul_ps(_mm_load_ps(steep_detail::POLYPHASE.earlier + k), v));
-      later = _mm_add_ps(later, _mm_mul_ps(_mm_load_ps(steep_detail::POLYPHASE.later + k), v));
+    const float* he = steep_detail::POLYPHASE.earlier;
+    const float* hl = steep_detail::POLYPHASE.later;
+    __m128 e0 = _mm_setzero_ps(), e1 = _mm_setzero_ps(), l0 = _mm_setzero_ps(), l1 = _mm_setzero_ps();
+    for (std::size_t k = 0; k < steep_detail::PHASE_TAPS; k += 8) {
+      const __m128 v0 = _mm_loadu_ps(in + k);
+      const __m128 v1 = _mm_loadu_ps(in + k + 4);
+      e0 = _mm_add_ps(e0, _mm_mul_ps(_mm_load_ps(he + k), v0));
+      e1 = _mm_add_ps(e1, _mm_mul_ps(_mm_load_ps(he + k + 4), v1));
+      l0 = _mm_add_ps(l0, _mm_mul_ps(_mm_load_ps(hl + k), v0));
+      l1 = _mm_add_ps(l1, _mm_mul_ps(_mm_load_ps(hl + k + 4), v1));
     }
-    return {steep_detail::horizontal_sum(earlier), steep_detail::horizontal_sum(later)};
+    return {steep_detail::horizontal_sum(_mm_add_ps(e0, e1)), steep_detail::horizontal_sum(_mm_add_ps(l0, l1))};
   }
 };
 
