@@ -2,7 +2,9 @@
 
 #include "support/convert.h"
 #include "support/fatal.h"
+#include "tarvik-dsp/sync.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -384,6 +386,19 @@ float value_at_position(const ParamDef& def, float p) noexcept {
       break;
   }
   return min + (max - min) * p;
+}
+
+std::size_t sync_division_index(const ParamDef& rate_def, float value) noexcept {
+  const float p = clamp01(control_position(rate_def, value));
+  const auto index = mosswork::saturating_round<std::uint64_t>(p * 17.0f);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(index, tarvik::dsp::SYNC_DIVISION_COUNT - 1));
+}
+
+float synced_rate(std::span<const float, PARAM_COUNT> values, ParamId rate, ParamId sync, float tempo) noexcept {
+  const float free_rate = values[index_of(rate)];
+  if (!(values[index_of(sync)] >= 0.5f)) return free_rate;
+  const std::size_t index = sync_division_index(param_def(rate), free_rate);
+  return (tempo / 60.0f) / tarvik::dsp::SYNC_DIVISIONS[index].beats;
 }
 
 HostTarget host_target(std::uint64_t index) noexcept {

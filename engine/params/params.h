@@ -119,6 +119,14 @@ float control_position(const ParamDef& def, float value) noexcept;
 // for the continuous kinds; the stepped kinds round to their nearest step).
 float value_at_position(const ParamDef& def, float position) noexcept;
 
+// A tempo-synced rate in Hz: with the sync switch on, the rate's control position
+// picks one of the 18 tempo divisions (left half the long ones); with it off, the
+// free rate passes unchanged. `values` is a layer's value array by ParamId.
+float synced_rate(std::span<const float, PARAM_COUNT> values, ParamId rate, ParamId sync, float tempo) noexcept;
+
+// Index 0..17 of the tempo division a synced rate control at this value picks.
+std::size_t sync_division_index(const ParamDef& rate_def, float value) noexcept;
+
 // ---- Host index layout -------------------------------------------------------------
 
 enum class HostParamKind : std::uint8_t {

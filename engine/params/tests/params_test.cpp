@@ -188,6 +188,27 @@ TEST(ControlPosition, SkewLawsPutTheCentreMidway) {
   EXPECT_NEAR(value_at_position(param_def(ParamId::cutoff), 0.25f), 16.3516f * std::sqrt(800.0f / 16.3516f), 1e-2);
 }
 
+TEST(SyncedRate, PicksTheTempoDivisionFromTheKnobPosition) {
+  LayerPatch p = default_patch();
+  const auto values = std::span<const float, PARAM_COUNT>(p.values);
+  auto rate = [&](float hz, float sync, float tempo) {
+    p.values[index_of(ParamId::lfo1_rate)] = hz;
+    p.values[index_of(ParamId::lfo1_sync)] = sync;
+    return synced_rate(values, ParamId::lfo1_rate, ParamId::lfo1_sync, tempo);
+  };
+  EXPECT_EQ(rate(7.0f, 0.0f, 120.0f), 7.0f);  // sync off: the free rate
+  EXPECT_EQ(rate(7.0f, std::numeric_limits<float>::quiet_NaN(), 120.0f), 7.0f);
+  EXPECT_FLOAT_EQ(rate(0.01f, 1.0f, 120.0f), 0.5f);  // "1/1": 4 beats at 2 beats a second
+  EXPECT_FLOAT_EQ(rate(5.0f, 1.0f, 120.0f), 4.0f);   // the middle: 8.5 rounds up to "1/8"
+  EXPECT_FLOAT_EQ(rate(40.0f, 1.0f, 120.0f), 24.0f);  // "1/32T"
+  EXPECT_FLOAT_EQ(rate(40.0f, 1.0f, 90.0f), 18.0f);
+  EXPECT_EQ(sync_division_index(param_def(ParamId::lfo1_rate), std::numeric_limits<float>::quiet_NaN()), 0u);
+  // The delay's pair in the global rows works the same way.
+  p.values[index_of(ParamId::delay_time)] = 2.0f;
+  p.values[index_of(ParamId::delay_sync)] = 1.0f;
+  EXPECT_FLOAT_EQ(synced_rate(values, ParamId::delay_time, ParamId::delay_sync, 120.0f), 24.0f);
+}
+
 TEST(MatrixSlots, HostFieldsDecodeAsTheFieldsSay) {
   Slot s;
   apply_slot_field(s, SlotField::On, 0.5f);
