@@ -47,6 +47,33 @@ struct UndoEntry {
 };
 using UndoGroup = std::vector<UndoEntry>;
 
+// A command a binding queues for the editor to run after the current batch of
+// input (bindings never run commands themselves). Plain 24-byte record; fields
+// a command does not use are left as the binding wrote them.
+struct EditorEvent {
+  std::uint8_t code = 0;    // an EditorCommand
+  std::uint8_t flag = 0;    // yes/no argument (step_preset: 1 next, 0 previous)
+  std::uint16_t arg = 0;    // a control id or other small argument
+  std::uint32_t param = 0;  // a host parameter index
+  float value = 0.0f;       // a number argument
+  std::uint64_t extra = 0;  // a further index
+  friend bool operator==(const EditorEvent&, const EditorEvent&) = default;
+};
+static_assert(sizeof(EditorEvent) == 24);
+
+enum class EditorCommand : std::uint8_t {
+  dropdown = 0,     // open a control's dropdown list (arg control, param parameter)
+  browse = 1,       // open the preset browser (arg the control that asked)
+  panel = 2,        // open the panel registered for a control (arg control)
+  tab = 3,          // show the page of a tab control (arg tab control)
+  step_preset = 4,  // next (flag 1) or previous (flag 0) preset
+  save = 5,
+  save_as = 6,
+  init = 7,
+  random = 8,
+  match_gain = 9,  // set a gain to match a meter (extra meter, param, value target dB)
+};
+
 // A log read: the events in log order as up to two contiguous runs.
 struct EventRuns {
   std::span<const ModelEvent> first;
@@ -130,6 +157,12 @@ class Model {
   // beyond the table or a non-finite value is ignored.
   void apply_update(std::uint32_t index, float value);
 
+  // --- editor command queue ---
+  // Commands queued through ModelHandle::queue_command, oldest first; the
+  // queue is left empty.
+  std::vector<EditorEvent> take_commands() noexcept { return std::exchange(commands_, {}); }
+  bool has_commands() const noexcept { return !commands_.empty(); }
+
  private:
   friend class ModelHandle;
 
@@ -155,6 +188,8 @@ class Model {
   std::vector<UndoGroup> redo_;  // newest last
   UndoGroup open_group_;
   bool group_open_ = false;
+
+  std::vector<EditorEvent> commands_;
 };
 
 // The model plus the origin of the changes made through it. Cheap to copy;
@@ -183,6 +218,9 @@ class ModelHandle {
   // the stored one gets begin_gesture, set_value, end_gesture. Values beyond
   // the table and non-finite values are skipped.
   void set_all(std::span<const float> values);
+
+  // Appends a command to the model's editor command queue.
+  void queue_command(const EditorEvent& command) { model_->commands_.push_back(command); }
 
  private:
   Model* model_;

@@ -405,6 +405,21 @@ TEST_F(ModelTest, ValueCopiesByRangeAndById) {
   EXPECT_EQ(model.values_by_id(0, 2), (Pairs{{100, 0.5f}, {101, 1.0f}}));
 }
 
+TEST_F(ModelTest, CommandsQueueInOrderAndAreTakenWhole) {
+  EXPECT_FALSE(model.has_commands());
+  gui.queue_command({.code = static_cast<std::uint8_t>(EditorCommand::tab), .arg = 12});
+  gui.queue_command({.code = static_cast<std::uint8_t>(EditorCommand::step_preset), .flag = 1});
+  EXPECT_TRUE(model.has_commands());
+  const auto commands = model.take_commands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].code, 3u);
+  EXPECT_EQ(commands[0].arg, 12u);
+  EXPECT_EQ(commands[1].code, 4u);
+  EXPECT_EQ(commands[1].flag, 1u);
+  EXPECT_FALSE(model.has_commands());
+  EXPECT_TRUE(model.take_commands().empty());
+}
+
 TEST(Controller, PageNamesUseTheGroupNameAndPageNumber) {
   const std::string_view names[] = {"main", "fx"};
   const std::uint16_t pages[] = {2, 65535};
