@@ -1,0 +1,1069 @@
+#include "engine/voice/bank.h"
+
+#include "engine/korvo_dsp/poly/lanes.h"
+#include "engine/korvo_dsp/poly/shapes.h"
+#include "support/convert.h"
+#include "support/fatal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace korvo {
+
+using lanes::F4;
+using lanes::I4;
+using lanes::splat;
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
+constexpr float kTanhLimit = 4.3731f;
+constexpr float kTanhMax = 0.9992815f;
+constexpr float kFar = 3.4028235e38f;
+
+float clampf(float x, float lo, float hi) noexcept { return std::fmin(std::fmax(x, lo), hi); }
+
+float finite_or_zero(float x) noexcept { return mosswork::is_finite(x) ? x : 0.0f; }
+
+std::uint64_t splitmix_finalize(std::uint64_t x) noexcept {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  return x;
+}
+
+// Clamped rational tanh, four lanes.
+inline F4 tanh4(F4 x) noexcept {
+  const F4 c = lanes::min(lanes::max(x, splat(-kTanhLimit)), splat(kTanhLimit));
+  const F4 c2 = c * c;
+  const F4 c4 = c2 * c2;
+  const F4 num = splat(10395.0f) + splat(1260.0f) * c2 + splat(21.0f) * c4;
+  const F4 den = splat(10395.0f) + splat(4725.0f) * c2 + splat(210.0f) * c4 + c4 * c2;
+  return c * num / den;
+}
+
+// One ladder stage's saturator: T(u) and the secant slope T(u)/u for the next solve.
+struct Saturated {
+  F4 value;
+  F4 slope;
+};
+inline Saturated saturate(F4 u) noexcept {
+  const F4 z = lanes::min(lanes::max(u, splat(-kTanhLimit)), splat(kTanhLimit));
+  const F4 z2 = z * z;
+  const F4 z4 = z2 * z2;
+  const F4 num = splat(10395.0f) + splat(1260.0f) * z2 + splat(21.0f) * z4;
+  const F4 den = splat(10395.0f) + splat(4725.0f) * z2 + splat(210.0f) * z4 + z4 * z2;
+  const F4 ratio = num / den;
+  // T(u)/u: the ratio itself inside the clamp, T(limit)/|u| beyond it (rare: skip the division).
+  const F4 au = lanes::abs(u);
+  const I4 beyond = au > splat(kTanhLimit);
+  F4 slope = ratio;
+  if (lanes::any(beyond)) {
+    slope = lanes::select(beyond, ratio * splat(kTanhLimit) / au, ratio);
+  }
+  return {z * ratio, slope};
+}
+
+// One side of the diode ring: even in u, 0 at u = 0.
+inline F4 diode(F4 u) noexcept {
+  constexpr float kGain = 1.1220185f;
+  const F4 x = splat(kGain) * lanes::abs(u);
+  const F4 x2 = x * x;
+  const F4 x3 = x2 * x;
+  const F4 x4 = x3 * x;
+  const F4 x5 = x4 * x;
+  const F4 p = ((((splat(0.0451f) * x4 - splat(0.0025f) * x5) - splat(0.3043f) * x3) + splat(0.9589f) * x2) -
+                splat(0.3828f) * x) +
+               splat(0.0061f);
+  return lanes::one_if(u != splat(0.0f)) * (tanh4(p) / splat(kGain));
+}
+
+// First harmonic of a naive wave at phase phi (pulse width w).
+inline F4 fundamental(Waveform wave, F4 phi, F4 w) noexcept {
+  using shapes::blend_sine;
+  switch (wave) {
+    case Waveform::Triangle:
+      return splat(-0.8105694f) * blend_sine(phi + splat(0.25f));
+    case Waveform::Saw:
+      return splat(-0.63661975f) * blend_sine(phi);
+    case Waveform::Pulse: {
+      const F4 half = w / splat(2.0f);
+      return splat(1.2732395f) * blend_sine(half) * blend_sine((phi - half) + splat(0.25f));
+    }
+    case Waveform::Sine:
+      break;
+  }
+  return splat(0.0f);
+}
+
+float fundamental_gain(float inc) noexcept {
+  const float x = kPi * inc;
+  const float s = std::sin(x) / x;
+  const float s2 = s * s;
+  return s2 * s2;
+}
+
+bool is_sine_or_triangle(Waveform w) noexcept { return w == Waveform::Sine || w == Waveform::Triangle; }
+
+void sanitize(BlockSettings& s) noexcept {
+  for (float* f : {&s.osc1_level, &s.osc2_level, &s.sub_level, &s.noise_level, &s.osc1_pulse_width,
+                   &s.osc2_pulse_width, &s.osc1_offset, &s.osc2_offset, &s.fm_amount, &s.cutoff, &s.key_track,
+                   &s.resonance, &s.drive, &s.layer_pitch, &s.lfo1_rate, &s.lfo1_delay, &s.lfo1_fade, &s.lfo2_value,
+                   &s.glide, &s.drift, &s.spread, &s.unison_gain, &s.mod_wheel, &s.pitch_bend}) {
+    *f = finite_or_zero(*f);
+  }
+}
+
+}  // namespace
+
+float voice_exp2(float x) noexcept {
+  if (x != x) return x;
+  if (x >= 128.0f) return std::numeric_limits<float>::infinity();
+  if (x <= -150.0f) return 0.0f;
+  const float fl = std::floor(x);
+  const float f = x - fl;
+  const float poly =
+      1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.05550411f + f * (0.0096181296f + 0.0013333599f * f))));
+  return std::ldexp(poly, static_cast<int>(fl));
+}
+
+float voice_tanh(float x) noexcept { return lanes::lane(tanh4(splat(x)), 0); }
+
+// Working values of one render call, handed from the block control to the per-frame render.
+struct Bank::Frame {
+  std::size_t n = 0;
+  std::uint64_t factor = 2;
+  float fs_os = 0.0f;
+  float sr = 0.0f;
+  // Targets of the smoothers and the block's unmodulated pitches.
+  alignas(16) Lanes pw_a_target{}, pw_b_target{}, pitch_a{}, pitch_b{}, pitch_target{}, sweep_target{};
+  alignas(16) Lanes fm_target{}, pan_target{}, amp_target{};
+  alignas(16) Lanes pw_a{}, pw_b{}, fm_amount{};
+  alignas(16) Lanes pan_left{}, pan_right{};
+  alignas(16) Lanes env1_weight{}, env2_weight{};
+  alignas(16) Lanes amp{};
+  std::array<std::uint8_t, kLanes> refresh_pitch{}, refresh_pw{}, refresh_fm{}, refresh_pan{};
+  bool any_refresh = false;
+  bool fm_refresh_any = false;
+  std::array<std::uint8_t, kLanes> started{};
+  bool envelopes_static = false;
+  bool amp_per_frame = true;
+  std::uint8_t amp_env_sources = 0;
+  FundamentalBlend fade_a{}, fade_b{}, fade_sub{};
+  bool any_fade_a = false, any_fade_b = false, any_fade_sub = false;
+  bool fm_active = false;
+  bool osc_a_needed = false, osc_b_needed = false;
+  float gain_a = 1.0f, gain_b = 1.0f;  // sweep gains of the mode
+  float level_step = 0.0f;
+  float delay_fade = 0.0f;
+  // Per-sample oscillator outputs; an oscillator that is not rendered keeps its last values.
+  alignas(16) Lanes out_a{}, out_b{};
+};
+
+Bank::Bank(float sample_rate, std::uint64_t seed) noexcept
+    : sample_rate_(sample_rate),
+      seed_(seed),
+      osc_a_(PolyOscillator::make_default()),
+      osc_b_(PolyOscillator::make_default()) {
+  for (int k = 0; k < kLanes; ++k) {
+    const auto lane = static_cast<std::uint64_t>(k + 1);
+    noise_rng_[k] = (seed * 0x2545F4914F6CDD1Dull + lane * 0x9E3779B1ull) | 1u;
+    LfoState& lfo = lfo1_[k];
+    lfo.rng = (seed * 0x9E3779B97F4A7C15ull | 1u) + lane * 0x632BE5A6ull;
+    lfo.rate_base = sample_rate / 32.0f;
+    lfo.phase = 0.0f;
+    lfo.increment = 32.0f / sample_rate;
+    lfo.held = 0.0f;
+  }
+  constexpr std::uint64_t rows[4] = {0xC3D90601ull, 0xD4EA0602ull, 0xE5FB0603ull, 0xF60C0604ull};
+  for (int g = 0; g < 4; ++g) {
+    for (int k = 0; k < kLanes; ++k) {
+      const std::uint64_t x = splitmix_finalize(seed + rows[g] + static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ull);
+      spread_[g][k] = static_cast<float>(x >> 40) * 0x1p-24f * 2.0f - 1.0f;
+    }
+  }
+  for (int k = 0; k < kLanes; ++k) {
+    env1_[k].sample_rate = sample_rate;
+    env2_[k].sample_rate = sample_rate;
+  }
+  lane_time_.fill(kFar);
+  level_.fill(1.0f);
+  env1_scale_applied_.fill(1.0f);
+  env2_scale_applied_.fill(1.0f);
+  ring_state_.l1.fill(std::numeric_limits<float>::quiet_NaN());
+  filter_g_ = {};
+  filter_g_.current.fill(0.5f);
+  filter_g_.target.fill(0.5f);
+  filter_drive_.current.fill(1.0f);
+  filter_drive_.target.fill(1.0f);
+  for (auto& row : shaper_state_) row.fill(1.0f);
+  const auto low = static_cast<std::uint32_t>(seed);
+  osc_a_.seed(low + 0xA1F70501u);
+  osc_b_.seed(low + 0xB2E80502u);
+  pitch_smoothing_ = 1.0f - std::exp(-1.0f / std::fmax((32.0f / sample_rate) * (sample_rate / 16.0f), 1.0f));
+  control_smoothing_ = 1.0f - std::exp(-1.0f / std::fmax(0.005f * sample_rate / 16.0f, 1.0f));
+  amp_smoothing_ = 1.0f - std::exp(-1.0f / std::fmax(0.005f * sample_rate, 1.0f));
+}
+
+void Bank::reset() noexcept {
+  osc_a_ = PolyOscillator::make_default();
+  osc_b_ = PolyOscillator::make_default();
+  const auto low = static_cast<std::uint32_t>(seed_);
+  osc_a_.seed(low + 0xA1F70501u);
+  osc_b_.seed(low + 0xB2E80502u);
+  ring_state_ = {};
+  ring_state_.l1.fill(std::numeric_limits<float>::quiet_NaN());
+  noise_lowpass_state_.fill(0.0f);
+  pink_state_.fill(0.0f);
+  sub_phase_.fill(0.0f);
+  for (auto& row : ladder_state_) row.fill(0.0f);
+  for (auto& row : shaper_state_) row.fill(1.0f);
+  for (int k = 0; k < kLanes; ++k) {
+    env1_[k].stage = EnvelopeStage::Idle;
+    env1_[k].level = 0.0f;
+    env2_[k].stage = EnvelopeStage::Idle;
+    env2_[k].level = 0.0f;
+    lfo1_[k].phase = 0.0f;
+  }
+  lane_time_.fill(kFar);
+  glide_pitch_.fill(0.0f);
+  glided_.fill(0);
+  started_.fill(0);
+  level_.fill(1.0f);
+  for (Lanes* l : {&pitch_mod_1_, &pitch_mod_2_, &sweep_1_, &sweep_2_, &pw_a_mod_, &pw_b_mod_, &fm_amount_mod_, &pan_,
+                   &amp_offset_, &env1_sustain_applied_, &env2_sustain_applied_, &lfo1_rate_mod_}) {
+    l->fill(0.0f);
+  }
+  env1_scale_applied_.fill(1.0f);
+  env2_scale_applied_.fill(1.0f);
+  for (int k = 0; k < kLanes; ++k) refresh_envelopes(static_cast<std::size_t>(k));
+}
+
+void Bank::start_slot(std::size_t lane, std::uint32_t flags, std::optional<float> phase) noexcept {
+  if (lane >= static_cast<std::size_t>(kLanes)) mosswork::fatal("voice lane out of range");
+  started_[lane] = 1;
+  level_[lane] = 1.0f;
+  lane_time_[lane] = 0.0f;
+  if ((flags & START_LFO1_FREE) == 0) {
+    const std::uint32_t shape = std::min<std::uint32_t>(flags >> 24, 5);
+    lfo1_[lane].phase = LFO_START_PHASE[shape];
+  }
+  sub_phase_[lane] = 0.0f;
+  float p = phase ? *phase : (static_cast<float>(lane + 1) * 0.618034f);
+  if (!phase) p -= std::floor(p);
+  if (!(p >= 0.0f && p < 1.0f)) p = 0.0f;
+  for (PolyOscillator* osc : {&osc_a_, &osc_b_}) {
+    osc->sync_held[lane] = 0.0f;
+    osc->sync_carry1[lane] = 0.0f;
+    osc->sync_carry2[lane] = 0.0f;
+    osc->sync_carry3[lane] = 0.0f;
+    osc->sync_primed[lane] = 0.0f;
+  }
+  if ((flags & START_OSC1_FREE) == 0) osc_a_.phase[lane] = p;
+  if ((flags & START_OSC2_FREE) == 0) osc_b_.phase[lane] = p;
+  // A filter state that went non-finite never carries into a new note.
+  for (int i = 0; i < 4; ++i) {
+    if (!mosswork::is_finite(ladder_state_[i][lane]) || !mosswork::is_finite(shaper_state_[i][lane])) {
+      for (int j = 0; j < 4; ++j) {
+        ladder_state_[j][lane] = 0.0f;
+        shaper_state_[j][lane] = 1.0f;
+      }
+      break;
+    }
+  }
+}
+
+void Bank::set_envelopes(const Adsr& env1, std::uint8_t env1_shape, const Adsr& env2, std::uint8_t env2_shape,
+                         float drift) noexcept {
+  env1_settings_ = env1;
+  env2_settings_ = env2;
+  env1_shape_ = env1_shape;
+  env2_shape_ = env2_shape;
+  drift_ = drift;
+  for (int k = 0; k < kLanes; ++k) refresh_envelopes(static_cast<std::size_t>(k));
+}
+
+void Bank::refresh_envelopes(std::size_t l) noexcept {
+  const float r = 1.0f + 0.12f * drift_ * spread_[0][l];
+  const float u = 1.0f + 0.03f * drift_ * spread_[1][l];
+  env1_[l].configure(env1_settings_, r * env1_scale_applied_[l], u, env1_sustain_applied_[l], env1_shape_);
+  env2_[l].configure(env2_settings_, r * env2_scale_applied_[l], u, env2_sustain_applied_[l], env2_shape_);
+}
+
+ModSources Bank::mod_sources(const BlockSettings& s, const VoiceSlices& v, const Lanes& lfo1_out,
+                             std::size_t l) const noexcept {
+  if (l >= static_cast<std::size_t>(kLanes)) mosswork::fatal("voice lane out of range");
+  float fade_gain;
+  const float t = lane_time_[l];
+  if (t < s.lfo1_delay) {
+    fade_gain = 0.0f;
+  } else if (s.lfo1_fade <= 0.0f) {
+    fade_gain = 1.0f;
+  } else {
+    fade_gain = std::fmin((t - s.lfo1_delay) / s.lfo1_fade, 1.0f);
+  }
+  ModSources m{
+      env1_[l].level,
+      env2_[l].level,
+      lfo1_out[l] * fade_gain,
+      s.lfo2_value,
+      v.velocity[l],
+      (static_cast<float>(v.key[l]) - 60.0f) / 12.0f,
+      s.mod_wheel,
+      s.pitch_bend,
+      v.pressure[l],
+      v.note_random[l],
+      s.spread * v.stack_position[l],
+      v.stack_position[l],
+  };
+  for (float& x : m) x = finite_or_zero(x);
+  return m;
+}
+
+void Bank::sine_character(PolyOscillator& osc, std::size_t l, bool fm, float fs_os) noexcept {
+  if (fm) {
+    osc.c0[l] = 0.0f;
+    osc.c1[l] = 1.0f;
+    osc.c2[l] = 0.0f;
+    osc.c3[l] = 0.0f;
+    osc.c5[l] = 0.0f;
+    return;
+  }
+  const float f = osc.increment[l] * fs_os;
+  float g = f <= 1.0f ? 1.0f : 1.0f + 0.06f * std::log2(f / 110.0f);
+  g = clampf(g, 0.6f, 1.4f);
+  auto fade = [f](float k) { return clampf((20000.0f - k * f) / 4000.0f, 0.0f, 1.0f); };
+  const AnalogCharacter& ch = osc.character[l];
+  const float a2 = fade(2.0f) * g * ch.h2;
+  const float a3 = fade(3.0f) * g * ch.h3;
+  const float a5 = fade(5.0f) * g * ch.h5;
+  osc.c0[l] = ch.dc + a2;
+  osc.c1[l] = 1.0f + 3.0f * a3 + 5.0f * a5;
+  osc.c2[l] = -2.0f * a2;
+  osc.c3[l] = -4.0f * a3 - 20.0f * a5;
+  osc.c5[l] = 16.0f * a5;
+}
+
+void Bank::fundamental_blends(Frame& f, const BlockSettings& s, std::size_t l, bool active) const noexcept {
+  const bool sync = s.sync != 0;
+  const bool en_a = active && s.osc1_wave != Waveform::Sine && s.osc1_level != 0.0f && !sync && s.ring == 0;
+  const bool en_b = active && s.osc2_wave != Waveform::Sine && s.osc2_level != 0.0f;
+  const bool en_sub = active && s.sub_level != 0.0f;
+  auto blend = [&f](bool enabled, float inc, FundamentalBlend& out, std::size_t lane) {
+    float coef = 0.0f, gain = 1.0f;
+    if (enabled) {
+      const float by_step = clampf((inc - 0.25f) / 0.2f, 0.0f, 1.0f);
+      const float by_hz = clampf((inc * f.fs_os - 10000.0f) / 8000.0f, 0.0f, 1.0f);
+      coef = std::fmax(by_step, by_hz);
+      if (coef > 0.0f && kPi * inc > 0.0f) gain = fundamental_gain(inc);
+    }
+    out.coef[lane] = coef;
+    out.gain[lane] = gain;
+  };
+  blend(en_a, osc_a_.increment[l], f.fade_a, l);
+  blend(en_b, osc_b_.increment[l], f.fade_b, l);
+  blend(en_sub, 0.5f * (sync ? osc_b_.increment[l] : osc_a_.increment[l]), f.fade_sub, l);
+}
+
+void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
+                  std::span<float> right) noexcept {
+  if (settings.factor == 0) mosswork::fatal("oversampling factor 0");
+  BlockSettings s = settings;
+  sanitize(s);
+  Frame f;
+  f.factor = s.factor;
+  f.fs_os = s.oversampled_rate;
+  f.sr = f.fs_os / static_cast<float>(s.factor);
+  f.n = std::min(left.size(), right.size()) / s.factor;
+  const float nf = static_cast<float>(f.n);
+  const float sr = f.sr;
+  const bool fm_mode = s.cross_mod == CrossMod::FM;
+  f.delay_fade = s.lfo1_delay + s.lfo1_fade;
+
+  // 1. LFO 1 moves one nominal step scaled by the sub-block's length and is read once.
+  alignas(16) Lanes lfo_out{};
+  for (int l = 0; l < kLanes; ++l) {
+    const float rate =
+        clampf(std::exp2(clampf(lfo1_rate_mod_[l], -2.0f, 2.0f)) * s.lfo1_rate, 0.001f, 40.0f);
+    lfo1_[l].increment = rate / lfo1_[l].rate_base;
+    lfo1_[l].advance(nf);
+    lfo_out[l] = lfo1_[l].output(s.lfo1_shape);
+  }
+
+  // 2. Drift.
+  osc_a_.advance_drift(s.drift);
+  osc_b_.advance_drift(s.drift);
+
+  // 3. Idle exit: only the lane timers move.
+  bool any_voice = false;
+  for (int l = 0; l < kLanes; ++l) any_voice = any_voice || voices.active[l] != 0 || started_[l] != 0;
+  if (!any_voice) {
+    const float dt = nf / sr;
+    for (int l = 0; l < kLanes; ++l) {
+      if (lane_time_[l] < f.delay_fade) lane_time_[l] = std::fmin(lane_time_[l] + dt, f.delay_fade);
+    }
+    return;
+  }
+
+  // 4. Glide.
+  const float glide_coef = s.glide > 0.0f ? 1.0f - std::exp(-(nf / sr) / s.glide) : 1.0f;
+
+  // 6. Sources of every lane at the start of the block.
+  std::array<ModSources, kLanes> src;
+  for (int l = 0; l < kLanes; ++l) src[l] = mod_sources(s, voices, lfo_out, static_cast<std::size_t>(l));
+
+  // 5. Amp routes, straight from the slots.
+  if (s.slots != nullptr) {
+    for (const Slot& slot : *s.slots) {
+      if (slot.dest != static_cast<std::uint8_t>(ModDest::Amp) || slot.on != 1 || slot.source == 0 ||
+          slot.source > MOD_SOURCE_COUNT || slot.depth == 0.0f || !mosswork::is_finite(slot.depth)) {
+        continue;
+      }
+      const bool env_source = slot.source == 1 || slot.source == 2;
+      if (slot.source == 1) f.amp_env_sources |= 1;
+      if (slot.source == 2) f.amp_env_sources |= 2;
+      const bool lin = slot.curve_row == 0 && slot.curve_col == 0;
+      const bool scaled = slot.scale_by >= 1 && slot.scale_by <= MOD_SOURCE_COUNT;
+      const std::uint8_t scale_class = scale_class_of(slot.scale_curve_row, slot.scale_by);
+      for (int l = 0; l < kLanes; ++l) {
+        const float sc = scaled ? route_scale(src[l][slot.scale_by - 1], scale_class, slot.scale_curve_col) : 1.0f;
+        const float a = slot.depth * sc;
+        if (env_source && lin) {
+          (slot.source == 1 ? f.env1_weight : f.env2_weight)[l] += a;
+        } else {
+          f.amp_target[l] += a * route_curve(src[l][slot.source - 1], slot.curve_row, slot.curve_col);
+        }
+      }
+    }
+  }
+
+  // 7. Route sums per destination.
+  if (s.routes.count > MATRIX_SLOTS) mosswork::fatal("more matrix routes than slots");
+  std::array<Lanes, MOD_DEST_COUNT> sum{};
+  for (std::uint64_t i = 0; i < s.routes.count; ++i) {
+    const Route& r = s.routes.routes[i];
+    if (r.dest >= MOD_DEST_COUNT || r.source >= MOD_SOURCE_COUNT) continue;
+    for (int l = 0; l < kLanes; ++l) {
+      const float sc = r.has_scale && r.scale < MOD_SOURCE_COUNT
+                           ? route_scale(src[l][r.scale], r.scale_class, r.scale_curve_col)
+                           : 1.0f;
+      const float y = route_curve(src[l][r.source], r.curve_row, r.curve_col);
+      sum[r.dest][l] += r.amount * sc * y;
+    }
+  }
+  for (Lanes& d : sum) {
+    for (float& x : d) x = finite_or_zero(x);
+  }
+  auto dest = [&sum](ModDest d, int l) { return sum[static_cast<std::size_t>(d) - 1][l]; };
+
+  static constexpr float kSweepA[5] = {1, 1, 0, 1, 1};
+  static constexpr float kSweepB[5] = {1, 0, 1, 1, 1};
+  const auto mode = std::min<std::size_t>(static_cast<std::size_t>(s.cross_mod), 4);
+  f.gain_a = kSweepA[mode];
+  f.gain_b = kSweepB[mode];
+
+  // 8. Per lane.
+  alignas(16) Lanes cutoff_hz{}, res{};
+  for (int l = 0; l < kLanes; ++l) {
+    const float key = static_cast<float>(voices.key[l]);
+    const bool started = started_[l] != 0;
+    if (started) {
+      if (s.glide <= 0.0f || glided_[l] != 1) glide_pitch_[l] = key;
+      glided_[l] = 1;
+    }
+    glide_pitch_[l] += (key - glide_pitch_[l]) * glide_coef;
+    const float detune = voices.detune[l] / 100.0f;
+    f.pitch_a[l] = glide_pitch_[l] + s.layer_pitch + s.osc1_offset + detune + osc_a_.drift[l];
+    f.pitch_b[l] = glide_pitch_[l] + s.layer_pitch + s.osc2_offset + detune + osc_b_.drift[l];
+
+    f.pw_a_target[l] = dest(ModDest::PwmBoth, l) + dest(ModDest::Osc1Pwm, l);
+    f.pw_b_target[l] = dest(ModDest::PwmBoth, l) + dest(ModDest::Osc2Pwm, l);
+    f.pitch_target[l] = dest(ModDest::Pitch, l);
+    f.sweep_target[l] = dest(ModDest::CrossModSweep, l);
+    f.fm_target[l] = fm_mode ? dest(ModDest::CrossModAmt, l) : 0.0f;
+    f.pan_target[l] = clampf(dest(ModDest::Pan, l), -1.0f, 1.0f);
+    lfo1_rate_mod_[l] = dest(ModDest::Lfo1Rate, l);
+
+    if (started) {
+      const float s1 = std::exp2(clampf(dest(ModDest::Env1Scale, l), -1.0f, 1.0f));
+      const float s2 = std::exp2(clampf(dest(ModDest::Env2Scale, l), -1.0f, 1.0f));
+      const float m1 = dest(ModDest::Env1Sustain, l);
+      const float m2 = dest(ModDest::Env2Sustain, l);
+      if (s1 != env1_scale_applied_[l] || s2 != env2_scale_applied_[l] || m1 != env1_sustain_applied_[l] ||
+          m2 != env2_sustain_applied_[l]) {
+        env1_scale_applied_[l] = s1;
+        env2_scale_applied_[l] = s2;
+        env1_sustain_applied_[l] = m1;
+        env2_sustain_applied_[l] = m2;
+        refresh_envelopes(static_cast<std::size_t>(l));
+      }
+      const float rate =
+          clampf(std::exp2(clampf(lfo1_rate_mod_[l], -2.0f, 2.0f)) * s.lfo1_rate, 0.001f, 40.0f);
+      lfo1_[l].increment = rate / lfo1_[l].rate_base;
+      pitch_mod_1_[l] = pitch_mod_2_[l] = f.pitch_target[l];
+      sweep_1_[l] = sweep_2_[l] = f.sweep_target[l];
+      pw_a_mod_[l] = f.pw_a_target[l];
+      pw_b_mod_[l] = f.pw_b_target[l];
+      fm_amount_mod_[l] = f.fm_target[l];
+      pan_[l] = f.pan_target[l];
+      amp_offset_[l] = f.amp_target[l];
+    }
+
+    if (voices.active[l] != 0) {
+      constexpr float e = 1e-4f;
+      f.refresh_pw[l] = std::fabs(pw_a_mod_[l]) > e || std::fabs(f.pw_a_target[l] - pw_a_mod_[l]) > e ||
+                        std::fabs(f.pw_b_target[l] - pw_b_mod_[l]) > e || std::fabs(pw_b_mod_[l]) > e;
+      f.refresh_pan[l] = std::fabs(pan_[l]) > e || std::fabs(f.pan_target[l] - pan_[l]) > e;
+      f.refresh_fm[l] =
+          fm_mode && (std::fabs(fm_amount_mod_[l]) > e || std::fabs(f.fm_target[l] - fm_amount_mod_[l]) > e);
+      f.refresh_pitch[l] = std::fabs(f.pitch_target[l]) > e || std::fabs(pitch_mod_2_[l]) > e ||
+                           std::fabs(f.sweep_target[l]) > e || std::fabs(pitch_mod_1_[l]) > e ||
+                           std::fabs(sweep_2_[l]) > e || std::fabs(sweep_1_[l]) > e;
+    }
+    f.any_refresh = f.any_refresh || f.refresh_pw[l] || f.refresh_pan[l] || f.refresh_fm[l] || f.refresh_pitch[l];
+    f.fm_refresh_any = f.fm_refresh_any || f.refresh_fm[l];
+
+    f.pw_a[l] = std::fmin(std::fmax(s.osc1_pulse_width + pw_a_mod_[l], 0.05f), 0.95f);
+    f.pw_b[l] = std::fmin(std::fmax(s.osc2_pulse_width + pw_b_mod_[l], 0.05f), 0.95f);
+    f.fm_amount[l] = std::fmax(s.fm_amount + fm_amount_mod_[l], 0.0f);
+
+    const float inc_a = 8.1757994f * voice_exp2(f.pitch_a[l] / 12.0f) / f.fs_os;
+    const float inc_b = 8.1757994f * voice_exp2(f.pitch_b[l] / 12.0f) / f.fs_os;
+    osc_a_.increment[l] = finite_or_zero(inc_a);
+    osc_b_.increment[l] = finite_or_zero(inc_b);
+    if (s.osc1_wave == Waveform::Sine) sine_character(osc_a_, static_cast<std::size_t>(l), fm_mode, f.fs_os);
+    if (s.osc2_wave == Waveform::Sine) sine_character(osc_b_, static_cast<std::size_t>(l), fm_mode, f.fs_os);
+
+    const float c = (dest(ModDest::Cutoff, l) + s.key_track * (key - 12.0f) +
+                     s.key_track * (osc_a_.drift[l] + osc_b_.drift[l]) / 2.0f + 0.03f * s.drift * spread_[2][l]) /
+                    12.0f;
+    cutoff_hz[l] = s.cutoff * voice_exp2(c);
+    res[l] = clampf(s.resonance + dest(ModDest::Resonance, l), 0.0f, 1.0f) * (1.0f + 0.07f * s.drift * spread_[3][l]);
+  }
+
+  // 9. Filter targets and their ramps over the sub-block.
+  const float fc_max = 0.45f * f.fs_os;
+  if (!(fc_max >= 5.0f)) mosswork::fatal("oversampled rate too low for the voice filter");
+  for (int l = 0; l < kLanes; ++l) {
+    const float fc = std::fmin(std::fmax(cutoff_hz[l], 5.0f), fc_max);
+    const float t = std::tan(kPi * fc / f.fs_os);
+    filter_g_.target[l] = clampf(t / (1.0f + t), 1e-5f, 0.999f);
+    filter_k_.target[l] = 4.2f * clampf(res[l], 0.0f, 1.0f);
+    filter_drive_.target[l] = std::fmax(s.drive, 0.0f);
+  }
+  filter_mode_ = s.filter_mode;
+  slope24_ = s.slope24;
+  for (Ramp* ramp : {&filter_g_, &filter_k_, &filter_drive_}) {
+    for (int l = 0; l < kLanes; ++l) {
+      if (f.n < 2) {
+        ramp->current[l] = ramp->target[l];
+        ramp->step[l] = 0.0f;
+      } else {
+        ramp->step[l] = (ramp->target[l] - ramp->current[l]) / nf;
+      }
+    }
+  }
+
+  // 10. The starts of this call.
+  f.started = started_;
+  started_.fill(0);
+
+  // 11. Pan gains.
+  for (int l = 0; l < kLanes; ++l) {
+    const float p = pan_[l];
+    const float theta = p > 1.0f ? kPi / 2.0f : (std::fmax(p, -1.0f) + 1.0f) * kPi / 4.0f;
+    f.pan_left[l] = std::cos(theta) * kSqrt2 * s.unison_gain;
+    f.pan_right[l] = std::sin(theta) * kSqrt2 * s.unison_gain;
+  }
+
+  // 12. The Ring 2 squarer primes again after any switch into it.
+  if (!(s.ring == 2 && is_sine_or_triangle(s.osc2_wave))) ring_state_.ready = 0;
+
+  // 13. Sound-source preparation.
+  if (noise_shaper_.factor != s.factor) {
+    noise_shaper_ = design_antialias(s.factor);
+    noise_lowpass_state_.fill(0.0f);
+  }
+  f.fm_active = s.fm_amount != 0.0f || f.fm_refresh_any;
+  if (s.sync != 0) {
+    f.osc_a_needed = f.osc_b_needed = true;
+  } else {
+    f.osc_a_needed = s.osc1_level != 0.0f || s.sub_level != 0.0f || s.ring != 0 || f.fm_active;
+    f.osc_b_needed = s.osc2_level != 0.0f || s.ring != 0 || f.fm_active;
+    osc_a_.sync_primed.fill(0.0f);
+    osc_b_.sync_primed.fill(0.0f);
+  }
+
+  // 14. Envelope plan.
+  bool any_started = false;
+  for (auto b : f.started) any_started = any_started || b != 0;
+  if (any_started) {
+    f.envelopes_static = false;
+    f.amp_per_frame = true;
+  } else {
+    bool all_sustain = true;
+    bool settled = true;
+    for (int l = 0; l < kLanes; ++l) {
+      if (voices.active[l] == 0) continue;
+      all_sustain = all_sustain && voices.gate[l] != 0 && env1_[l].stage == EnvelopeStage::Sustain &&
+                    env2_[l].stage == EnvelopeStage::Sustain;
+      settled = settled && !(std::fabs(amp_offset_[l] - f.amp_target[l]) > 1e-4f);
+    }
+    f.envelopes_static = all_sustain;
+    f.amp_per_frame = !(all_sustain && settled);
+    if (all_sustain && settled) {
+      for (int l = 0; l < kLanes; ++l) {
+        if (voices.active[l] == 0) {
+          f.amp[l] = 0.0f;
+        } else if (s.amp_gate != 0) {
+          f.amp[l] = level_[l] * (voices.gate[l] != 0 ? 1.0f : 0.0f);
+        } else {
+          f.amp[l] = level_[l] * std::fmax(0.0f, amp_offset_[l] + env1_[l].level * f.env1_weight[l] +
+                                                     env2_[l].level * f.env2_weight[l]);
+        }
+      }
+    }
+  }
+
+  // 15. Fundamental blends.
+  for (int l = 0; l < kLanes; ++l) fundamental_blends(f, s, static_cast<std::size_t>(l), voices.active[l] != 0);
+  for (int l = 0; l < kLanes; ++l) {
+    f.any_fade_a = f.any_fade_a || f.fade_a.coef[l] > 0.0f;
+    f.any_fade_b = f.any_fade_b || f.fade_b.coef[l] > 0.0f;
+    f.any_fade_sub = f.any_fade_sub || f.fade_sub.coef[l] > 0.0f;
+  }
+
+  // 16.
+  f.level_step = 1.0f / (0.008f * sr);
+  if (f.n == 0) return;
+
+  // A filter state that went non-finite is cleared before it can spread.
+  for (int l = 0; l < kLanes; ++l) {
+    bool bad = false;
+    for (int i = 0; i < 4; ++i) {
+      bad = bad || !mosswork::is_finite(ladder_state_[i][l]) || !mosswork::is_finite(shaper_state_[i][l]);
+    }
+    if (bad) {
+      for (int i = 0; i < 4; ++i) {
+        ladder_state_[i][l] = 0.0f;
+        shaper_state_[i][l] = 1.0f;
+      }
+    }
+  }
+
+  render_frames(f, s, voices, left.data(), right.data(), f.n);
+}
+
+void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& voices) noexcept {
+  const bool fm_mode = s.cross_mod == CrossMod::FM;
+  bool any_pitch = false;
+  for (int l = 0; l < kLanes; ++l) {
+    const auto lane = static_cast<std::size_t>(l);
+    if (f.refresh_pitch[l]) {
+      any_pitch = true;
+      const float ps = pitch_smoothing_;
+      pitch_mod_1_[l] += (f.pitch_target[l] - pitch_mod_1_[l]) * ps;
+      pitch_mod_2_[l] += (pitch_mod_1_[l] - pitch_mod_2_[l]) * ps;
+      sweep_1_[l] += (f.sweep_target[l] - sweep_1_[l]) * ps;
+      sweep_2_[l] += (sweep_1_[l] - sweep_2_[l]) * ps;
+      const float na = (f.pitch_a[l] + pitch_mod_2_[l]) + f.gain_a * sweep_2_[l];
+      const float nb = (pitch_mod_2_[l] + f.pitch_b[l]) + f.gain_b * sweep_2_[l];
+      osc_a_.increment[l] = finite_or_zero(8.1757994f * voice_exp2(na / 12.0f) / f.fs_os);
+      osc_b_.increment[l] = finite_or_zero(8.1757994f * voice_exp2(nb / 12.0f) / f.fs_os);
+      if (s.osc1_wave == Waveform::Sine) sine_character(osc_a_, lane, fm_mode, f.fs_os);
+      if (s.osc2_wave == Waveform::Sine) sine_character(osc_b_, lane, fm_mode, f.fs_os);
+    }
+    if (f.refresh_pw[l]) {
+      pw_a_mod_[l] += (f.pw_a_target[l] - pw_a_mod_[l]) * control_smoothing_;
+      pw_b_mod_[l] += (f.pw_b_target[l] - pw_b_mod_[l]) * control_smoothing_;
+      f.pw_a[l] = std::fmin(std::fmax(s.osc1_pulse_width + pw_a_mod_[l], 0.05f), 0.95f);
+      f.pw_b[l] = std::fmin(std::fmax(s.osc2_pulse_width + pw_b_mod_[l], 0.05f), 0.95f);
+    }
+    if (f.refresh_fm[l]) {
+      fm_amount_mod_[l] += (f.fm_target[l] - fm_amount_mod_[l]) * control_smoothing_;
+      f.fm_amount[l] = std::fmax(fm_amount_mod_[l] + s.fm_amount, 0.0f);
+    }
+    if (f.refresh_pitch[l]) fundamental_blends(f, s, lane, voices.active[l] != 0);
+    if (f.refresh_pan[l]) {
+      pan_[l] += (f.pan_target[l] - pan_[l]) * control_smoothing_;
+      const float theta = (clampf(pan_[l], -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
+      f.pan_left[l] = std::cos(theta) * kSqrt2 * s.unison_gain;
+      f.pan_right[l] = std::sin(theta) * kSqrt2 * s.unison_gain;
+    }
+  }
+  if (any_pitch) {
+    f.any_fade_a = f.any_fade_b = f.any_fade_sub = false;
+    for (int l = 0; l < kLanes; ++l) {
+      f.any_fade_a = f.any_fade_a || f.fade_a.coef[l] > 0.0f;
+      f.any_fade_b = f.any_fade_b || f.fade_b.coef[l] > 0.0f;
+      f.any_fade_sub = f.any_fade_sub || f.fade_sub.coef[l] > 0.0f;
+    }
+  }
+}
+
+void Bank::render_frames(Frame& f, const BlockSettings& s, const VoiceSlices& voices, float* left, float* right,
+                         std::size_t n) noexcept {
+  const std::size_t factor = f.factor;
+  const float frame_time = 1.0f / f.sr;
+  alignas(16) Lanes mix{};
+  alignas(16) Lanes y{};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 16 == 0 && f.any_refresh) control_refresh(f, s, voices);
+
+    // Envelopes and amplitudes, once per host frame.
+    if (f.amp_per_frame) {
+      const bool stepping = !f.envelopes_static;
+      for (int l = 0; l < kLanes; ++l) {
+        const bool gate = voices.gate[l] != 0;
+        float e1, e2;
+        if (stepping) {
+          if (i == 0 && f.started[l]) {
+            env1_[l].stage = EnvelopeStage::Attack;
+            env2_[l].stage = EnvelopeStage::Attack;
+          }
+          env1_[l].advance(gate);
+          env2_[l].advance(gate);
+          e1 = std::fmin(1.0f, std::fmax(0.0f, env1_[l].level));
+          e2 = std::fmin(1.0f, std::fmax(0.0f, env2_[l].level));
+        } else {
+          e1 = env1_[l].level;
+          e2 = env2_[l].level;
+        }
+        amp_offset_[l] += (f.amp_target[l] - amp_offset_[l]) * amp_smoothing_;
+        if (voices.active[l] == 0) {
+          f.amp[l] = 0.0f;
+        } else if (s.amp_gate != 0) {
+          f.amp[l] = (gate ? 1.0f : 0.0f) * level_[l];
+        } else {
+          f.amp[l] = std::fmax(0.0f, amp_offset_[l] + e1 * f.env1_weight[l] + e2 * f.env2_weight[l]) * level_[l];
+        }
+      }
+    }
+
+    for (std::size_t j = 0; j < factor; ++j) {
+      sources(f, s, mix.data());
+      ladder(f, mix.data(), y.data());
+      alignas(16) Lanes pl, pr;
+      for (int g = 0; g < kLanes; g += 4) {
+        const F4 v = lanes::load(&y[g]) * lanes::load(&f.amp[g]);
+        lanes::store(&pl[g], v * lanes::load(&f.pan_left[g]));
+        lanes::store(&pr[g], v * lanes::load(&f.pan_right[g]));
+      }
+      float sum_l = pl[0], sum_r = pr[0];
+      for (int l = 1; l < kLanes; ++l) {
+        sum_l += pl[l];
+        sum_r += pr[l];
+      }
+      left[i * factor + j] += sum_l;
+      right[i * factor + j] += sum_r;
+    }
+
+    // Frame tail: filter ramps, LFO 1 timers, lane endings.
+    for (Ramp* ramp : {&filter_g_, &filter_k_, &filter_drive_}) {
+      for (int g = 0; g < kLanes; g += 4) {
+        lanes::store(&ramp->current[g], lanes::load(&ramp->current[g]) + lanes::load(&ramp->step[g]));
+      }
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      if (lane_time_[l] < f.delay_fade) lane_time_[l] = std::fmin(f.delay_fade, lane_time_[l] + frame_time);
+    }
+    if (!f.envelopes_static) {
+      for (int l = 0; l < kLanes; ++l) {
+        if (voices.active[l] == 0) continue;
+        if (voices.gate[l] != 0) {
+          level_[l] = 1.0f;
+          continue;
+        }
+        const bool env1_done = (f.amp_env_sources & 1) == 0 || env1_[l].stage == EnvelopeStage::Idle;
+        const bool env2_done = (f.amp_env_sources & 2) == 0 || env2_[l].stage == EnvelopeStage::Idle;
+        if (env1_done && env2_done) {
+          level_[l] -= f.level_step;
+          if (level_[l] <= 0.0f) {
+            voices.active[l] = 0;
+            level_[l] = 1.0f;
+          }
+        }
+      }
+    }
+  }
+}
+
+void Bank::sources(Frame& f, const BlockSettings& s, float* mix) noexcept {
+  const Waveform wave_a = s.osc1_wave;
+  const Waveform wave_b = s.osc2_wave;
+  const bool sync = s.sync != 0;
+  float* out_a = f.out_a.data();
+  float* out_b = f.out_b.data();
+  std::span<float, kLanes> oa(f.out_a), ob(f.out_b);
+  std::span<const float, kLanes> pw_a(f.pw_a), pw_b(f.pw_b);
+  const bool squarer_b = s.ring == 2 && (wave_b == Waveform::Saw || wave_b == Waveform::Pulse);
+
+  // A. Oscillators.
+  if (sync) {
+    PolyOscillator::render_sync(osc_a_, osc_b_, wave_a, wave_b, pw_a, pw_b, oa, ob);
+  } else if (f.fm_active) {
+    if (f.fm_refresh_any) {
+      PolyOscillator::render_fm_per_lane(osc_a_, osc_b_, std::span<const float, kLanes>(f.fm_amount), wave_a, wave_b,
+                                         pw_a, pw_b, oa, ob);
+    } else {
+      PolyOscillator::render_fm(osc_a_, osc_b_, s.fm_amount, wave_a, wave_b, pw_a, pw_b, oa, ob);
+    }
+    // B. Carrier fade toward the fundamental at the modulated phase.
+    if (f.any_fade_a && wave_a != Waveform::Sine) {
+      alignas(16) Lanes phi;
+      for (int l = 0; l < kLanes; ++l) {
+        phi[l] = f.fm_refresh_any
+                     ? fm_lane_phase_per_lane(osc_b_, wave_b, pw_b, osc_a_, std::span<const float, kLanes>(f.fm_amount), l)
+                     : fm_lane_phase(osc_b_, wave_b, pw_b, osc_a_, s.fm_amount, l);
+      }
+      for (int g = 0; g < kLanes; g += 4) {
+        const F4 fund = fundamental(wave_a, lanes::load(&phi[g]), lanes::load(&f.pw_a[g]));
+        const F4 o = lanes::load(&out_a[g]);
+        lanes::store(&out_a[g], o + (lanes::load(&f.fade_a.gain[g]) * fund - o) * lanes::load(&f.fade_a.coef[g]));
+      }
+    }
+  } else {
+    if (f.osc_a_needed) osc_a_.render(wave_a, pw_a, oa);
+    if (s.ring == 2 && is_sine_or_triangle(wave_b)) {
+      osc_b_.render(wave_b, pw_b, ob);
+    } else if (!squarer_b && f.osc_b_needed) {
+      osc_b_.render(wave_b, pw_b, ob);
+    }
+  }
+
+  // C, D. Ring modulators.
+  alignas(16) Lanes ring{};
+  if (s.ring == 1) {
+    for (int g = 0; g < kLanes; g += 4) {
+      const F4 a = lanes::load(&out_a[g]);
+      const F4 b = lanes::load(&out_b[g]) / splat(2.0f);
+      lanes::store(&ring[g], diode(a + b) - diode(a - b));
+    }
+  } else if (s.ring == 2) {
+    alignas(16) Lanes shaped;
+    if (!squarer_b) {
+      ring2_adaa(out_b, shaped.data());
+    } else {
+      for (int g = 0; g < kLanes; g += 4) {
+        const F4 p = lanes::load(&osc_b_.phase[g]);
+        const F4 inc = lanes::load(&osc_b_.increment[g]);
+        const F4 guarded = shapes::guard(inc);
+        F4 ob4, sh4;
+        if (wave_b == Waveform::Saw) {
+          const F4 x = shapes::clamp2(shapes::from_wrap(p) / guarded);
+          const F4 r = shapes::sgn(x) * shapes::blep(lanes::abs(x));
+          const F4 naive = shapes::naive_saw(p);
+          ob4 = naive + r;
+          sh4 = tanh4(splat(8.0f) * naive) + splat(kTanhMax) * r;
+        } else {
+          const F4 w = lanes::load(&f.pw_b[g]);
+          const shapes::PulseEdges e = shapes::pulse_edges(p, w, guarded);
+          ob4 = shapes::pulse(p, w, e);
+          const F4 square = splat(1.0f) - splat(2.0f) * lanes::one_if(p >= w);
+          sh4 = splat(kTanhMax) * ((square + shapes::sgn(e.falling) * shapes::blep(lanes::abs(e.falling))) -
+                                   shapes::sgn(e.rising) * shapes::blep(lanes::abs(e.rising)));
+        }
+        lanes::store(&out_b[g], ob4);
+        lanes::store(&shaped[g], sh4);
+        lanes::store(&osc_b_.phase[g], shapes::advance(p, inc));
+      }
+    }
+    for (int g = 0; g < kLanes; g += 4) {
+      lanes::store(&ring[g], lanes::load(&out_a[g]) * lanes::load(&shaped[g]) * splat(0.47f));
+    }
+  }
+
+  // E. High-pitch fades toward the fundamental.
+  if (f.any_fade_a && !f.fm_active && !sync) osc_a_.render_fundamental(wave_a, pw_a, f.fade_a, oa);
+  if (f.any_fade_b) {
+    if (!sync) {
+      osc_b_.render_fundamental(wave_b, pw_b, f.fade_b, ob);
+    } else if (wave_b != Waveform::Sine) {
+      for (int g = 0; g < kLanes; g += 4) {
+        const F4 p = lanes::load(&osc_b_.phase[g]);
+        const F4 inc = lanes::load(&osc_b_.increment[g]);
+        const F4 phi = shapes::frac(p - splat(2.0f) * inc);
+        const F4 fund = fundamental(wave_b, phi, lanes::load(&f.pw_b[g]));
+        const F4 o = lanes::load(&out_b[g]);
+        lanes::store(&out_b[g], o + (lanes::load(&f.fade_b.gain[g]) * fund - o) * lanes::load(&f.fade_b.coef[g]));
+      }
+    }
+  }
+
+  // F. Mix.
+  const F4 la = splat(s.osc1_level);
+  const F4 lb = splat(s.osc2_level);
+  for (int g = 0; g < kLanes; g += 4) {
+    const F4 first = s.ring != 0 ? lanes::load(&ring[g]) : lanes::load(&out_a[g]);
+    lanes::store(&mix[g], first * la + lanes::load(&out_b[g]) * lb);
+  }
+
+  // G. Sub oscillator, one octave below osc A (osc B in Sync).
+  if (s.sub_level != 0.0f) {
+    const float* source_inc = sync ? osc_b_.increment.data() : osc_a_.increment.data();
+    for (int g = 0; g < kLanes; g += 4) {
+      const F4 inc = splat(0.5f) * lanes::load(&source_inc[g]);
+      const F4 p = shapes::advance(lanes::load(&sub_phase_[g]), inc);
+      lanes::store(&sub_phase_[g], p);
+      const F4 gi = shapes::guard(inc);
+      const F4 q = splat(1.0f) - splat(2.0f) * lanes::one_if(p >= splat(0.5f));
+      const F4 xw = shapes::clamp2(shapes::from_wrap(p) / gi);
+      const F4 e = shapes::frac(p + splat(0.5f));
+      const F4 xh = shapes::clamp2(shapes::from_wrap(e) / gi);
+      F4 sub = (q - shapes::sgn(xw) * shapes::blep(lanes::abs(xw))) + shapes::sgn(xh) * shapes::blep(lanes::abs(xh));
+      if (f.any_fade_sub) {
+        const F4 fund = splat(1.2732395f) * shapes::blend_sine(p);
+        sub = sub + (lanes::load(&f.fade_sub.gain[g]) * fund - sub) * lanes::load(&f.fade_sub.coef[g]);
+      }
+      lanes::store(&mix[g], lanes::load(&mix[g]) + sub * splat(s.sub_level));
+    }
+  }
+
+  // H. Noise.
+  if (s.noise_level != 0.0f) noise(s, mix);
+}
+
+void Bank::ring2_adaa(const float* out_b, float* shaped) noexcept {
+  RingState& st = ring_state_;
+  if (st.ready == 0) {
+    for (int l = 0; l < kLanes; ++l) {
+      st.x1[l] = 8.0f * out_b[l];
+      st.l1[l] = std::numeric_limits<float>::quiet_NaN();
+    }
+    st.ready = 1;
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    const float x = 8.0f * out_b[l];
+    const float x1 = st.x1[l];
+    st.x1[l] = x;
+    float result;
+    if (std::fabs(x) < 0.5f && std::fabs(x1) < 0.5f) {
+      const float sum = x + x1;
+      const float prod = x * x1;
+      float h[10];
+      h[1] = sum;
+      h[2] = sum * sum - prod;
+      for (int k = 3; k <= 9; ++k) h[k] = sum * h[k - 1] - prod * h[k - 2];
+      result = 0.5f * h[1] - h[3] / 12.0f + h[5] / 45.0f - 17.0f * h[7] / 2520.0f + 31.0f * h[9] / 14175.0f;
+      st.l1[l] = std::numeric_limits<float>::quiet_NaN();
+    } else if (std::fabs(x - x1) < 0.001f) {
+      result = std::tanh((x + x1) / 2.0f);
+      st.l1[l] = std::numeric_limits<float>::quiet_NaN();
+    } else {
+      const float lx = std::log1p(std::exp(-2.0f * std::fabs(x)));
+      const float lx1 = st.l1[l] != st.l1[l] ? std::log1p(std::exp(-2.0f * std::fabs(x1))) : st.l1[l];
+      result = ((std::fabs(x) - std::fabs(x1)) + (lx - lx1)) / (x - x1);
+      st.l1[l] = lx;
+    }
+    shaped[l] = result;
+  }
+}
+
+void Bank::noise(const BlockSettings& s, float* mix) noexcept {
+  alignas(16) Lanes w;
+  const float white_gain = noise_shaper_.white_gain;
+  for (int l = 0; l < kLanes; ++l) {
+    std::uint64_t x = noise_rng_[l];
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    noise_rng_[l] = x;
+    const std::uint64_t y = x * 0x2545F4914F6CDD1Dull;
+    const std::int32_t words = static_cast<std::int16_t>(y & 0xFFFF) + static_cast<std::int16_t>((y >> 16) & 0xFFFF) +
+                               static_cast<std::int16_t>((y >> 32) & 0xFFFF) + static_cast<std::int16_t>(y >> 48);
+    w[l] = static_cast<float>(words) * 0x1p-16f * white_gain;
+  }
+  for (int g = 0; g < kLanes; g += 4) {
+    F4 u = lanes::load(&w[g]);
+    if (noise_shaper_.lowpass_on != 0) {
+      for (int sec = 0; sec < 2; ++sec) {
+        const auto& c = sec == 0 ? noise_shaper_.section1 : noise_shaper_.section2;
+        float* s1p = &noise_lowpass_state_[(sec * 2 + 0) * kLanes + g];
+        float* s2p = &noise_lowpass_state_[(sec * 2 + 1) * kLanes + g];
+        const F4 s1 = lanes::load(s1p);
+        const F4 s2 = lanes::load(s2p);
+        const F4 out = splat(c[0]) * u + s1;
+        lanes::store(s1p, (splat(c[1]) * u - splat(c[3]) * out) + s2);
+        lanes::store(s2p, splat(c[2]) * u - splat(c[4]) * out);
+        u = out;
+      }
+    }
+    F4 value = u;
+    if (s.noise_colour == 1) {
+      const auto& pk = noise_shaper_.pink;
+      F4 total = splat(0.0f);
+      for (int k = 0; k < 3; ++k) {
+        float* state = &pink_state_[k * kLanes + g];
+        const F4 b = splat(pk[2 * k]) * lanes::load(state) + splat(pk[2 * k + 1]) * u;
+        lanes::store(state, b);
+        total = total + b;
+      }
+      value = (total + splat(0.1848f) * u) * splat(0.11f);
+    }
+    lanes::store(&mix[g], lanes::load(&mix[g]) + value * splat(s.noise_level));
+  }
+}
+
+void Bank::ladder(const Frame&, const float* mix, float* out) noexcept {
+  const std::uint8_t mode = filter_mode_;
+  const bool slope24 = slope24_ != 0;
+  // Both groups of four lanes go through each stage together, so the two
+  // independent chains of divisions overlap.
+  constexpr int kGroups = kLanes / 4;
+  F4 G[kGroups], s[kGroups][4], b[kGroups][4], u[kGroups], yv[kGroups][4];
+  for (int q = 0; q < kGroups; ++q) {
+    const int g = 4 * q;
+    G[q] = lanes::load(&filter_g_.current[g]);
+    const F4 k = lanes::load(&filter_k_.current[g]);
+    const F4 D = lanes::load(&filter_drive_.current[g]);
+    const F4 x = lanes::load(&mix[g]);
+    const F4 one_minus_g = splat(1.0f) - G[q];
+    F4 a[4];
+    for (int i = 0; i < 4; ++i) {
+      s[q][i] = lanes::load(&ladder_state_[i][g]);
+      a[i] = lanes::load(&shaper_state_[i][g]) * G[q];
+      b[q][i] = one_minus_g * s[q][i];
+    }
+    const F4 S = ((b[q][0] * a[1] + b[q][1]) * a[2] + b[q][2]) * a[3] + b[q][3];
+    const F4 gamma = a[0] * a[1] * a[2] * a[3];
+    u[q] = (D * x - k * S) / (splat(1.0f) + k * gamma);
+  }
+  F4 input[kGroups] = {u[0], u[1]};
+  for (int i = 0; i < 4; ++i) {
+    for (int q = 0; q < kGroups; ++q) {
+      const int g = 4 * q;
+      const Saturated t = saturate(input[q]);
+      yv[q][i] = G[q] * t.value + b[q][i];
+      lanes::store(&ladder_state_[i][g], splat(2.0f) * yv[q][i] - s[q][i]);
+      lanes::store(&shaper_state_[i][g], t.slope);
+      input[q] = yv[q][i];
+    }
+  }
+  for (int q = 0; q < kGroups; ++q) {
+    const F4* y4 = yv[q];
+    F4 y;
+    switch (mode) {
+      case 0:
+        y = slope24 ? y4[3] : y4[1];
+        break;
+      case 1:
+        y = slope24 ? (((u[q] - splat(4.0f) * y4[0]) + splat(6.0f) * y4[1]) - splat(4.0f) * y4[2]) + y4[3]
+                    : (u[q] - splat(2.0f) * y4[0]) + y4[1];
+        break;
+      case 2:
+        y = slope24 ? (splat(4.0f) * y4[1] - splat(8.0f) * y4[2]) + splat(4.0f) * y4[3]
+                    : splat(2.0f) * y4[0] - splat(2.0f) * y4[1];
+        break;
+      default:
+        y = (u[q] - splat(2.0f) * y4[0]) + splat(2.0f) * y4[1];
+        break;
+    }
+    lanes::store(&out[4 * q], y);
+  }
+}
+
+}  // namespace korvo
