@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/internal.h"
 #include "support/convert.h"
 
@@ -66,6 +70,39 @@ struct SolidSink {
     }
     for (std::int32_t i = 0; i < len; ++i, p += 4) blend_over(p, color, cov[i]);
   }
+
+  // A run of full coverage.
+  void full(std::int32_t y, std::int32_t x, std::int32_t len) const {
+    std::uint8_t* p = target.row(static_cast<std::uint32_t>(y)) + std::size_t(x) * 4;
+    if (mode == BlendMode::source || color[3] == 255) {
+      // Copy from a row of the colour, grown as needed.
+      if (solid_row->size() < std::size_t(len) * 4) {
+        const std::size_t old = solid_row->size() / 4;
+        solid_row->resize(std::size_t(len) * 4);
+        for (std::size_t i = old; i < std::size_t(len); ++i) std::memcpy(solid_row->data() + i * 4, color, 4);
+      }
+      std::memcpy(p, solid_row->data(), std::size_t(len) * 4);
+      return;
+    }
+    // Four channels at once in 16-bit lanes; (n + 128 + ((n + 128) >> 8)) >> 8 rounds n / 255
+    // exactly as div255 does.
+    const std::uint64_t inv = 255 - color[3];
+    std::uint32_t source;
+    std::memcpy(&source, color, 4);
+    constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull;
+    for (std::int32_t i = 0; i < len; ++i, p += 4) {
+      std::uint32_t d;
+      std::memcpy(&d, p, 4);
+      std::uint64_t x = d;
+      x = (x | (x << 24)) & lanes;
+      std::uint64_t t = x * inv + 0x0080008000800080ull;
+      t = ((t + ((t >> 8) & lanes)) >> 8) & lanes;
+      const std::uint32_t out = static_cast<std::uint32_t>(t | (t >> 24)) + source;
+      std::memcpy(p, &out, 4);
+    }
+  }
+
+  std::vector<std::uint8_t>* solid_row;
 };
 
 inline std::uint8_t to_byte(float v) {
@@ -90,27 +127,40 @@ class PatternSampler {
   }
 
  private:
+  // floor() for values already clamped to a small range (no library call on the SSE2 baseline).
+  static std::int32_t floor_int(float v) {
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+  }
+
   template <int Kind>
   void run(float py, std::int32_t x, std::int32_t len, std::uint8_t* out) const {
     const float w = static_cast<float>(image_.width());
     const float h = static_cast<float>(image_.height());
+    const bool opaque = opacity_ >= 1.0f;
     for (std::int32_t i = 0; i < len; ++i, out += 4) {
       const float px = static_cast<float>(x + i) + 0.5f;
       // Image-space position; pixel centres sit at half-integers. Clamping keeps far-away
       // positions on the repeated edge without overflowing the integer conversions.
       const float u = std::clamp(inv_.sx * px + inv_.kx * py + inv_.tx, -2.0f, w + 2.0f);
       const float v = std::clamp(inv_.ky * px + inv_.sy * py + inv_.ty, -2.0f, h + 2.0f);
-      float c[4];
-      if constexpr (Kind == 0) {
-        nearest(u, v, c);
-      } else if constexpr (Kind == 1) {
-        bilinear(u - 0.5f, v - 0.5f, c);
+      if constexpr (Kind == 1) {
+        bilinear(u - 0.5f, v - 0.5f, out);
       } else {
-        bicubic(u - 0.5f, v - 0.5f, c);
+        float c[4];
+        if constexpr (Kind == 0) {
+          nearest(u, v, c);
+        } else {
+          bicubic(u - 0.5f, v - 0.5f, c);
+        }
+        out[3] = to_byte(c[3]);
+        for (int k = 0; k < 3; ++k) out[k] = std::min(out[3], to_byte(c[k]));
       }
-      const std::uint8_t a = to_byte(c[3] * opacity_);
-      out[3] = a;
-      for (int k = 0; k < 3; ++k) out[k] = std::min(a, to_byte(c[k] * opacity_));
+      if (!opaque) {
+        const std::uint8_t a = to_byte(out[3] * opacity_);
+        for (int k = 0; k < 3; ++k) out[k] = std::min(a, to_byte(out[k] * opacity_));
+        out[3] = a;
+      }
     }
   }
 
@@ -121,20 +171,48 @@ class PatternSampler {
   }
 
   void nearest(float u, float v, float* c) const {
-    const std::uint8_t* t = texel(static_cast<std::int32_t>(std::floor(u)), static_cast<std::int32_t>(std::floor(v)));
+    const std::uint8_t* t = texel(floor_int(u), floor_int(v));
     for (int k = 0; k < 4; ++k) c[k] = t[k];
   }
 
-  void bilinear(float u, float v, float* c) const {
-    const float fu = std::floor(u), fv = std::floor(v);
-    const float tu = u - fu, tv = v - fv;
-    const std::int32_t ix = static_cast<std::int32_t>(fu), iy = static_cast<std::int32_t>(fv);
+  // Weights in 1/256 steps, rounded after each direction; exact on pixel centres.
+  void bilinear(float u, float v, std::uint8_t* out) const {
+    const std::int32_t ix = floor_int(u), iy = floor_int(v);
+    const std::uint32_t wx = static_cast<std::uint32_t>((u - static_cast<float>(ix)) * 256.0f + 0.5f);
+    const std::uint32_t wy = static_cast<std::uint32_t>((v - static_cast<float>(iy)) * 256.0f + 0.5f);
+    const std::uint32_t ax = 256 - wx, ay = 256 - wy;
+#if defined(__SSE2__)
+    if (ix >= 0 && iy >= 0 && ix + 1 < static_cast<std::int32_t>(image_.width()) &&
+        iy + 1 < static_cast<std::int32_t>(image_.height())) {
+      // Inside the image: both pairs of neighbours are adjacent in memory.
+      const std::uint8_t* r0 = image_.row(static_cast<std::uint32_t>(iy)) + std::size_t(ix) * 4;
+      const std::uint8_t* r1 = r0 + std::size_t(image_.width()) * 4;
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i half = _mm_set1_epi16(128);
+      const __m128i weights = _mm_set_epi16(static_cast<short>(wx), static_cast<short>(wx), static_cast<short>(wx),
+                                            static_cast<short>(wx), static_cast<short>(ax), static_cast<short>(ax),
+                                            static_cast<short>(ax), static_cast<short>(ax));
+      __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero), weights);
+      __m128i bottom = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero), weights);
+      top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, _mm_srli_si128(top, 8)), half), 8);
+      bottom = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bottom, _mm_srli_si128(bottom, 8)), half), 8);
+      __m128i mix = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(ay))),
+                                  _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+      mix = _mm_srli_epi16(_mm_add_epi16(mix, half), 8);
+      const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(mix, mix));
+      std::memcpy(out, &packed, 4);
+      return;
+    }
+#endif
     const std::uint8_t* p00 = texel(ix, iy);
     const std::uint8_t* p10 = texel(ix + 1, iy);
     const std::uint8_t* p01 = texel(ix, iy + 1);
     const std::uint8_t* p11 = texel(ix + 1, iy + 1);
-    const float w00 = (1.0f - tu) * (1.0f - tv), w10 = tu * (1.0f - tv), w01 = (1.0f - tu) * tv, w11 = tu * tv;
-    for (int k = 0; k < 4; ++k) c[k] = p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t top = (p00[k] * ax + p10[k] * wx + 128) >> 8;
+      const std::uint32_t bottom = (p01[k] * ax + p11[k] * wx + 128) >> 8;
+      out[k] = static_cast<std::uint8_t>((top * ay + bottom * wy + 128) >> 8);
+    }
   }
 
   static void catmull_rom(float t, float* w) {
@@ -146,11 +224,11 @@ class PatternSampler {
   }
 
   void bicubic(float u, float v, float* c) const {
-    const float fu = std::floor(u), fv = std::floor(v);
+    const std::int32_t fu = floor_int(u), fv = floor_int(v);
     float wu[4], wv[4];
-    catmull_rom(u - fu, wu);
-    catmull_rom(v - fv, wv);
-    const std::int32_t ix = static_cast<std::int32_t>(fu) - 1, iy = static_cast<std::int32_t>(fv) - 1;
+    catmull_rom(u - static_cast<float>(fu), wu);
+    catmull_rom(v - static_cast<float>(fv), wv);
+    const std::int32_t ix = fu - 1, iy = fv - 1;
     c[0] = c[1] = c[2] = c[3] = 0.0f;
     for (int j = 0; j < 4; ++j) {
       float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -188,6 +266,24 @@ struct PatternSink {
       for (std::int32_t i = 0; i < len; ++i, p += 4, src += 4) blend_over(p, src, cov[i]);
     }
   }
+
+  void full(std::int32_t y, std::int32_t x, std::int32_t len) const {
+    if (scratch->size() < std::size_t(len) * 4) scratch->resize(std::size_t(len) * 4);
+    std::uint8_t* src = scratch->data();
+    sampler->shade(y, x, len, src);
+    std::uint8_t* p = target.row(static_cast<std::uint32_t>(y)) + std::size_t(x) * 4;
+    if (mode == BlendMode::source) {
+      std::memcpy(p, src, std::size_t(len) * 4);
+    } else {
+      for (std::int32_t i = 0; i < len; ++i, p += 4, src += 4) {
+        if (src[3] == 255) {
+          std::memcpy(p, src, 4);
+        } else if (src[3] != 0) {
+          blend_over(p, src, 255);
+        }
+      }
+    }
+  }
 };
 
 IntRect effective_clip(const PixmapMut& target, const std::optional<IntRect>& clip) {
@@ -202,7 +298,8 @@ void with_sink(PixmapMut target, const Paint& paint, const Transform& transform,
   if (const Color* color = std::get_if<Color>(&paint.shader)) {
     const PremultipliedColorU8 c = color->premultiply();
     if (c.a == 0 && paint.blend_mode == BlendMode::source_over) return;
-    draw(SolidSink{target, {c.r, c.g, c.b, c.a}, paint.blend_mode});
+    std::vector<std::uint8_t> solid_row;
+    draw(SolidSink{target, {c.r, c.g, c.b, c.a}, paint.blend_mode, &solid_row});
     return;
   }
   const Pattern& pattern = std::get<Pattern>(paint.shader);
@@ -272,6 +369,11 @@ void fill_rect(PixmapMut target, Rect rect, const Paint& paint, const Transform&
   if (paint.anti_alias) {
     for (std::size_t i = 0; i < width; ++i) horizontal[i] = cell_cover(x0 + static_cast<std::int32_t>(i), l, r);
   }
+  // Columns fully covered horizontally: [full_first, full_last].
+  std::size_t full_first = 0, full_last = width - 1;
+  while (full_first < width && horizontal[full_first] < 1.0f) ++full_first;
+  while (full_last > full_first && horizontal[full_last] < 1.0f) --full_last;
+  if (full_first == width) full_last = 0, full_first = 1;
   std::vector<std::uint8_t> row(width);
   with_sink(target, paint, transform, [&](const auto& sink) {
     float last_vertical = -1.0f;
@@ -283,6 +385,16 @@ void fill_rect(PixmapMut target, Rect rect, const Paint& paint, const Transform&
           row[i] = c >= 1.0f ? 255 : static_cast<std::uint8_t>(c * 255.0f + 0.5f);
         }
         last_vertical = vertical;
+      }
+      if (vertical >= 1.0f && full_last >= full_first) {
+        // Partial columns at the ends, one full run between them.
+        if (full_first > 0) sink(y, x0, static_cast<std::int32_t>(full_first), row.data());
+        sink.full(y, x0 + static_cast<std::int32_t>(full_first), static_cast<std::int32_t>(full_last - full_first + 1));
+        if (full_last + 1 < width) {
+          sink(y, x0 + static_cast<std::int32_t>(full_last + 1), static_cast<std::int32_t>(width - full_last - 1),
+               row.data() + full_last + 1);
+        }
+        continue;
       }
       std::size_t i = 0;
       while (i < width) {

@@ -76,7 +76,8 @@ class CoverageScanner {
   std::int32_t row_min_ = 0, row_max_ = -1;
 };
 
-// Calls sink(y, x, length, coverage) for every run of non-zero coverage.
+// Calls sink(y, x, length, coverage) for every run of non-zero coverage, and sink.full(y, x, length)
+// for long runs of full coverage.
 template <typename Sink>
 void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, Sink&& sink) {
   if (edges.bad() || edges.edges().empty() || clip.empty()) return;
@@ -88,8 +89,21 @@ void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, Sink&& sink
     std::int32_t x = x0;
     while (x < x1) {
       while (x < x1 && cov[x] == 0) ++x;
-      const std::int32_t start = x;
-      while (x < x1 && cov[x] != 0) ++x;
+      std::int32_t start = x;
+      while (x < x1 && cov[x] != 0) {
+        if (cov[x] != 255) {
+          ++x;
+          continue;
+        }
+        // Long runs of full coverage go to the sink's fast path.
+        const std::int32_t full = x;
+        while (x < x1 && cov[x] == 255) ++x;
+        if (x - full >= 16) {
+          if (full > start) sink(y, start, full - start, cov + start);
+          sink.full(y, full, x - full);
+          start = x;
+        }
+      }
       if (x > start) sink(y, start, x - start, cov + start);
     }
   }

@@ -1,0 +1,89 @@
+// Editor drawing costs: a full frame, a rotated knob image, a screen of text labels.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "mosswork-text/text.h"
+#include "raster/draw.h"
+
+namespace {
+
+using namespace mosswork;
+using namespace mosswork::raster;
+
+void full_frame_fill(benchmark::State& state) {
+  Pixmap frame = *Pixmap::create(1325, 733);
+  for (auto _ : state) {
+    fill_rect(frame.as_mut(), {0, 0, 1060, 586}, Paint::solid(Color::from_rgba8(32, 32, 36, 255)),
+              Transform::from_scale(1.25f, 1.25f));
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(full_frame_fill)->Unit(benchmark::kMicrosecond);
+
+void full_frame_translucent_fill(benchmark::State& state) {
+  Pixmap frame = *Pixmap::create(1325, 733);
+  frame.fill(Color::from_rgba8(32, 32, 36, 255));
+  for (auto _ : state) {
+    fill_rect(frame.as_mut(), {0, 0, 1060, 586}, Paint::solid({0.0f, 0.0f, 0.0f, 0.2f}),
+              Transform::from_scale(1.25f, 1.25f));
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(full_frame_translucent_fill)->Unit(benchmark::kMicrosecond);
+
+Pixmap knob() {
+  Pixmap k = *Pixmap::create(60, 60);  // a 48-unit knob at scale 1.25
+  fill_path(k.as_mut(), *PathBuilder::from_circle(30, 30, 27), Paint::solid(Color::from_rgba8(70, 74, 84, 255)), {});
+  return k;
+}
+
+void rotated_knob(benchmark::State& state) {
+  Pixmap frame = *Pixmap::create(1325, 733);
+  const Pixmap image = knob();
+  float angle = 0.0f;
+  for (auto _ : state) {
+    angle += 7.0f;
+    draw_pixmap(frame.as_mut(), 0, 0, image.as_ref(), {1.0f, BlendMode::source_over, FilterQuality::bilinear},
+                Transform::from_translate(400, 300).pre_concat(Transform::from_rotate_at(angle, 30, 30)));
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(rotated_knob)->Unit(benchmark::kMicrosecond);
+
+void knob_arc_stroke(benchmark::State& state) {
+  Pixmap frame = *Pixmap::create(1325, 733);
+  PathBuilder pb;
+  pb.move_to(30, 54);
+  for (int i = 1; i <= 48; ++i) {
+    const float a = 2.356f + 4.712f * i / 48.0f;
+    pb.line_to(30 + 24 * std::cos(a), 30 + 24 * std::sin(a));
+  }
+  const Path arc = *pb.finish();
+  for (auto _ : state) {
+    stroke_path(frame.as_mut(), arc, Paint::solid(Color::from_rgba8(240, 180, 60, 255)),
+                {2.5f, 4.0f, LineCap::round, LineJoin::miter}, Transform::from_translate(400, 300).pre_scale(1.25f, 1.25f));
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(knob_arc_stroke)->Unit(benchmark::kMicrosecond);
+
+void hundred_labels(benchmark::State& state) {
+  Pixmap frame = *Pixmap::create(1325, 733);
+  TextEngine engine = TextEngine::for_thread();
+  TextStyle style{engine.font, Color::from_rgba8(220, 220, 225, 255), 11.0f};
+  std::vector<std::string> labels;
+  for (int i = 0; i < 100; ++i) labels.push_back("Label " + std::to_string(i * 37) + " Hz");
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      engine.draw(frame.as_mut(), labels[i], 20.0f + (i % 10) * 100.0f, 30.0f + (i / 10) * 50.0f, style,
+                  Transform::from_scale(1.25f, 1.25f));
+    }
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(hundred_labels)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
