@@ -125,8 +125,13 @@ void PingPongDelay::process(float& left, float& right) noexcept {
   }
   dirty_ = true;
 
-  const float dry_gain = std::sqrt(1.0f - mix_);
-  const float wet_gain = std::sqrt(mix_);
+  if (mix_ != gains_mix_) {
+    gains_mix_ = mix_;
+    dry_gain_ = std::sqrt(1.0f - mix_);
+    wet_gain_ = std::sqrt(mix_);
+  }
+  const float dry_gain = dry_gain_;
+  const float wet_gain = wet_gain_;
   left = dry_gain * in_l + wet_gain * y_l;
   right = dry_gain * in_r + wet_gain * y_r;
 }

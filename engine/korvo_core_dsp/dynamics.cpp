@@ -95,7 +95,8 @@ void Dynamics::process(float& left, float& right) noexcept {
   }
   if (std::isnan(lowest_gain_db_) || gain_db < lowest_gain_db_) lowest_gain_db_ = gain_db;
 
-  const float gain = makeup_ * std::exp2(gain_db * kDbToLog2);
+  // Below the knee the reduction is exactly 0 dB: skip the exponential.
+  const float gain = gain_db == 0.0f ? makeup_ : makeup_ * std::exp2(gain_db * kDbToLog2);
   const float y_l = dry_l * gain;
   const float y_r = dry_r * gain;
 

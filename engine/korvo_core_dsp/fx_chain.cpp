@@ -39,6 +39,10 @@ FxChain::FxChain(float sample_rate)
       delay_(sample_rate) {}
 
 void FxChain::apply_settings(const FxSettings& s) noexcept {
+  if (have_applied_ && s == applied_) return;
+  applied_ = s;
+  have_applied_ = true;
+
   chorus_.set_params(s.chorus_rate, s.chorus_depth, s.chorus_mix, 0.0625f, 0.3f, s.chorus_on);
 
   for (Phaser* p : {&phaser_stage_.unit_1x, &phaser_stage_.unit_2x}) {
@@ -128,6 +132,7 @@ void FxChain::process(std::span<float> left, std::span<float> right) noexcept {
 }
 
 void FxChain::reset() noexcept {
+  have_applied_ = false;
   chorus_.reset();
   for (Phaser* p : {&phaser_stage_.unit_1x, &phaser_stage_.unit_2x}) {
     p->reset();

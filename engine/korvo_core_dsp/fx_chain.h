@@ -72,6 +72,10 @@ class FxChain {
   DynamicsStage dynamics_stage_;
   Chorus chorus_;
   PingPongDelay delay_;
+  // The settings last pushed into the units; pushing the same ones again changes
+  // nothing, so apply_settings skips them until something differs or a reset.
+  FxSettings applied_;
+  bool have_applied_ = false;
 };
 
 }  // namespace korvo

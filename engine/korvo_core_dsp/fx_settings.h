@@ -72,6 +72,8 @@ struct FxSettings {
   bool reverb_on = false;
   bool dynamics_on = false;
 
+  bool operator==(const FxSettings&) const = default;
+
   // tempo in beats per minute.
   static FxSettings from_values(const FxParamValues& values, float tempo) noexcept;
 };
