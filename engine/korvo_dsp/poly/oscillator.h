@@ -126,7 +126,8 @@ struct PolyOscillator {
 };
 
 // The carrier's modulated phase of the sample just rendered by render_fm /
-// render_fm_per_lane, for one lane (0-7; a larger lane is a fatal error).
+// render_fm_per_lane (called with the same amount or amounts), for one lane
+// (0-7; a larger lane is a fatal error). In [0, 1).
 float fm_lane_phase(const PolyOscillator& modulator, Waveform modulator_wave, LaneValues modulator_widths,
                     const PolyOscillator& carrier, float amount, int lane);
 float fm_lane_phase_per_lane(const PolyOscillator& modulator, Waveform modulator_wave, LaneValues modulator_widths,

@@ -23,15 +23,11 @@ inline F4 frac(F4 x) noexcept {
   return lanes::select((f >= splat(0.0f)) & (f < splat(1.0f)), f, splat(0.0f));
 }
 
-// Phase advance. Inside [0, 1) the sum stands; otherwise its whole cycles are
-// removed (for an increment under 1 this is the single subtraction of frac1,
-// bit for bit, and it keeps the phase in [0, 1) for any larger or negative
-// increment). A phase that is not finite restarts at 0.
-inline F4 wrap(F4 sum) noexcept {
-  const lanes::I4 inside = (sum >= splat(0.0f)) & (sum < splat(1.0f));
-  const F4 w = lanes::select(inside, sum, sum - lanes::floor(sum));
-  return lanes::select((w >= splat(0.0f)) & (w < splat(1.0f)), w, splat(0.0f));
-}
+// Phase advance: the sum less its whole cycles. For a phase in [0, 1) and an
+// increment under 1 this is exactly frac1 (x - 0 or x - 1, both exact); any
+// larger or negative increment still leaves the phase in [0, 1), and a phase
+// that is not finite restarts at 0.
+inline F4 wrap(F4 sum) noexcept { return frac(sum); }
 inline F4 advance(F4 phase, F4 inc) noexcept { return wrap(phase + inc); }
 
 // Increments used as divisors: at least 1e-12 (a NaN increment also gives 1e-12).

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
+#include <string>
 
 #include "engine/korvo_dsp/poly/oscillator.h"
 #include "engine/korvo_dsp/poly/tests/render_helpers.h"
@@ -155,31 +156,53 @@ TEST(FmPair, CarrierAliasesFarLessThanNaivePhaseModulation) {
                                       << " modulator, amount " << c.amount << ": alias " << ours.total_db
                                       << " dB (worst " << ours.worst_db << "), naive " << plain.total_db
                                       << " dB (worst " << plain.worst_db << ")");
+    ::testing::Test::RecordProperty(std::string(wave_name(c.carrier)) + "_" + wave_name(c.modulator) + "_" +
+                                        std::to_string(c.amount) + "_alias_db",
+                                    std::to_string(ours.total_db) + " (naive " + std::to_string(plain.total_db) + ")");
     EXPECT_LT(ours.total_db, plain.total_db - c.gain_db);
   }
 }
 
-// The bank reads the carrier's modulated phase back to blend toward the fundamental.
+// The bank reads the carrier's modulated phase back to blend toward the
+// fundamental. Away from a modulator's steps (where the carrier gets its
+// step corrections) a Sine carrier is exactly the sine of that phase.
 TEST(FmPair, LanePhaseIsThePhaseTheCarrierWasReadAt) {
-  for (Waveform mw : {Waveform::Sine, Waveform::Triangle}) {
-    PolyOscillator car = oscillator(0.0173f), mod = oscillator(0.0061f);
+  for (Waveform mw : kWaves) {
+    const float inc_m = 0.0061f;
+    PolyOscillator car = oscillator(0.0173f), mod = oscillator(inc_m);
     Lanes amounts{};
     for (int l = 0; l < kOscillatorLanes; ++l) amounts[l] = 0.07f * static_cast<float>(l);
+    const Lanes widths = all(0.4f);
     Lanes a{}, b{};
+    auto far_from_steps = [&](int l) {
+      const float p = std::fmod(mod.phase[l] - inc_m + 1.0f, 1.0f);
+      auto away = [&](float edge) {
+        const float d = std::fabs(p - edge);
+        return std::min(d, 1.0f - d) > 2.5f * inc_m;
+      };
+      if (mw == Waveform::Saw) return away(0.0f);
+      if (mw == Waveform::Pulse) return away(0.0f) && away(widths[l]);
+      return true;
+    };
+    int compared = 0;
     for (int i = 0; i < 600; ++i) {
-      PolyOscillator::render_fm(car, mod, 0.3f, Waveform::Sine, mw, all(0.5f), all(0.5f), a, b);
+      PolyOscillator::render_fm(car, mod, 0.3f, Waveform::Sine, mw, all(0.5f), widths, a, b);
       for (int l = 0; l < kOscillatorLanes; ++l) {
-        const float phi = fm_lane_phase(mod, mw, all(0.5f), car, 0.3f, l);
+        const float phi = fm_lane_phase(mod, mw, widths, car, 0.3f, l);
         ASSERT_GE(phi, 0.0f);
         ASSERT_LT(phi, 1.0f);
-        ASSERT_NEAR(std::sin(2.0 * kPi * phi), a[l], 2e-4) << wave_name(mw) << " sample " << i << " lane " << l;
+        if (!far_from_steps(l)) continue;
+        ++compared;
+        ASSERT_NEAR(std::sin(2.0 * kPi * phi), a[l], 1e-5) << wave_name(mw) << " sample " << i << " lane " << l;
       }
-      PolyOscillator::render_fm_per_lane(car, mod, amounts, Waveform::Sine, mw, all(0.5f), all(0.5f), a, b);
+      PolyOscillator::render_fm_per_lane(car, mod, amounts, Waveform::Sine, mw, all(0.5f), widths, a, b);
       for (int l = 0; l < kOscillatorLanes; ++l) {
-        const float phi = fm_lane_phase_per_lane(mod, mw, all(0.5f), car, amounts, l);
-        ASSERT_NEAR(std::sin(2.0 * kPi * phi), a[l], 2e-4) << wave_name(mw) << " sample " << i << " lane " << l;
+        const float phi = fm_lane_phase_per_lane(mod, mw, widths, car, amounts, l);
+        if (!far_from_steps(l)) continue;
+        ASSERT_NEAR(std::sin(2.0 * kPi * phi), a[l], 1e-5) << wave_name(mw) << " sample " << i << " lane " << l;
       }
     }
+    EXPECT_GT(compared, 4000) << wave_name(mw);
   }
 }
 
@@ -204,7 +227,8 @@ TEST(FmPair, BoundedForDeepModulationAndAnyIncrement) {
   }
   EXPECT_LE(worst_modulator, 2.0f);
   EXPECT_LE(worst_carrier, 4.0f);
-  std::printf("largest carrier %g, modulator %g\n", worst_carrier, worst_modulator);
+  RecordProperty("largest_carrier", std::to_string(worst_carrier));
+  RecordProperty("largest_modulator", std::to_string(worst_modulator));
 }
 
 TEST(FmPair, RenderingAllocatesNothing) {

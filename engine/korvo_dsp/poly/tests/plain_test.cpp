@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "engine/korvo_dsp/poly/oscillator.h"
 #include "engine/korvo_dsp/poly/tests/render_helpers.h"
@@ -109,6 +110,9 @@ TEST(PlainOscillator, SteppedWavesAliasFarLessThanNaiveOnes) {
     SCOPED_TRACE(::testing::Message() << wave_name(c.wave) << " at " << c.bins << "/8192 width " << c.width
                                       << ": alias " << ours.total_db << " dB (worst " << ours.worst_db
                                       << "), naive " << plain.total_db << " dB (worst " << plain.worst_db << ")");
+    ::testing::Test::RecordProperty(std::string(wave_name(c.wave)) + "_" + std::to_string(c.bins) + "_w" +
+                                        std::to_string(c.width) + "_alias_db",
+                                    std::to_string(ours.total_db) + " (naive " + std::to_string(plain.total_db) + ")");
     EXPECT_LT(ours.total_db, c.max_total_db);
     EXPECT_LT(ours.total_db, plain.total_db - 35.0);
     EXPECT_LT(ours.worst_db, plain.worst_db - 35.0);
@@ -204,6 +208,24 @@ TEST(PlainOscillator, BoundedAtAnyIncrement) {
       const std::vector<float> after = render_lane(osc, w, 0.5f, 4096, 3);
       EXPECT_NEAR(dominant_frequency(after), 0.01, 1e-4) << wave_name(w) << " after inc " << inc;
     }
+  }
+}
+
+// Below a whole cycle per sample the phase runs exactly as "add, and subtract 1 on reaching 1".
+TEST(PlainOscillator, PhaseAdvancesByPlainAddition) {
+  PolyOscillator osc = oscillator(0.0f);
+  Lanes expected{};
+  const Lanes incs{0.0f, 1e-7f, 0.0013f, 0.01f, 0.1234567f, 0.5f, 0.75f, 0.99999994f};
+  osc.increment = incs;
+  Lanes y{};
+  for (int i = 0; i < 20000; ++i) {
+    osc.render(static_cast<Waveform>(i % 4), all(0.5f), y);
+    for (int l = 0; l < kOscillatorLanes; ++l) {
+      float p = expected[l] + incs[l];
+      if (p >= 1.0f) p -= 1.0f;
+      expected[l] = p;
+    }
+    ASSERT_EQ(osc.phase, expected) << "sample " << i;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "engine/korvo_dsp/poly/oscillator.h"
 #include "engine/korvo_dsp/poly/tests/render_helpers.h"
@@ -98,7 +99,10 @@ TEST(SyncPair, RestartsAliasFarLessThanNaiveSync) {
       SCOPED_TRACE(::testing::Message() << "master " << master_bins << "/8192, ratio " << ratio << ": alias "
                                         << ours.total_db << " dB (worst " << ours.worst_db << "), naive "
                                         << plain.total_db << " dB (worst " << plain.worst_db << ")");
-      EXPECT_LT(ours.total_db, plain.total_db - 20.0);
+      ::testing::Test::RecordProperty("saw_" + std::to_string(master_bins) + "_" + std::to_string(ratio) + "_alias_db",
+                                      std::to_string(ours.total_db) + " (naive " + std::to_string(plain.total_db) + ")");
+      EXPECT_LT(ours.total_db, plain.total_db - 40.0);
+      EXPECT_LT(ours.total_db, -65.0);
       EXPECT_LT(ours.worst_db, plain.worst_db - 30.0);
     }
   }
