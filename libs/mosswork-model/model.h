@@ -31,6 +31,7 @@ struct ModelEvent {
   float value;          // meaningful for ModelEventKind::value only (0 otherwise)
   friend bool operator==(const ModelEvent&, const ModelEvent&) = default;
 };
+static_assert(sizeof(ModelEvent) == 12);
 
 // A gesture slot: idle, or owned by one origin with the value at its start.
 struct Gesture {
@@ -113,7 +114,7 @@ class Model {
   std::span<const float> values() const noexcept { return values_; }
   // ParamSpec::to_normalized of the current value.
   float normalized_value(std::uint32_t index) const;
-  // A copy of values[start, end) (the range is cut to the table).
+  // A copy of values[start, end) (half-open; the range is cut to the table).
   std::vector<float> values_in_range(std::size_t start, std::size_t end) const;
   // (row id, value) for rows [start, end) in table order (cut to the table).
   std::vector<std::pair<std::uint32_t, float>> values_by_id(std::size_t start, std::size_t end) const;
