@@ -25,19 +25,25 @@ std::size_t ring_length(float seconds, float sample_rate) {
 }  // namespace
 
 ComplexPoleFilter::ComplexPoleFilter(float sample_rate) noexcept {
+  alignas(16) float p_re[4], p_im[4], b_re[4], b_im[4];
   for (int k = 0; k < 4; ++k) {
     const std::complex<double> s = POLES_S[k];
     const std::complex<double> p = std::exp(s / static_cast<double>(sample_rate));
     const std::complex<double> b = (p - 1.0) / s;
-    pole_re_[k] = static_cast<float>(p.real());
-    pole_im_[k] = static_cast<float>(p.imag());
-    gain_re_[k] = static_cast<float>(b.real());
-    gain_im_[k] = static_cast<float>(b.imag());
+    p_re[k] = static_cast<float>(p.real());
+    p_im[k] = static_cast<float>(p.imag());
+    b_re[k] = static_cast<float>(b.real());
+    b_im[k] = static_cast<float>(b.imag());
   }
+  pole_re_ = _mm_load_ps(p_re);
+  pole_im_ = _mm_load_ps(p_im);
+  gain_re_ = _mm_load_ps(b_re);
+  gain_im_ = _mm_load_ps(b_im);
 }
 
 void ComplexPoleFilter::reset() noexcept {
-  for (int k = 0; k < 4; ++k) state_re_[k] = state_im_[k] = 0.0f;
+  state_re_ = _mm_setzero_ps();
+  state_im_ = _mm_setzero_ps();
 }
 
 DelayLine::DelayLine(float seconds, float sample_rate)

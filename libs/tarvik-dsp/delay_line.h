@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <emmintrin.h>
 #include <vector>
 
 #include "tarvik-dsp/tanh_adaa.h"
@@ -24,24 +25,27 @@ class ComplexPoleFilter {
   ComplexPoleFilter() noexcept = default;
   explicit ComplexPoleFilter(float sample_rate) noexcept;
 
+  // z_k <- p_k·z_k + b_k·x for the four sections (one SSE2 lane each);
+  // output = weight × (Re z_0 + Re z_1 + Re z_2 + Re z_3).
   float step(float x) noexcept {
-    float sum = 0.0f;
-    for (int k = 0; k < 4; ++k) {
-      const float re = pole_re_[k] * state_re_[k] - pole_im_[k] * state_im_[k] + gain_re_[k] * x;
-      const float im = pole_re_[k] * state_im_[k] + pole_im_[k] * state_re_[k] + gain_im_[k] * x;
-      state_re_[k] = re;
-      state_im_[k] = im;
-      sum += re;
-    }
-    return OUTPUT_WEIGHT * sum;
+    const __m128 xv = _mm_set1_ps(x);
+    const __m128 re = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(pole_re_, state_re_), _mm_mul_ps(pole_im_, state_im_)),
+                                 _mm_mul_ps(gain_re_, xv));
+    const __m128 im = _mm_add_ps(_mm_add_ps(_mm_mul_ps(pole_re_, state_im_), _mm_mul_ps(pole_im_, state_re_)),
+                                 _mm_mul_ps(gain_im_, xv));
+    state_re_ = re;
+    state_im_ = im;
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, re);
+    return OUTPUT_WEIGHT * (((lane[0] + lane[1]) + lane[2]) + lane[3]);
   }
 
   void reset() noexcept;
 
  private:
-  float pole_re_[4]{}, pole_im_[4]{};
-  float gain_re_[4]{}, gain_im_[4]{};
-  float state_re_[4]{}, state_im_[4]{};
+  __m128 pole_re_ = _mm_setzero_ps(), pole_im_ = _mm_setzero_ps();
+  __m128 gain_re_ = _mm_setzero_ps(), gain_im_ = _mm_setzero_ps();
+  __m128 state_re_ = _mm_setzero_ps(), state_im_ = _mm_setzero_ps();
 };
 
 class DelayLine {
