@@ -150,6 +150,59 @@ TEST(BankCrossMod, EachModeMakesItsOwnSpectrum) {
   }
 }
 
+TEST(BankHighNotes, WavesAboveTheBandFadeToTheirFundamental) {
+  // Key 127 plus an octave: about 25 kHz, a quarter of the oversampled rate at factor 2,
+  // where every harmonic but the first would fold back into the band.
+  struct Case {
+    const char* name;
+    CrossMod mode;
+    Waveform a, b;
+    float level_a, level_b;
+  };
+  const Case cases[] = {
+      {"plain saw", CrossMod::Off, Waveform::Saw, Waveform::Saw, 0.2f, 0.0f},
+      {"plain pulse", CrossMod::Off, Waveform::Pulse, Waveform::Saw, 0.2f, 0.0f},
+      {"fm carrier", CrossMod::FM, Waveform::Saw, Waveform::Sine, 0.2f, 0.0f},
+      {"sync master", CrossMod::Sync, Waveform::Sine, Waveform::Triangle, 0.0f, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BankHarness h(2);
+    h.settings.cross_mod = c.mode;
+    h.settings.sync = c.mode == CrossMod::Sync;
+    h.settings.fm_amount = c.mode == CrossMod::FM ? 0.002f : 0.0f;
+    h.settings.osc1_wave = c.a;
+    h.settings.osc2_wave = c.b;
+    h.settings.osc1_level = c.level_a;
+    h.settings.osc2_level = c.level_b;
+    h.settings.osc1_offset = 12.0f;
+    h.settings.osc2_offset = 12.0f;
+    h.settings.filter_mode = 1;  // high-pass at the floor: nothing filtered away
+    h.settings.cutoff = 5.0f;
+    h.env2.sustain = 1.0f;  // a steady level, so the measures agree
+    h.apply_envelopes();
+    h.start(0, 127);
+    h.render(4800);
+    const float fs = h.fs_os();
+    const auto s = std::span<const float>(h.left).subspan(h.left.size() - 8192);
+    const double f0 = dominant_frequency(s) * fs;
+    EXPECT_NEAR(f0, midi_hz(139.0), midi_hz(139.0) * 3e-4);
+    // Every other spectral line (harmonics folding back) stays 40 dB below the fundamental.
+    const auto sp = amplitude_spectrum(s);
+    const auto k0 = static_cast<std::size_t>(std::lround(f0 / fs * 8192.0));
+    double fund = 0.0, rest = 0.0;
+    for (std::size_t k = 1; k < sp.size(); ++k) {
+      if (k + 3 >= k0 && k <= k0 + 3) {
+        fund = std::max(fund, sp[k]);
+      } else {
+        rest = std::max(rest, sp[k]);
+      }
+    }
+    EXPECT_GT(fund, 0.05);
+    EXPECT_LT(rest, 0.01 * fund);
+  }
+}
+
 TEST(BankSub, SquareOneOctaveBelowOscA) {
   for (const std::uint64_t factor : kFactors) {
     SCOPED_TRACE(factor);
