@@ -131,6 +131,16 @@ float voice_exp2(float x) noexcept {
   return std::ldexp(poly, static_cast<int>(fl));
 }
 
+void update_bank_envelopes(std::span<Bank> banks, std::span<const float, PARAM_COUNT> values) noexcept {
+  auto v = [&values](ParamId id) { return values[index_of(id)]; };
+  auto shape = [&v](ParamId id) -> std::uint8_t { return mosswork::saturating_round<std::int64_t>(v(id)) != 0 ? 1 : 0; };
+  const Adsr env1{v(ParamId::env1_attack), v(ParamId::env1_decay), v(ParamId::env1_sustain), v(ParamId::env1_release)};
+  const Adsr env2{v(ParamId::env2_attack), v(ParamId::env2_decay), v(ParamId::env2_sustain), v(ParamId::env2_release)};
+  for (Bank& bank : banks) {
+    bank.set_envelopes(env1, shape(ParamId::env1_shape), env2, shape(ParamId::env2_shape), v(ParamId::master_drift));
+  }
+}
+
 float voice_tanh(float x) noexcept { return lanes::lane(tanh4(splat(x)), 0); }
 
 // Working values of one render call, handed from the block control to the per-frame render.

@@ -179,6 +179,11 @@ class Bank {
   float amp_smoothing_;
 };
 
+// Hands a layer's envelope settings and Drift (from its values by ParamId) to its banks:
+// Env 1 and Env 2 Attack, Decay, Sustain, Release, the shapes (Exp when the value rounds
+// to a non-zero integer) and Drift.
+void update_bank_envelopes(std::span<Bank> banks, std::span<const float, PARAM_COUNT> values) noexcept;
+
 // 2^x as the voice evaluates pitches: 2^floor(x) times a fifth-order polynomial of
 // the fraction; +inf from 128, 0 from -150, NaN kept.
 float voice_exp2(float x) noexcept;

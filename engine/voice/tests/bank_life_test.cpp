@@ -277,6 +277,46 @@ TEST(BankMatrix, RoutesScaleCurvesAndAmpOffsets) {
   EXPECT_NEAR(level(0.5f, true) / level(1.0f, false), 0.5, 0.01);
 }
 
+TEST(BankMatrix, CutoffFollowsKeyTrackAndItsRoute) {
+  // A self-oscillating filter sings at its cutoff: Key Track 1 moves it with the key
+  // (relative to key 12), a Velocity -> Cutoff route at depth 0.25 adds 12 semitones.
+  auto pitch = [](std::uint8_t key, float velocity_depth) {
+    BankHarness h(2);
+    h.settings.osc1_level = 0.0f;
+    h.settings.noise_level = 0.001f;
+    h.settings.cutoff = 62.5f;
+    h.settings.key_track = 1.0f;
+    h.settings.resonance = 1.0f;
+    h.env2.sustain = 1.0f;
+    h.apply_envelopes();
+    if (velocity_depth != 0.0f) h.slots[1] = BankHarness::route(ModSource::Velocity, ModDest::Cutoff, velocity_depth);
+    h.start(0, key);
+    h.render(24000);
+    return mosswork::testing::dominant_frequency(std::span<const float>(h.left).subspan(h.left.size() - 16384)) *
+           96000.0;
+  };
+  const double at60 = pitch(60, 0.0f);
+  EXPECT_NEAR(at60, 1000.0, 100.0);
+  EXPECT_NEAR(pitch(72, 0.0f) / at60, 2.0, 0.05);
+  EXPECT_NEAR(pitch(60, 0.25f) / at60, 2.0, 0.05);
+}
+
+TEST(BankEnvelope, LayerValuesReachEveryBank) {
+  std::vector<Bank> banks;
+  for (std::uint64_t i = 0; i < 4; ++i) banks.emplace_back(kRate, 0x1B00000001ull + i);
+  LayerPatch patch = default_patch();
+  patch.values[index_of(ParamId::env2_attack)] = 0.1f;
+  patch.values[index_of(ParamId::env2_shape)] = 0.5f;  // rounds to 1: Exp
+  patch.values[index_of(ParamId::env1_shape)] = 0.4f;  // rounds to 0: Lin
+  update_bank_envelopes(banks, std::span<const float, PARAM_COUNT>(patch.values));
+  for (const Bank& b : banks) {
+    EXPECT_EQ(b.env2(3).shape, 1);
+    EXPECT_EQ(b.env1(3).shape, 0);
+    EXPECT_FLOAT_EQ(b.env2(3).attack_step, 1.0f / (0.1f * kRate));
+    EXPECT_FLOAT_EQ(b.env2(3).sustain, 0.8f);
+  }
+}
+
 TEST(BankSafety, NanSettingsNeverReachALane) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   BankHarness h(2);
