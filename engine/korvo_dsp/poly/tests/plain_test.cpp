@@ -100,7 +100,7 @@ TEST(PlainOscillator, SteppedWavesAliasFarLessThanNaiveOnes) {
   const AliasCase cases[] = {
       {Waveform::Saw, 372, 0.5f, -70.0},   {Waveform::Saw, 1020, 0.5f, -70.0}, {Waveform::Saw, 84, 0.5f, -80.0},
       {Waveform::Pulse, 372, 0.5f, -70.0}, {Waveform::Pulse, 372, 0.2f, -70.0}, {Waveform::Pulse, 1020, 0.3f, -65.0},
-      {Waveform::Triangle, 1020, 0.5f, -85.0},
+      {Waveform::Triangle, 1020, 0.5f, -85.0}, {Waveform::Saw, 1644, 0.5f, -50.0}, {Waveform::Pulse, 1644, 0.4f, -50.0},
   };
   for (const AliasCase& c : cases) {
     const float inc = static_cast<float>(c.bins) / n;
