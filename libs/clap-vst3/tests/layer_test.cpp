@@ -1,0 +1,352 @@
+// The VST3 layer driven the way a host drives it, over a small CLAP plug-in.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "clap-vst3/factory.h"
+#include "clap-vst3/module_timers.h"
+#include "clap-vst3/param_mirror.h"
+#include "clap-abi/clap/ext/params.h"
+#include "fake_clap_plugin.h"
+#include "host_fakes.h"
+#include "support/testing/spectrum.h"
+#include "support/utf8.h"
+
+namespace mosswork::vst3 {
+namespace {
+
+using testing::EventList;
+using testing::MemoryStream;
+using testing::ParamChanges;
+using testing::RecordingHandler;
+
+const ClassConfig kConfig{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
+
+std::string narrow(const char16* text) {
+  std::u16string_view view(text);
+  return utf8::from_utf16(view);
+}
+
+// One module load: InitDll, GetPluginFactory ... ExitDll.
+class LayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_clap::reset_state();
+    init_dll();
+    factory_ = static_cast<IPluginFactory3*>(get_plugin_factory(fake_clap::entry(), "/plugins/fake.vst3", kConfig));
+    ASSERT_NE(factory_, nullptr);
+  }
+  void TearDown() override {
+    factory_->release();
+    exit_dll();
+  }
+
+  // A created and initialised instance, as its component interface.
+  IComponent* create() {
+    void* obj = nullptr;
+    EXPECT_EQ(factory_->createInstance(kConfig.class_id.bytes, iid::IComponent.bytes, &obj), kResultOk);
+    auto* component = static_cast<IComponent*>(obj);
+    EXPECT_EQ(component->initialize(nullptr), kResultOk);
+    return component;
+  }
+
+  template <typename I>
+  static I* as(FUnknown* object, const Uid& id) {
+    void* obj = nullptr;
+    EXPECT_EQ(object->queryInterface(id.bytes, &obj), kResultOk);
+    object->release();  // keep the count as it was: the test holds the first reference
+    return static_cast<I*>(obj);
+  }
+
+  static void destroy(IComponent* component) {
+    component->terminate();
+    component->release();
+  }
+
+  static void pump(int ticks) {
+    for (int i = 0; i < ticks; ++i) module_timers().tick(static_cast<std::uint64_t>(now_ms_ += kTimerWindowPeriodMs));
+  }
+
+  IPluginFactory3* factory_ = nullptr;
+  static inline std::uint64_t now_ms_ = 0;
+};
+
+TEST_F(LayerTest, FactoryPresentsOneInstrumentClassFromTheDescriptor) {
+  EXPECT_EQ(fake_clap::state().entry_inits, 1);
+  EXPECT_EQ(fake_clap::state().entry_path, "/plugins/fake.vst3");
+  EXPECT_EQ(factory_->countClasses(), 1);
+
+  PClassInfo2 info{};
+  ASSERT_EQ(factory_->getClassInfo2(0, &info), kResultOk);
+  EXPECT_STREQ(info.name, "Fake Synth");
+  EXPECT_STREQ(info.vendor, "Test Vendor");
+  EXPECT_STREQ(info.version, "1.2.3");
+  EXPECT_STREQ(info.category, "Audio Module Class");
+  EXPECT_STREQ(info.subCategories, "Instrument|Synth");
+  EXPECT_EQ(std::memcmp(info.cid, kConfig.class_id.bytes, 16), 0);
+
+  PClassInfoW wide{};
+  ASSERT_EQ(factory_->getClassInfoUnicode(0, &wide), kResultOk);
+  EXPECT_EQ(narrow(wide.name), "Fake Synth");
+  EXPECT_EQ(factory_->getClassInfo(1, nullptr), kInvalidArgument);
+
+  void* obj = reinterpret_cast<void*>(1);
+  const Uid other = Uid::from_words(1, 2, 3, 4);
+  EXPECT_NE(factory_->createInstance(other.bytes, iid::IComponent.bytes, &obj), kResultOk);
+  EXPECT_EQ(obj, nullptr);
+
+  // A second GetPluginFactory answers the same factory and does not init again.
+  IPluginFactory* again = get_plugin_factory(fake_clap::entry(), "/elsewhere", kConfig);
+  EXPECT_EQ(again, factory_);
+  again->release();
+  EXPECT_EQ(fake_clap::state().entry_inits, 1);
+}
+
+TEST(LayerModule, InitAndExitAreCountedAndTheLastExitDeinitialisesTheEntry) {
+  fake_clap::reset_state();
+  ASSERT_TRUE(init_dll());
+  ASSERT_TRUE(init_dll());
+  EXPECT_TRUE(timer_window_is_open());
+  IPluginFactory* factory = get_plugin_factory(fake_clap::entry(), "/p", kConfig);
+  ASSERT_NE(factory, nullptr);
+  factory->release();
+  EXPECT_TRUE(exit_dll());
+  EXPECT_EQ(fake_clap::state().entry_deinits, 0);
+  EXPECT_TRUE(timer_window_is_open());
+  EXPECT_TRUE(exit_dll());
+  EXPECT_EQ(fake_clap::state().entry_deinits, 1);
+  EXPECT_FALSE(timer_window_is_open());
+  EXPECT_FALSE(exit_dll()) << "an unmatched ExitDll is refused";
+  EXPECT_EQ(dll_init_count(), 0);
+}
+
+TEST_F(LayerTest, ParametersMirrorThePluginsWithHiddenMidiParametersAfterThem) {
+  IComponent* component = create();
+  auto* controller = as<IEditController>(component, iid::IEditController);
+  ASSERT_EQ(controller->getParameterCount(), 3 + 16 * 130);
+
+  ParameterInfo wave{};
+  ASSERT_EQ(controller->getParameterInfo(1, wave), kResultOk);
+  EXPECT_EQ(wave.id, fake_clap::kWaveId);
+  EXPECT_EQ(narrow(wave.title), "Wave \xE2\x80\x94 Shape");
+  EXPECT_EQ(wave.stepCount, 3);
+  EXPECT_DOUBLE_EQ(wave.defaultNormalizedValue, 1.0 / 3.0);
+  EXPECT_EQ(wave.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsList);
+
+  ParameterInfo slot{};
+  ASSERT_EQ(controller->getParameterInfo(2, slot), kResultOk);
+  EXPECT_EQ(slot.flags & ParameterInfo::kCanAutomate, 0);
+  EXPECT_DOUBLE_EQ(slot.defaultNormalizedValue, 0.5);
+  EXPECT_DOUBLE_EQ(controller->normalizedParamToPlain(fake_clap::kSlotId, 0.76), 1.0) << "stepped values round";
+
+  ParameterInfo bend{};
+  ASSERT_EQ(controller->getParameterInfo(3 + 129, bend), kResultOk);
+  EXPECT_EQ(narrow(bend.title), "MIDI 1 Pitch Bend");
+  EXPECT_NE(bend.flags & ParameterInfo::kIsHidden, 0);
+  EXPECT_EQ(controller->getParameterInfo(3 + 16 * 130, bend), kInvalidArgument);
+
+  String128 text{};
+  ASSERT_EQ(controller->getParamStringByValue(fake_clap::kWaveId, 1.0, text), kResultOk);
+  EXPECT_EQ(narrow(text), "Pulse");
+  std::u16string typed = u"Saw";
+  ParamValue normalized = -1;
+  ASSERT_EQ(controller->getParamValueByString(fake_clap::kWaveId, typed.data(), normalized), kResultOk);
+  EXPECT_DOUBLE_EQ(normalized, 2.0 / 3.0);
+  std::u16string nonsense = u"loud";
+  EXPECT_EQ(controller->getParamValueByString(fake_clap::kWaveId, nonsense.data(), normalized), kResultFalse);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kGainId), 0.5);
+
+  auto* mapping = as<IMidiMapping>(component, iid::IMidiMapping);
+  ParamID mapped = 0;
+  ASSERT_EQ(mapping->getMidiControllerAssignment(0, 2, kPitchBend, mapped), kResultTrue);
+  EXPECT_EQ(mapped, ParamMirror::midi_param(2, kPitchBend));
+  EXPECT_EQ(mapping->getMidiControllerAssignment(1, 0, 1, mapped), kResultFalse);
+  EXPECT_EQ(mapping->getMidiControllerAssignment(0, 16, 1, mapped), kResultFalse);
+  destroy(component);
+  EXPECT_EQ(fake_clap::state().live_plugins, 0);
+}
+
+// Drives processing like a host: setup, activate, blocks of audio.
+class ProcessingTest : public LayerTest {
+ protected:
+  void SetUp() override {
+    LayerTest::SetUp();
+    component_ = create();
+    processor_ = as<IAudioProcessor>(component_, iid::IAudioProcessor);
+    SpeakerArrangement stereo = kSpeakerStereo;
+    ASSERT_EQ(processor_->setBusArrangements(nullptr, 0, &stereo, 1), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+    ASSERT_EQ(processor_->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component_->setActive(1), kResultOk);
+    ASSERT_EQ(processor_->setProcessing(1), kResultOk);
+  }
+  void TearDown() override {
+    processor_->setProcessing(0);
+    component_->setActive(0);
+    destroy(component_);
+    LayerTest::TearDown();
+  }
+
+  // Runs one block of `frames` with the given inputs; returns the left channel.
+  std::vector<float> run(int32 frames, EventList* events, ParamChanges* changes, ParamChanges* out_changes = nullptr,
+                         ProcessContext* context = nullptr) {
+    left_.assign(static_cast<std::size_t>(frames), 1.0f);
+    right_.assign(static_cast<std::size_t>(frames), 1.0f);
+    float* channels[2] = {left_.data(), right_.data()};
+    AudioBusBuffers out{};
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    data.inputEvents = events;
+    data.inputParameterChanges = changes;
+    data.outputParameterChanges = out_changes;
+    data.processContext = context;
+    EXPECT_EQ(processor_->process(data), kResultOk);
+    return left_;
+  }
+
+  IComponent* component_ = nullptr;
+  IAudioProcessor* processor_ = nullptr;
+  std::vector<float> left_, right_;
+};
+
+TEST_F(ProcessingTest, NotesSoundFromTheirFrameAtTheirPitchAcrossPluginBlockLimits) {
+  EventList events;
+  events.note(true, 300, 69, 0.8f);
+  const std::vector<float> out = run(4096, &events, nullptr);
+  // 4096 frames arrive as 16 blocks of the plug-in's 256-frame maximum.
+  EXPECT_EQ(fake_clap::state().process_lengths.size(), 16u);
+  EXPECT_EQ(fake_clap::state().start_processing_calls, 1);
+  ASSERT_EQ(fake_clap::state().events.size(), 1u);
+  EXPECT_EQ(fake_clap::state().events[0].time, 300u - 256u) << "time within the second piece";
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f) << i;
+  const std::span<const float> tone(out.data() + 512, 3584);
+  EXPECT_NEAR(mosswork::testing::dominant_frequency(tone) * 48000.0, 440.0, 1.0);
+  EXPECT_NEAR(mosswork::testing::peak(tone), 0.5, 0.01);
+}
+
+TEST_F(ProcessingTest, ParameterQueuesPassTheirLastPointAsAPlainValue) {
+  ParamChanges changes;
+  int32 index = 0;
+  auto* wave = changes.addParameterData(fake_clap::kWaveId, index);
+  wave->addPoint(10, 0.0, index);
+  wave->addPoint(40, 1.0, index);
+  auto* bend = changes.addParameterData(ParamMirror::midi_param(0, kPitchBend), index);
+  bend->addPoint(5, 1.0, index);
+  auto* nan_gain = changes.addParameterData(fake_clap::kGainId, index);
+  nan_gain->addPoint(0, std::nan(""), index);
+  run(128, nullptr, &changes);
+
+  const auto& seen = fake_clap::state().events;
+  ASSERT_EQ(seen.size(), 2u) << "one event per queue, none for a non-finite value";
+  EXPECT_EQ(seen[0].type, CLAP_EVENT_MIDI);
+  EXPECT_EQ(seen[0].time, 5u);
+  EXPECT_EQ(seen[0].midi[0], 0xE0);
+  EXPECT_EQ(seen[0].midi[2], 0x7F);
+  EXPECT_EQ(seen[1].type, CLAP_EVENT_PARAM_VALUE);
+  EXPECT_EQ(seen[1].time, 40u);
+  EXPECT_EQ(seen[1].value, 3.0);
+  EXPECT_EQ(fake_clap::state().gain, 1.0);
+}
+
+TEST_F(ProcessingTest, TransportReachesThePlugin) {
+  ProcessContext context{};
+  context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid;
+  context.tempo = 97.5;
+  context.projectTimeMusic = -1.0;
+  run(64, nullptr, nullptr, nullptr, &context);
+  EXPECT_EQ(fake_clap::state().tempo, 97.5);
+  EXPECT_NE(fake_clap::state().transport_flags & CLAP_TRANSPORT_IS_PLAYING, 0u);
+  EXPECT_NE(fake_clap::state().transport_flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE, 0u);
+}
+
+TEST_F(ProcessingTest, PluginEditsBecomeOutputChangesAndHostEditsFromTheTimer) {
+  RecordingHandler handler;
+  auto* controller = as<IEditController>(component_, iid::IEditController);
+  controller->setComponentHandler(&handler);
+  fake_clap::state().pending_edits.push_back({fake_clap::kGainId, 1.5});
+  ParamChanges out_changes;
+  run(64, nullptr, nullptr, &out_changes);
+  ASSERT_EQ(out_changes.queues.size(), 1u);
+  EXPECT_EQ(out_changes.queues[0].getParameterId(), fake_clap::kGainId);
+  EXPECT_EQ(out_changes.queues[0].points.at(0).second, 0.75);
+  EXPECT_TRUE(handler.calls.empty()) << "host edits happen on the UI thread, from the timer";
+  pump(1);
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 0", "perform 0 0.750000", "end 0"}));
+  controller->setComponentHandler(nullptr);
+}
+
+TEST_F(ProcessingTest, AFlushRequestWhileNotProcessingRunsOnTheTimer) {
+  RecordingHandler handler;
+  auto* controller = as<IEditController>(component_, iid::IEditController);
+  controller->setComponentHandler(&handler);
+  processor_->setProcessing(0);
+  EXPECT_EQ(fake_clap::state().stop_processing_calls, 0) << "never started: no block yet";
+  run(16, nullptr, nullptr);  // a block starts processing
+  processor_->setProcessing(0);
+  EXPECT_EQ(fake_clap::state().stop_processing_calls, 1);
+
+  fake_clap::state().pending_edits.push_back({fake_clap::kWaveId, 2.0});
+  const auto* params = static_cast<const clap_host_params_t*>(
+      fake_clap::state().host->get_extension(fake_clap::state().host, CLAP_EXT_PARAMS));
+  params->request_flush(fake_clap::state().host);
+  pump(1);
+  ASSERT_EQ(handler.calls.size(), 3u);
+  EXPECT_EQ(handler.calls[1], "perform 7 " + std::to_string(2.0 / 3.0));
+  controller->setComponentHandler(nullptr);
+}
+
+TEST_F(ProcessingTest, PluginTimersRunNoFasterThanEveryThirtyMilliseconds) {
+  fake_clap::state().timer_fires = 0;
+  pump(1);  // first tick starts the timers
+  pump(10);  // 200 ms
+  EXPECT_EQ(fake_clap::state().timer_fires, 5) << "a 16 ms request runs every second 20 ms tick";
+}
+
+TEST_F(LayerTest, StatePassesThroughUnchangedAndRestoresInAnotherInstance) {
+  IComponent* first = create();
+  fake_clap::state().gain = 1.25;
+  fake_clap::state().wave = 2.0;
+  MemoryStream saved;
+  ASSERT_EQ(first->getState(&saved), kResultOk);
+  ASSERT_EQ(saved.bytes.size(), 28u);
+  EXPECT_EQ(std::memcmp(saved.bytes.data(), "FAKE", 4), 0);
+  destroy(first);
+
+  fake_clap::state().gain = 0.0;
+  IComponent* second = create();
+  saved.position = 0;
+  ASSERT_EQ(second->setState(&saved), kResultOk);
+  EXPECT_EQ(fake_clap::state().gain, 1.25);
+  EXPECT_EQ(fake_clap::state().wave, 2.0);
+
+  MemoryStream broken;
+  broken.bytes = {'N', 'O', 'P', 'E'};
+  EXPECT_EQ(second->setState(&broken), kResultFalse);
+  destroy(second);
+}
+
+TEST_F(LayerTest, HundredsOfInstancesComeAndGoWithoutLeavingPlugins) {
+  for (int i = 0; i < 100; ++i) {
+    IComponent* component = create();
+    auto* processor = as<IAudioProcessor>(component, iid::IAudioProcessor);
+    ProcessSetup setup{kRealtime, kSample32, 128, 44100.0};
+    processor->setupProcessing(setup);
+    component->setActive(1);
+    component->setActive(0);
+    destroy(component);
+  }
+  EXPECT_EQ(fake_clap::state().live_plugins, 0);
+  EXPECT_EQ(module_timers().size(), 0u) << "every timer of a terminated instance is gone";
+}
+
+}  // namespace
+}  // namespace mosswork::vst3
