@@ -355,6 +355,30 @@ TEST(FxChain, SilentBlocksSkipIdleUnitsWithoutChangingTheSound) {
   EXPECT_LT(worst, 0.01);
 }
 
+TEST(FxChain, NonNumberSettingsNeverReachTheSound) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  FxParamValues v;
+  for (float* f : {&v.quality, &v.chorus_rate, &v.chorus_depth, &v.chorus_mix, &v.phaser_rate, &v.phaser_depth,
+                   &v.phaser_fb, &v.phaser_mix, &v.phaser_stereo, &v.delay_time, &v.delay_feedback, &v.delay_mix,
+                   &v.reverb_size, &v.reverb_decay, &v.reverb_damp, &v.reverb_mix, &v.dynamics_threshold,
+                   &v.dynamics_ratio, &v.dynamics_attack, &v.dynamics_release, &v.dynamics_makeup,
+                   &v.dynamics_drive, &v.dynamics_mix}) {
+    *f = nan;
+  }
+  v.chorus_on = v.phaser_on = v.delay_on = v.reverb_on = v.dynamics_on = 1.0f;
+  for (float sync : {0.0f, 1.0f}) {
+    v.delay_sync = sync;
+    FxChain chain(kRate);
+    Stereo s(9600);
+    s.left = testing::sine(440.0 / kRate, 0.5, s.size());
+    s.right = s.left;
+    render(chain, FxSettings::from_values(v, nan), s, 64);
+    EXPECT_TRUE(testing::all_finite(s.left));
+    EXPECT_TRUE(testing::all_finite(s.right));
+    EXPECT_GT(testing::max_abs(s.left, 4800, 9600), 0.05);
+  }
+}
+
 TEST(FxChain, ProcessingAllocatesNothing) {
   FxChain chain(kRate);
   chain.set_meters(std::make_shared<MeterWords>());
