@@ -277,6 +277,58 @@ TEST(FxChain, DynamicsUsesTheDoubleRateOnlyWithDrive) {
   EXPECT_EQ(chain.dynamics_stage().blend, 1.0f);
 }
 
+TEST(FxChain, HighQualityDriveAliasesLess) {
+  // A 7 kHz tone driven hard: its 5th harmonic (35 kHz) folds to 13 kHz at the host rate.
+  // At twice the rate the steep filters take it out before it can fold.
+  auto alias_level = [](float quality) {
+    FxParamValues v = all_off();
+    v.dynamics_on = 1.0f;
+    v.dynamics_ratio = 1.0f;
+    v.dynamics_drive = 30.0f;
+    v.quality = quality;
+    FxChain chain(kRate);
+    Stereo s(32768);
+    s.left = testing::sine(7000.0 / kRate, 0.5, s.size());
+    s.right = s.left;
+    render(chain, FxSettings::from_values(v, 120.0f), s, 256);
+    const std::vector<float> tail(s.left.begin() + 8192, s.left.end());
+    const double fundamental = mosswork::testing::tone_amplitude(tail, 7000.0 / kRate);
+    return mosswork::testing::to_db(mosswork::testing::tone_amplitude(tail, 13000.0 / kRate) / fundamental);
+  };
+  const double standard = alias_level(0.0f);
+  const double high = alias_level(1.0f);
+  EXPECT_GT(standard, -40.0);  // audible fold-back at the single rate (about -25 dB)
+  EXPECT_LT(high, standard - 40.0);  // about -78 dB
+}
+
+TEST(FxChain, SwitchingQualityWhileCompressingKeepsTheGainSteady) {
+  // The double-rate unit takes over the single-rate unit's detector, so the level
+  // does not jump while the paths cross-fade, in either direction.
+  FxParamValues v = all_off();
+  v.dynamics_on = 1.0f;
+  v.dynamics_threshold = -24.0f;
+  v.dynamics_ratio = 6.0f;
+  v.dynamics_drive = 1.0f;
+  v.dynamics_release = 300.0f;
+  FxChain chain(kRate);
+  const std::size_t n = 4 * 9600;
+  Stereo s(n);
+  s.left = testing::sine(220.0 / kRate, 0.8, n);
+  s.right = s.left;
+  render(chain, FxSettings::from_values(v, 120.0f), s, 32, 0, 9600);
+  v.quality = 1.0f;
+  render(chain, FxSettings::from_values(v, 120.0f), s, 32, 9600, 2 * 9600);
+  EXPECT_EQ(chain.dynamics_stage().blend, 1.0f);
+  v.quality = 0.0f;
+  render(chain, FxSettings::from_values(v, 120.0f), s, 32, 2 * 9600, n);
+  EXPECT_FALSE(chain.dynamics_stage().engaged);
+  // Peak level per 10 ms window (about two cycles) stays within 0.5 dB of the first settled one.
+  const double reference = testing::max_abs(s.left, 9600 - 480, 9600);
+  for (std::size_t w = 9600; w + 480 <= n; w += 480) {
+    EXPECT_NEAR(mosswork::testing::to_db(testing::max_abs(s.left, w, w + 480) / reference), 0.0, 0.5) << w;
+  }
+}
+
 TEST(FxChain, OneBlockOfNonFiniteInputNeverSilencesTheBlocksAfterIt) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity()}) {
