@@ -973,19 +973,47 @@ void Bank::ring2_adaa(const float* out_b, float* shaped) noexcept {
   }
 }
 
+namespace {
+
+// One xorshift64 step (13, 7, 17) of two 64-bit generators.
+inline __m128i xorshift_step(__m128i x) noexcept {
+  x = _mm_xor_si128(x, _mm_slli_epi64(x, 13));
+  x = _mm_xor_si128(x, _mm_srli_epi64(x, 7));
+  return _mm_xor_si128(x, _mm_slli_epi64(x, 17));
+}
+
+// Low 64 bits of x * 0x2545F4914F6CDD1D for two 64-bit lanes, from 32-bit products.
+inline __m128i mul_scramble(__m128i x) noexcept {
+  const __m128i c_lo = _mm_set1_epi64x(0x4F6CDD1Dll);
+  const __m128i c_hi = _mm_set1_epi64x(0x2545F491ll);
+  const __m128i lo = _mm_mul_epu32(x, c_lo);
+  const __m128i cross = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), c_lo), _mm_mul_epu32(x, c_hi));
+  return _mm_add_epi64(lo, _mm_slli_epi64(cross, 32));
+}
+
+// The sum of the four signed 16-bit words of each 64-bit lane, in the low 32 bits of the lane.
+inline __m128i word_sums(__m128i y) noexcept {
+  const __m128i pairs = _mm_madd_epi16(y, _mm_set1_epi16(1));
+  return _mm_add_epi32(pairs, _mm_srli_epi64(pairs, 32));
+}
+
+}  // namespace
+
 void Bank::noise(const BlockSettings& s, float* mix) noexcept {
   alignas(16) Lanes w;
-  const float white_gain = noise_shaper_.white_gain;
-  for (int l = 0; l < kLanes; ++l) {
-    std::uint64_t x = noise_rng_[l];
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    noise_rng_[l] = x;
-    const std::uint64_t y = x * 0x2545F4914F6CDD1Dull;
-    const std::int32_t words = static_cast<std::int16_t>(y & 0xFFFF) + static_cast<std::int16_t>((y >> 16) & 0xFFFF) +
-                               static_cast<std::int16_t>((y >> 32) & 0xFFFF) + static_cast<std::int16_t>(y >> 48);
-    w[l] = static_cast<float>(words) * 0x1p-16f * white_gain;
+  const F4 scale = splat(0x1p-16f) * splat(noise_shaper_.white_gain);
+  for (int g = 0; g < kLanes; g += 4) {
+    // Two generators per register; lanes g, g+1 and g+2, g+3.
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&noise_rng_[g]));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&noise_rng_[g + 2]));
+    a = xorshift_step(a);
+    b = xorshift_step(b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&noise_rng_[g]), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&noise_rng_[g + 2]), b);
+    const __m128i sa = _mm_shuffle_epi32(word_sums(mul_scramble(a)), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i sb = _mm_shuffle_epi32(word_sums(mul_scramble(b)), _MM_SHUFFLE(3, 3, 2, 0));
+    const F4 words = _mm_cvtepi32_ps(_mm_unpacklo_epi64(sa, sb));
+    lanes::store(&w[g], words * scale);
   }
   for (int g = 0; g < kLanes; g += 4) {
     F4 u = lanes::load(&w[g]);

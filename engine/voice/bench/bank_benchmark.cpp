@@ -3,8 +3,8 @@
 //
 //   DefaultPatch/F: two saws (osc 2 an octave down), LP 24 at 1 kHz, Env 2 on the
 //                   amplitude, LFO 1 on pitch, Spread on pan.
-//   AllSources/F:   the same plus the sub oscillator, pink noise and Ring 2 with a sine
-//                   modulator (the lane-by-lane squarer), LP 24.
+//   AllSources/F:   the same plus the sub oscillator and pink noise, LP 24.
+//   AllSourcesRing2/F: all sources with Ring 2 on a sine osc 2 (the lane-by-lane squarer).
 
 #include "engine/params/matrix_slot.h"
 #include "engine/voice/bank.h"
@@ -21,7 +21,7 @@ constexpr float kRate = 48000.0f;
 constexpr std::size_t kBlock = 32;
 
 struct Rig {
-  Rig(std::uint64_t factor, bool all_sources) : bank(kRate, 0x1B00000001ull) {
+  Rig(std::uint64_t factor, bool all_sources, bool ring2) : bank(kRate, 0x1B00000001ull) {
     const LayerPatch patch = default_patch();
     slots = patch.slots;
     s.factor = factor;
@@ -38,6 +38,8 @@ struct Rig {
       s.sub_level = 0.5f;
       s.noise_level = 0.2f;
       s.noise_colour = 1;
+    }
+    if (ring2) {
       s.cross_mod = CrossMod::Ring2;
       s.ring = 2;
       s.osc2_wave = Waveform::Sine;
@@ -69,11 +71,11 @@ struct Rig {
   std::vector<float> left, right;
 };
 
-void run(benchmark::State& state, bool all_sources) {
+void run(benchmark::State& state, bool all_sources, bool ring2) {
   const unsigned csr = _mm_getcsr();
   _mm_setcsr(csr | 0x8040);  // flush-to-zero and denormals-are-zero, as the processor runs
   const auto factor = static_cast<std::uint64_t>(state.range(0));
-  Rig rig(factor, all_sources);
+  Rig rig(factor, all_sources, ring2);
   for (int i = 0; i < 100; ++i) rig.block();  // past the attack: envelopes in sustain
   for (auto _ : state) {
     rig.block();
@@ -85,11 +87,13 @@ void run(benchmark::State& state, bool all_sources) {
   _mm_setcsr(csr);
 }
 
-void DefaultPatch(benchmark::State& state) { run(state, false); }
-void AllSources(benchmark::State& state) { run(state, true); }
+void DefaultPatch(benchmark::State& state) { run(state, false, false); }
+void AllSources(benchmark::State& state) { run(state, true, false); }
+void AllSourcesRing2(benchmark::State& state) { run(state, true, true); }
 
 BENCHMARK(DefaultPatch)->Arg(2)->Arg(4)->Arg(8);
 BENCHMARK(AllSources)->Arg(2)->Arg(4)->Arg(8);
+BENCHMARK(AllSourcesRing2)->Arg(2)->Arg(4)->Arg(8);
 
 }  // namespace
 }  // namespace korvo
