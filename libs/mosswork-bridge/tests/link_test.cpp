@@ -327,3 +327,42 @@ TEST(LinkMove, ALinkMovesBetweenOwnersWithItsState) {
 
 }  // namespace
 }  // namespace mosswork
+
+namespace mosswork {
+namespace {
+
+using namespace bridge_testing;
+
+TEST(EditRing, FullAndEmptyHoldAtEveryCounterPosition) {
+  // With capacity 4 the counters run 0..7; start the fill at every position.
+  constexpr std::size_t kCap = 4;
+  const auto table = make_table(8);
+  for (std::uint32_t offset = 0; offset < 2 * kCap + 1; ++offset) {
+    BridgeEndpoints ep = new_bridge(defaults_of(table), table.size(), kCap, 0);
+    Link link = new_link(std::move(ep.audio));
+    RecordingEngine engine(table.size());
+    RecordingOutput out;
+    for (std::uint32_t k = 0; k < offset; ++k) {
+      ep.gui->send(EditMessage::value_edit(0, 1.0f));
+      sync_link(link, table, out.list(), engine);
+    }
+    out.clear();
+    for (std::uint32_t k = 0; k < kCap; ++k) ep.gui->send(EditMessage::value_edit(k, 10.0f + k));
+    EXPECT_EQ(ep.gui->overflow_count(), 0u) << "offset " << offset;
+    ep.gui->send(EditMessage::value_edit(5, 99.0f));
+    EXPECT_EQ(ep.gui->overflow_count(), 1u) << "offset " << offset;
+    sync_link(link, table, out.list(), engine);
+    ASSERT_EQ(out.count(CLAP_EVENT_PARAM_VALUE), kCap + table.size()) << "offset " << offset;
+    for (std::uint32_t k = 0; k < kCap; ++k) EXPECT_EQ(out.events[k].value, 10.0 + k) << "offset " << offset;
+    EXPECT_EQ(engine.values[5], 99.0f);
+  }
+}
+
+TEST(EditRingDeathTest, AnUnrepresentableCapacityIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(new_bridge({}, 1, std::numeric_limits<std::size_t>::max() / 4, 0),
+               "edit ring capacity is too large to allocate");
+}
+
+}  // namespace
+}  // namespace mosswork
