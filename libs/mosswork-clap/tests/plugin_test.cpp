@@ -1,0 +1,201 @@
+#include "mosswork-clap/plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "mosswork-clap/entry.h"
+#include "product/params/param_table.h"
+#include "support/testing/alloc_guard.h"
+
+namespace mosswork {
+namespace {
+
+TEST(UserPresetsFolder, OnlyAnAbsoluteAppDataGivesAFolder) {
+#if defined(_WIN32)
+  const std::filesystem::path appdata = L"C:\\Users\\J\u00f6rg\\AppData\\Roaming";
+  const std::filesystem::path not_absolute[] = {"", "relative", "\\rooted-without-drive", "C:drive-relative"};
+#else
+  const std::filesystem::path appdata = "/home/j\xC3\xB6rg/.config";
+  const std::filesystem::path not_absolute[] = {"", "relative", "./here"};
+#endif
+  EXPECT_EQ(user_presets_folder(appdata), appdata / "Tarvik Labs" / "korvo-7b" / "Presets");
+  EXPECT_FALSE(user_presets_folder(std::nullopt).has_value());
+  for (const auto& path : not_absolute) EXPECT_FALSE(user_presets_folder(path).has_value()) << path;
+}
+
+clap_event_param_value_t param_event(clap_id id, double value) {
+  clap_event_param_value_t e{};
+  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+  e.param_id = id;
+  e.note_id = -1;
+  e.port_index = e.channel = e.key = -1;
+  e.value = value;
+  return e;
+}
+
+TEST(ReadParamEvent, ClampsAndDropsWhatIsNotAFiniteValueForARow) {
+  const auto table = korvo::param_table();
+  const auto id_map = validate_param_table(table);
+  ASSERT_TRUE(id_map.has_value());
+  struct Case {
+    clap_id id;
+    double value;
+    std::optional<std::pair<std::uint32_t, float>> result;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {4, 2.0, std::pair{4u, 1.0f}},      {4, -1e300, std::pair{4u, 0.0f}},  {19, 1e300, std::pair{19u, 16000.0f}},
+      {0, 2.5, std::pair{0u, 3.0f}},      {4, std::nan(""), std::nullopt},   {4, inf, std::nullopt},
+      {4, -inf, std::nullopt},            {395, 0.5, std::nullopt},          {CLAP_INVALID_ID, 0.5, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto e = param_event(c.id, c.value);
+    EXPECT_EQ(read_param_event(e.header, *id_map, table), c.result) << c.id << " " << c.value;
+  }
+  auto other_space = param_event(4, 0.5);
+  other_space.header.space_id = 1;
+  EXPECT_FALSE(read_param_event(other_space.header, *id_map, table).has_value());
+  auto modulation = param_event(4, 0.5);
+  modulation.header.type = CLAP_EVENT_PARAM_MOD;
+  EXPECT_FALSE(read_param_event(modulation.header, *id_map, table).has_value());
+}
+
+TEST(DecodeMidi, ShortMessages) {
+  struct Case {
+    std::uint8_t status, d1, d2;
+    EngineEventKind kind;
+    std::uint8_t b1, b2, b3;
+    float value;
+  };
+  const Case cases[] = {
+      {0x90, 0x3C, 0x00, EngineEventKind::note_off, 0, 60, 0, 0.0f},
+      {0x93, 0x3C, 127, EngineEventKind::note_on, 3, 60, 0, 1.0f},
+      {0x81, 0xBC, 0xFF, EngineEventKind::note_off, 1, 60, 0, 1.0f},  // data bytes masked to 7 bits
+      {0xE0, 0x00, 0x40, EngineEventKind::pitch_bend, 0, 0x00, 0x40, 0.0f},
+      {0xE0, 0x7F, 0x7F, EngineEventKind::pitch_bend, 0, 0x7F, 0x7F, 1.0f},
+      {0xE0, 0x00, 0x00, EngineEventKind::pitch_bend, 0, 0x00, 0x00, -1.0f},
+  };
+  for (const Case& c : cases) {
+    const EngineEvent e = decode_midi(c.status, c.d1, c.d2);
+    EXPECT_EQ(e.kind, c.kind) << int(c.status);
+    EXPECT_EQ(e.b1, c.b1) << int(c.status);
+    EXPECT_EQ(e.b2, c.b2) << int(c.status);
+    EXPECT_EQ(e.b3, c.b3) << int(c.status);
+    EXPECT_EQ(e.value, c.value) << int(c.status);
+  }
+  const EngineEvent cc = decode_midi(0xB2, 64, 127);
+  EXPECT_EQ(cc.kind, EngineEventKind::midi);
+  EXPECT_EQ(cc.b1, 0xB2);
+  EXPECT_EQ(cc.b2, 64);
+  EXPECT_EQ(cc.b3, 127);
+  EXPECT_EQ(cc.status, 0xB0u);
+  EXPECT_EQ(decode_midi(0x7F, 1, 2).kind, EngineEventKind::none);
+}
+
+clap_event_note_t note(std::uint16_t type, std::int16_t port, std::int16_t channel, std::int16_t key, double velocity) {
+  clap_event_note_t e{};
+  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+  e.note_id = -1;
+  e.port_index = port;
+  e.channel = channel;
+  e.key = key;
+  e.velocity = velocity;
+  return e;
+}
+
+TEST(ConvertEvent, NotesAreCheckedAndVelocityLimited) {
+  EngineEvent e = convert_event(note(CLAP_EVENT_NOTE_ON, 0, 2, 69, 1.7).header);
+  EXPECT_EQ(e.kind, EngineEventKind::note_on);
+  EXPECT_EQ(e.b1, 2);
+  EXPECT_EQ(e.b2, 69);
+  EXPECT_EQ(e.value, 1.0f);
+  EXPECT_EQ(convert_event(note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.0).header).kind, EngineEventKind::note_on);
+  EXPECT_EQ(convert_event(note(CLAP_EVENT_NOTE_ON, 0, 0, 60, std::nan("")).header).value, 0.0f);
+  e = convert_event(note(CLAP_EVENT_NOTE_CHOKE, 0, 0, 60, 0.9).header);
+  EXPECT_EQ(e.kind, EngineEventKind::note_off);
+  EXPECT_EQ(e.value, 0.0f);
+  for (const auto& dropped : {note(CLAP_EVENT_NOTE_ON, 0, -1, 60, 1.0), note(CLAP_EVENT_NOTE_ON, 0, 0, 128, 1.0),
+                              note(CLAP_EVENT_NOTE_ON, 1, 0, 60, 1.0), note(CLAP_EVENT_NOTE_OFF, 0, 16, 60, 1.0),
+                              note(CLAP_EVENT_NOTE_END, 0, 0, 60, 1.0)}) {
+    EXPECT_EQ(convert_event(dropped.header).kind, EngineEventKind::none);
+  }
+  EXPECT_EQ(convert_event(param_event(4, 1.0).header).kind, EngineEventKind::none);
+}
+
+// Output events are counted, not kept, so the list itself never allocates.
+struct CountingOutput {
+  clap_output_events_t list{};
+  int count = 0;
+  CountingOutput() {
+    list.ctx = this;
+    list.try_push = [](const clap_output_events_t* l, const clap_event_header_t*) {
+      ++static_cast<CountingOutput*>(l->ctx)->count;
+      return true;
+    };
+  }
+};
+
+struct FixedInput {
+  std::vector<clap_event_param_value_t> events;
+  clap_input_events_t list{};
+  FixedInput() {
+    list.ctx = this;
+    list.size = [](const clap_input_events_t* l) {
+      return static_cast<std::uint32_t>(static_cast<FixedInput*>(l->ctx)->events.size());
+    };
+    list.get = [](const clap_input_events_t* l, std::uint32_t i) -> const clap_event_header_t* {
+      return &static_cast<FixedInput*>(l->ctx)->events[i].header;
+    };
+  }
+};
+
+TEST(AudioThread, ProcessAndTheActiveFlushDoNotAllocate) {
+  ASSERT_TRUE(testing::allocation_counting_active());
+  const clap_plugin_entry_t& entry = plugin_entry();
+  ASSERT_TRUE(entry.init(""));
+  const auto* factory = static_cast<const clap_plugin_factory_t*>(entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+  clap_host_t host{};
+  host.clap_version = CLAP_VERSION_INIT;
+  host.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
+  const clap_plugin_t* plugin = factory->create_plugin(factory, &host, plugin_id);
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  // An edit waiting in the bridge (the page setting of construction) and a state load's full resend.
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+
+  FixedInput in;
+  for (std::uint32_t t = 0; t < 256; t += 16) in.events.push_back(param_event(t % 395, 0.5));
+  in.events[0].header.time = 0;
+  CountingOutput out;
+  std::vector<float> left(256), right(256);
+  float* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer_t output{};
+  output.data32 = channels;
+  output.channel_count = 2;
+  clap_process_t process{};
+  process.frames_count = 256;
+  process.audio_outputs = &output;
+  process.audio_outputs_count = 1;
+  process.in_events = &in.list;
+  process.out_events = &out.list;
+  const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  {
+    testing::AllocationGuard guard;
+    for (int block = 0; block < 4; ++block) EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_CONTINUE);
+    params->flush(plugin, &in.list, &out.list);
+    plugin->reset(plugin);
+    EXPECT_EQ(guard.allocations(), 0u);
+  }
+  plugin->stop_processing(plugin);
+  plugin->deactivate(plugin);
+  plugin->destroy(plugin);
+  entry.deinit();
+}
+
+}  // namespace
+}  // namespace mosswork

@@ -1,0 +1,148 @@
+#include "mosswork/editor_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "mosswork-bridge/link.h"
+
+namespace mosswork {
+namespace {
+
+std::vector<ParamSpec> small_table() {
+  std::vector<ParamSpec> rows(4);
+  for (std::uint32_t i = 0; i < rows.size(); ++i) {
+    rows[i].name = std::to_string(i);
+    rows[i].name.insert(rows[i].name.begin(), 'P');
+    rows[i].id = i;
+    rows[i].min = 0.0f;
+    rows[i].max = 10.0f;
+    rows[i].default_value = 1.0f + static_cast<float>(i);
+  }
+  return rows;
+}
+
+Faceplate two_groups() {
+  return Faceplate{1060.0f, 586.0f, {{"main", 3, {10, 88, 1040, 488}}, {"side", 2, {}}}};
+}
+
+struct Fixture {
+  std::vector<ParamSpec> table = small_table();
+  std::unique_ptr<EditorState> editor;
+  std::optional<Link> link;
+
+  Fixture() {
+    const std::vector<float> defaults = Model::default_values(table);
+    BridgeEndpoints ends = new_bridge(defaults, table.size(), 64, 0);
+    editor = std::make_unique<EditorState>(table, two_groups(), std::move(ends.gui));
+    link.emplace(new_link(std::move(ends.audio)));
+  }
+  // Runs the audio side's inactive sync with no output list.
+  void sync() { sync_link_inactive(*link, table, nullptr); }
+};
+
+TEST(EditorState, ConstructionShowsPageZeroOfEveryGroupAndTellsTheAudioSide) {
+  Fixture f;
+  EXPECT_EQ(f.editor->current_page(0), 0);
+  EXPECT_EQ(f.editor->current_page(1), 0);
+  f.sync();
+  EXPECT_EQ(f.link->setting(0), std::optional<std::uint16_t>(0));
+  EXPECT_EQ(f.link->setting(1), std::optional<std::uint16_t>(0));
+  EXPECT_FALSE(f.link->setting(2).has_value());
+  EXPECT_EQ(f.editor->design_width(), 1060.0f);
+  EXPECT_EQ(f.editor->design_height(), 586.0f);
+}
+
+TEST(EditorState, FlushSendsEditorEditsButNeverHostValues) {
+  Fixture f;
+  ModelHandle gui = f.editor->model().handle(Origin::gui);
+  gui.begin_gesture(2);
+  gui.set_value(2, 7.5f);
+  gui.end_gesture(2);
+  f.editor->model().apply_update(1, 9.0f);  // from the host: stays on this side
+  EXPECT_FALSE(f.editor->edits_waiting());
+  f.editor->flush();
+  EXPECT_TRUE(f.editor->take_edits_waiting());
+  EXPECT_FALSE(f.editor->edits_waiting());
+  EXPECT_EQ(f.editor->bridge().mirror().gui_value(2), 7.5f);
+  EXPECT_EQ(f.editor->bridge().mirror().gui_value(1), 2.0f);
+  f.sync();
+  EXPECT_EQ(f.link->audio().current_value(2), 7.5f);
+  EXPECT_EQ(f.link->audio().current_value(1), 2.0f);
+  // Nothing new: a second flush sends nothing.
+  f.editor->flush();
+  EXPECT_FALSE(f.editor->edits_waiting());
+}
+
+TEST(EditorState, PullHostChangesAppliesEachAndSendsNothingBack) {
+  Fixture f;
+  f.link->audio().set_host_value(3, 6.0f);
+  f.link->audio().set_host_value(0, 0.5f);
+  EXPECT_EQ(f.editor->pull_host_changes(), 2u);
+  EXPECT_EQ(f.editor->model().value(3), 6.0f);
+  EXPECT_EQ(f.editor->model().value(0), 0.5f);
+  EXPECT_FALSE(f.editor->edits_waiting());
+  EXPECT_EQ(f.editor->pull_host_changes(), 0u);
+}
+
+TEST(EditorState, ApplyValuesTakesTheWholeSetAndReplacesTheAudioSide) {
+  Fixture f;
+  f.editor->model().handle(Origin::gui).set_value(0, 8.0f);
+  const std::pair<std::uint32_t, float> entries[] = {
+      {1, 4.0f}, {2, std::numeric_limits<float>::quiet_NaN()}, {3, 12.0f}, {99, 1.0f}};
+  f.editor->apply_values(entries);
+  EXPECT_EQ(f.editor->model().value(0), 1.0f);   // not in the set: default
+  EXPECT_EQ(f.editor->model().value(1), 4.0f);
+  EXPECT_EQ(f.editor->model().value(2), 3.0f);   // NaN ignored: default
+  EXPECT_EQ(f.editor->model().value(3), 10.0f);  // limited to the range
+  EXPECT_TRUE(f.editor->edits_waiting());
+  EXPECT_EQ(f.editor->model().undo_count(), 0u);
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(f.link->audio().current_value(i), f.editor->model().value(i));
+}
+
+TEST(EditorState, StateKeysRoundTripAndRestoreIgnoresWhatDoesNotFit) {
+  Fixture f;
+  EXPECT_EQ(f.editor->save_state_keys(), (std::vector<EditorKey>{{"page.main", "0"}, {"page.side", "0"}}));
+
+  static const FactoryPreset factory[] = {{"Bass", "Deep", "# mosswork preset\n"}};
+  f.editor->set_presets(std::make_unique<MemoryPresetStore>(), factory);
+  const std::vector<EditorKey> keys{{"page.main", "+2"},          {"page.side", "2"},  // side has 2 pages
+                                    {"page.nowhere", "1"},        {"preset.name", "Deep"},
+                                    {"preset.comment", "low end"}, {"preset.place", "factory:Bass"},
+                                    {"preset.modified", "1"},     {"other", "x"}};
+  f.editor->restore_state_keys(keys);
+  EXPECT_EQ(f.editor->current_page(0), 2);
+  EXPECT_EQ(f.editor->current_page(1), 0);
+  EXPECT_EQ(f.editor->save_state_keys(),
+            (std::vector<EditorKey>{{"page.main", "2"},
+                                    {"page.side", "0"},
+                                    {"preset.name", "Deep"},
+                                    {"preset.comment", "low end"},
+                                    {"preset.place", "factory:Bass"},
+                                    {"preset.modified", "1"}}));
+  f.sync();
+  EXPECT_EQ(f.link->setting(0), std::optional<std::uint16_t>(2));
+
+  // Restoring clears the preset status first; pages stay unless named.
+  const std::vector<EditorKey> second{{"preset.place", "factory:Lead"}, {"preset.modified", "yes"},
+                                      {"page.main", "65536"}, {"page.side", "1x"}, {"page.side", ""}};
+  f.editor->restore_state_keys(second);
+  EXPECT_EQ(f.editor->save_state_keys(), (std::vector<EditorKey>{{"page.main", "2"}, {"page.side", "0"}}));
+
+  const std::vector<EditorKey> user{{"preset.place", "user:"}, {"page.side", "1"}};
+  f.editor->restore_state_keys(user);
+  EXPECT_EQ(f.editor->preset_status().place, std::optional<std::string>("user:"));
+  EXPECT_EQ(f.editor->current_page(1), 1);
+}
+
+TEST(EditorState, PresetStoresHoldTheirPlace) {
+  Fixture f;
+  EXPECT_FALSE((*f.editor->preset_store()->try_borrow())->get()->root().has_value());
+  f.editor->set_presets(std::make_unique<FolderPresetStore>(std::filesystem::path("/somewhere/Presets")), {});
+  EXPECT_EQ((*f.editor->preset_store()->try_borrow())->get()->root(), std::filesystem::path("/somewhere/Presets"));
+  EXPECT_TRUE(f.editor->factory_presets().empty());
+}
+
+}  // namespace
+}  // namespace mosswork
