@@ -91,12 +91,12 @@ float kerning(const Font& font, std::uint32_t left, std::uint32_t right, float p
 
 TextEngine TextEngine::for_thread() {
   Registry& r = registry();
-  const std::uint64_t generation = r.generation.load(std::memory_order_acquire);
+  std::lock_guard lock(r.mutex);
+  const std::uint64_t generation = r.generation.load(std::memory_order_relaxed);
   if (slot.engine == nullptr || slot.generation != generation) {
     auto engine = std::make_unique<TextEngine>();
     engine->font = load_font(embedded_font(), 0);
     engine->glyphs = make_shared_cell<GlyphCache>();
-    std::lock_guard lock(r.mutex);
     slot.engine = engine.get();
     slot.generation = generation;
     r.engines.push_back(std::move(engine));
@@ -107,7 +107,7 @@ TextEngine TextEngine::for_thread() {
 void TextEngine::release_all_threads() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  r.generation.fetch_add(1, std::memory_order_acq_rel);
+  r.generation.fetch_add(1, std::memory_order_relaxed);
   r.engines.clear();
 }
 

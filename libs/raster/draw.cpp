@@ -120,7 +120,6 @@ class PatternSampler {
   void shade(std::int32_t y, std::int32_t x, std::int32_t len, std::uint8_t* out) const {
     const float py = static_cast<float>(y) + 0.5f;
     switch (quality_) {
-      case FilterQuality::nearest: run<0>(py, x, len, out); break;
       case FilterQuality::bilinear: run<1>(py, x, len, out); break;
       case FilterQuality::bicubic: run<2>(py, x, len, out); break;
     }
@@ -148,11 +147,7 @@ class PatternSampler {
         bilinear(u - 0.5f, v - 0.5f, out);
       } else {
         float c[4];
-        if constexpr (Kind == 0) {
-          nearest(u, v, c);
-        } else {
-          bicubic(u - 0.5f, v - 0.5f, c);
-        }
+        bicubic(u - 0.5f, v - 0.5f, c);
         out[3] = to_byte(c[3]);
         for (int k = 0; k < 3; ++k) out[k] = std::min(out[3], to_byte(c[k]));
       }
@@ -168,11 +163,6 @@ class PatternSampler {
     ix = std::clamp(ix, 0, static_cast<std::int32_t>(image_.width()) - 1);
     iy = std::clamp(iy, 0, static_cast<std::int32_t>(image_.height()) - 1);
     return image_.row(static_cast<std::uint32_t>(iy)) + std::size_t(ix) * 4;
-  }
-
-  void nearest(float u, float v, float* c) const {
-    const std::uint8_t* t = texel(floor_int(u), floor_int(v));
-    for (int k = 0; k < 4; ++k) c[k] = t[k];
   }
 
   // Weights in 1/256 steps, rounded after each direction; exact on pixel centres.

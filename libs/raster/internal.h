@@ -18,6 +18,8 @@ inline constexpr int sub_rows = 16;
 struct Edge {
   float x0, y0, x1, y1;  // y0 < y1
   std::int32_t winding;  // +1 when the original line ran downwards, -1 upwards
+  double dxdy;           // finite: y1 - y0 is at least the smallest float
+  float xmin, xmax;
 };
 
 // Device-space line segments of one fill.

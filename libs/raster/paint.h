@@ -15,7 +15,6 @@ enum class BlendMode : std::uint8_t {
 };
 
 enum class FilterQuality : std::uint8_t {
-  nearest,   // one source pixel
   bilinear,  // 2 x 2 source pixels
   bicubic,   // 4 x 4 source pixels, Catmull-Rom weights
 };

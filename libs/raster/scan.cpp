@@ -27,11 +27,10 @@ void EdgeList::add_line(Point a, Point b) {
   min_y_ = std::min({min_y_, a.y, b.y});
   max_y_ = std::max({max_y_, a.y, b.y});
   if (a.y == b.y) return;
-  if (a.y < b.y) {
-    edges_.push_back({a.x, a.y, b.x, b.y, 1});
-  } else {
-    edges_.push_back({b.x, b.y, a.x, a.y, -1});
-  }
+  const std::int32_t winding = a.y < b.y ? 1 : -1;
+  if (winding < 0) std::swap(a, b);
+  const double dxdy = (double{b.x} - a.x) / (double{b.y} - a.y);
+  edges_.push_back({a.x, a.y, b.x, b.y, winding, dxdy, std::min(a.x, b.x), std::max(a.x, b.x)});
 }
 
 void EdgeList::add_quad(Point a, Point c, Point b) {
@@ -170,8 +169,8 @@ bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x
         active_.pop_back();
         continue;
       }
-      const float t = (sy - e.y0) / (e.y1 - e.y0);
-      crossings_.push_back({e.x0 + (e.x1 - e.x0) * t, e.winding});
+      const double x = e.x0 + (double{sy} - e.y0) * e.dxdy;
+      crossings_.push_back({std::clamp(static_cast<float>(x), e.xmin, e.xmax), e.winding});
       ++k;
     }
     if (crossings_.size() < 2) continue;

@@ -218,7 +218,7 @@ TEST(Clip, NothingOutsideTheClipIsTouched) {
   stroke_path(*view, *PathBuilder::from_rect({2, 2, 36, 26}), white, {9.0f, 4.0f, LineCap::round, LineJoin::round},
               Transform::identity(), clip);
   draw_pixmap(*view, 0, 0, image.as_ref(), {}, Transform::from_rotate_at(30, 8, 8).post_scale(4, 4), clip);
-  draw_pixmap(*view, -3, -2, image.as_ref(), {1.0f, BlendMode::source, FilterQuality::nearest}, Transform::identity(),
+  draw_pixmap(*view, -3, -2, image.as_ref(), {1.0f, BlendMode::source, FilterQuality::bilinear}, Transform::identity(),
               clip);
 
   int changed_inside = 0;
@@ -235,6 +235,60 @@ TEST(Clip, NothingOutsideTheClipIsTouched) {
     }
   }
   EXPECT_GT(changed_inside, 16 * 14 * 3);
+}
+
+TEST(Clip, RandomGeometryStaysInsideTheClip) {
+  // Random paths, strokes and transforms, many reaching outside: nothing outside the clip may
+  // change, and translucent paint never builds up past one layer.
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&]() {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return static_cast<float>((state >> 40) & 0xFFFFFF) / 16777216.0f;
+  };
+  auto coord = [&]() { return next() * 120.0f - 30.0f; };
+  for (int round = 0; round < 300; ++round) {
+    Pixmap p = blank(64, 48);
+    const IntRect clip{static_cast<std::int32_t>(next() * 30), static_cast<std::int32_t>(next() * 20),
+                       34 + static_cast<std::int32_t>(next() * 30), 28 + static_cast<std::int32_t>(next() * 20)};
+    PathBuilder pb;
+    const int pieces = 1 + static_cast<int>(next() * 8);
+    for (int i = 0; i < pieces; ++i) {
+      const float pick = next();
+      if (pick < 0.15f) {
+        pb.move_to(coord(), coord());
+      } else if (pick < 0.55f) {
+        pb.line_to(coord(), coord());
+      } else if (pick < 0.8f) {
+        pb.quad_to(coord(), coord(), coord(), coord());
+      } else if (pick < 0.9f) {
+        pb.close();
+      } else {
+        pb.push_circle(coord(), coord(), next() * 40.0f);
+      }
+    }
+    auto path = pb.finish();
+    if (!path) continue;
+    const Transform t = Transform::from_translate(coord() * 0.3f, coord() * 0.3f)
+                            .pre_concat(Transform::from_rotate(next() * 360.0f))
+                            .pre_scale(0.2f + next() * 2.0f, 0.2f + next() * 2.0f);
+    const Paint paint = Paint::solid({1.0f, 1.0f, 1.0f, 0.5f}, next() < 0.8f);
+    if (round % 2 == 0) {
+      fill_path(p.as_mut(), *path, paint, t, clip);
+    } else {
+      const Stroke stroke{0.3f + next() * 12.0f, 1.0f + next() * 6.0f, next() < 0.5f ? LineCap::butt : LineCap::round,
+                          next() < 0.5f ? LineJoin::miter : LineJoin::round};
+      stroke_path(p.as_mut(), *path, paint, stroke, t, clip);
+    }
+    for (std::uint32_t y = 0; y < p.height(); ++y) {
+      for (std::uint32_t x = 0; x < p.width(); ++x) {
+        const auto a = p.pixel(x, y).a;
+        if (!clip.contains(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) {
+          ASSERT_EQ(a, 0) << "round " << round << " pixel " << x << "," << y;
+        }
+        ASSERT_LE(a, 128) << "round " << round << " pixel " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(Clip, HugeAndInvalidGeometryDrawsNothingOrStaysBounded) {

@@ -80,7 +80,7 @@ TEST(Blending, SourceOverAndSource) {
 
 TEST(DrawPixmap, WholePixelPlacementCopiesExactly) {
   const Pixmap img = checker();
-  for (FilterQuality q : {FilterQuality::nearest, FilterQuality::bilinear, FilterQuality::bicubic}) {
+  for (FilterQuality q : {FilterQuality::bilinear, FilterQuality::bicubic}) {
     Pixmap p = blank(8, 8);
     // Through a scale and its inverse: whole pixels again.
     draw_pixmap(p.as_mut(), 2, 3, img.as_ref(), {1.0f, BlendMode::source, q},
@@ -163,7 +163,7 @@ TEST(PatternShader, SamplesThroughItsOwnTransform) {
   const Pixmap img = checker();
   Pixmap p = blank(12, 12);
   Paint paint;
-  paint.shader = Pattern{img.as_ref(), FilterQuality::nearest, 1.0f, Transform::from_translate(5, 6)};
+  paint.shader = Pattern{img.as_ref(), FilterQuality::bilinear, 1.0f, Transform::from_translate(5, 6)};
   paint.blend_mode = BlendMode::source;
   // Only the rectangle is painted; inside it the image shows one to one.
   fill_rect(p.as_mut(), {5, 6, 3, 2}, paint, Transform::identity());
