@@ -301,6 +301,58 @@ TEST(BankMatrix, CutoffFollowsKeyTrackAndItsRoute) {
   EXPECT_NEAR(pitch(60, 0.25f) / at60, 2.0, 0.05);
 }
 
+TEST(BankMatrix, PanEnvelopeScaleAndFmAmountRoutes) {
+  {  // Spread x stack position on Pan: a voice at the left edge is silent on the right.
+    BankHarness h(2);
+    h.settings.spread = 1.0f;
+    h.settings.unison_gain = 0.5f;
+    h.slots[2] = BankHarness::route(ModSource::Spread, ModDest::Pan, 1.0f);
+    h.stack_position[0] = -1.0f;
+    h.start(0, 60);
+    h.render(4800);
+    EXPECT_EQ(peak(std::span<const float>(h.right)), 0.0);
+    BankHarness centre(2);
+    centre.settings.unison_gain = 0.5f;
+    centre.start(0, 60);
+    centre.render(4800);
+    // Equal power: the whole voice on one side at sqrt 2 times its centre level.
+    EXPECT_NEAR(rms(h.left) / rms(centre.left), std::sqrt(2.0), 0.01);
+  }
+  {  // Velocity on Env 2 Scale doubles the envelope's times for that note.
+    auto peak_ms = [](float velocity) {
+      BankHarness h(2);
+      h.settings.osc1_wave = Waveform::Sine;
+      h.env2 = {0.030f, 0.1f, 0.5f, 0.1f};
+      h.env2_shape = 0;
+      h.apply_envelopes();
+      h.slots[1] = BankHarness::route(ModSource::Velocity, ModDest::Env2Scale, velocity);
+      h.start(0, 84);
+      h.render(48 * 200);
+      const auto e = envelope_of(h.left, 2);
+      return static_cast<double>(argmax(e));
+    };
+    EXPECT_NEAR(peak_ms(0.0f), 30.0, 2.0);
+    EXPECT_NEAR(peak_ms(1.0f), 60.0, 2.0);
+  }
+  {  // Velocity on Cross Mod Amt: FM whose depth follows each note's velocity.
+    auto second_harmonic = [](float velocity) {
+      BankHarness h(2);
+      h.settings.cross_mod = CrossMod::FM;
+      h.settings.osc1_wave = Waveform::Sine;
+      h.settings.osc2_wave = Waveform::Sine;
+      h.slots[1] = BankHarness::route(ModSource::Velocity, ModDest::CrossModAmt, 0.1f);  // 0.4 at velocity 1
+      h.velocity[0] = velocity;
+      h.start(0, 69);
+      h.render(9600);
+      const auto s = std::span<const float>(h.left).subspan(9600);
+      return mosswork::testing::tone_amplitude(s, 880.0 / 96000.0) /
+             mosswork::testing::tone_amplitude(s, 440.0 / 96000.0);
+    };
+    EXPECT_LT(second_harmonic(0.0f), 0.002);
+    EXPECT_GT(second_harmonic(1.0f), 0.2);
+  }
+}
+
 TEST(BankEnvelope, LayerValuesReachEveryBank) {
   std::vector<Bank> banks;
   for (std::uint64_t i = 0; i < 4; ++i) banks.emplace_back(kRate, 0x1B00000001ull + i);
