@@ -353,6 +353,24 @@ TEST(BankMatrix, PanEnvelopeScaleAndFmAmountRoutes) {
   }
 }
 
+TEST(BankEnvelope, DriftSpreadsEnvelopeTimesAndSustainPerLane) {
+  Bank bank(kRate, 0x1B00000001ull);
+  const Adsr env{0.1f, 0.2f, 0.5f, 0.3f};
+  bank.set_envelopes(env, 0, env, 0, 0.0f);
+  for (std::size_t l = 1; l < 8; ++l) EXPECT_EQ(bank.env1(l).attack_step, bank.env1(0).attack_step);
+  bank.set_envelopes(env, 0, env, 0, 1.0f);
+  float lo = 1e9f, hi = 0.0f;
+  for (std::size_t l = 0; l < 8; ++l) {
+    const float seconds = 1.0f / (bank.env1(l).attack_step * kRate);
+    lo = std::min(lo, seconds);
+    hi = std::max(hi, seconds);
+    EXPECT_NEAR(seconds, 0.1f, 0.1f * 0.12f + 1e-6f);
+    EXPECT_NEAR(bank.env2(l).sustain, 0.5f, 0.5f * 0.03f + 1e-6f);
+    EXPECT_EQ(bank.env1(l).sustain, bank.env2(l).sustain);  // both envelopes of a lane move together
+  }
+  EXPECT_GT(hi - lo, 0.005f);  // the lanes really differ
+}
+
 TEST(BankEnvelope, LayerValuesReachEveryBank) {
   std::vector<Bank> banks;
   for (std::uint64_t i = 0; i < 4; ++i) banks.emplace_back(kRate, 0x1B00000001ull + i);
