@@ -71,7 +71,11 @@ class CoverageScanner {
   std::vector<std::uint32_t> order_;
   std::size_t next_ = 0;
   std::vector<std::uint32_t> active_;
-  std::vector<std::pair<float, std::int32_t>> crossings_;
+  struct Crossing {
+    float x;
+    std::uint32_t edge;
+  };
+  std::vector<Crossing> crossings_;
   std::vector<float> area_;
   std::vector<float> delta_;
   std::vector<std::uint8_t> cover_;

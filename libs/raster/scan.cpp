@@ -160,35 +160,46 @@ bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x
   const float weight = 1.0f / static_cast<float>(rows);
   for (int i = 0; i < rows; ++i) {
     const float sy = static_cast<float>(y) + (static_cast<float>(i) + 0.5f) * weight;
-    while (next_ < order_.size() && edges_[order_[next_]].y0 <= sy) active_.push_back(order_[next_++]);
+    std::size_t added = 0;
+    while (next_ < order_.size() && edges_[order_[next_]].y0 <= sy) {
+      active_.push_back(order_[next_++]);
+      ++added;
+    }
+    // Drop finished edges, keeping the order of the rest (sorted by x at the previous sample
+    // row, so the sort below has little to do).
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < active_.size(); ++k) {
+      if (edges_[active_[k]].y1 > sy) active_[kept++] = active_[k];
+    }
+    active_.resize(kept);
+    if (kept < 2) continue;
     crossings_.clear();
-    for (std::size_t k = 0; k < active_.size();) {
-      const Edge& e = edges_[active_[k]];
-      if (e.y1 <= sy) {
-        active_[k] = active_.back();
-        active_.pop_back();
-        continue;
-      }
+    for (const std::uint32_t index : active_) {
+      const Edge& e = edges_[index];
       const double x = e.x0 + (double{sy} - e.y0) * e.dxdy;
-      crossings_.push_back({std::clamp(static_cast<float>(x), e.xmin, e.xmax), e.winding});
-      ++k;
+      crossings_.push_back({std::clamp(static_cast<float>(x), e.xmin, e.xmax), index});
     }
-    if (crossings_.size() < 2) continue;
-    // Insertion sort: rows hold few crossings.
-    for (std::size_t k = 1; k < crossings_.size(); ++k) {
-      auto c = crossings_[k];
-      std::size_t j = k;
-      while (j > 0 && crossings_[j - 1].first > c.first) {
-        crossings_[j] = crossings_[j - 1];
-        --j;
+    if (added > 16) {
+      std::sort(crossings_.begin(), crossings_.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    } else {
+      // Insertion sort: nearly sorted already.
+      for (std::size_t k = 1; k < crossings_.size(); ++k) {
+        const Crossing c = crossings_[k];
+        std::size_t j = k;
+        while (j > 0 && crossings_[j - 1].x > c.x) {
+          crossings_[j] = crossings_[j - 1];
+          --j;
+        }
+        crossings_[j] = c;
       }
-      crossings_[j] = c;
     }
+    for (std::size_t k = 0; k < crossings_.size(); ++k) active_[k] = crossings_[k].edge;
     std::int32_t winding = 0;
     float start = 0.0f;
-    for (const auto& [x, dir] : crossings_) {
+    for (const Crossing& c : crossings_) {
+      const float x = c.x;
       const std::int32_t before = winding;
-      winding += dir;
+      winding += edges_[c.edge].winding;
       if (before == 0 && winding != 0) {
         start = x;
       } else if (before != 0 && winding == 0) {

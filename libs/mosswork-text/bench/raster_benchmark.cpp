@@ -70,6 +70,21 @@ void knob_arc_stroke(benchmark::State& state) {
 }
 BENCHMARK(knob_arc_stroke)->Unit(benchmark::kMicrosecond);
 
+void scope_trace(benchmark::State& state) {
+  // A 500-point trace, round joins and caps, as the scope draws it at scale 1.25.
+  Pixmap frame = *Pixmap::create(1325, 733);
+  PathBuilder pb;
+  pb.move_to(0, 40);
+  for (int i = 1; i < 500; ++i) pb.line_to(i * 0.6f, 40.0f + 30.0f * std::sin(i * 0.07f) * std::cos(i * 0.013f));
+  const Path trace = *pb.finish();
+  for (auto _ : state) {
+    stroke_path(frame.as_mut(), trace, Paint::solid(Color::from_rgba8(120, 230, 160, 255)),
+                {1.5f, 4.0f, LineCap::round, LineJoin::round}, Transform::from_translate(300, 400).pre_scale(1.25f, 1.25f));
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(scope_trace)->Unit(benchmark::kMicrosecond);
+
 void hundred_labels(benchmark::State& state) {
   Pixmap frame = *Pixmap::create(1325, 733);
   TextEngine engine = TextEngine::for_thread();
