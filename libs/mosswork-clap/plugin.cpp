@@ -176,8 +176,9 @@ class Plugin {
       return false;
     }
     try {
-      auto processor = std::make_unique<Processor>(Processor{build_engine(static_cast<float>(sample_rate)),
-                                                             std::move(*main_->link), shared_});
+      std::unique_ptr<AudioEngine> built = build_engine(static_cast<float>(sample_rate));
+      // The allocation comes before the Link moves, so a failure leaves the Link where it was.
+      std::unique_ptr<Processor> processor(new Processor{std::move(built), std::move(*main_->link), shared_});
       main_->link.reset();
       AudioEngine& engine = *processor->engine;
       const AudioEndpoint& audio = processor->link.audio();
@@ -500,6 +501,25 @@ Plugin* ready(const clap_plugin_t* plugin) {
   return p.main_ ? &p : nullptr;
 }
 
+// Runs a host call; an allocation failure inside answers `fallback` instead of
+// unwinding into the host.
+template <typename R, typename F>
+R guarded(R fallback, F&& call) noexcept {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return fallback;
+  }
+}
+
+template <typename F>
+void guarded_void(F&& call) noexcept {
+  try {
+    call();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 bool is_win32_embedded(const char* api, bool floating) {
   return api != nullptr && std::string_view(api) == CLAP_WINDOW_API_WIN32 && !floating;
 }
@@ -520,32 +540,26 @@ const clap_plugin_params_t params_ext{
       info->default_value = row.default_value;
       return true;
     },
-    [](const clap_plugin_t* p, clap_id id, double* out) { return Plugin::self(p).get_value(id, out); },
+    [](const clap_plugin_t* p, clap_id id, double* out) {
+      return guarded(false, [&] { return Plugin::self(p).get_value(id, out); });
+    },
     [](const clap_plugin_t* p, clap_id id, double value, char* buffer, std::uint32_t capacity) {
-      return Plugin::self(p).value_to_text(id, value, buffer, capacity);
+      return guarded(false, [&] { return Plugin::self(p).value_to_text(id, value, buffer, capacity); });
     },
     [](const clap_plugin_t* p, clap_id id, const char* text, double* out) {
-      return Plugin::self(p).text_to_value(id, text, out);
+      return guarded(false, [&] { return Plugin::self(p).text_to_value(id, text, out); });
     },
     [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
-      Plugin::self(p).flush(in, out);
+      guarded_void([&] { Plugin::self(p).flush(in, out); });
     },
 };
 
 const clap_plugin_state_t state_ext{
     [](const clap_plugin_t* p, const clap_ostream_t* stream) {
-      try {
-        return Plugin::self(p).save_state(stream);
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
+      return guarded(false, [&] { return Plugin::self(p).save_state(stream); });
     },
     [](const clap_plugin_t* p, const clap_istream_t* stream) {
-      try {
-        return Plugin::self(p).load_state(stream);
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
+      return guarded(false, [&] { return Plugin::self(p).load_state(stream); });
     },
 };
 
@@ -579,7 +593,8 @@ const clap_plugin_note_ports_t note_ports_ext{
 
 const clap_plugin_latency_t latency_ext{[](const clap_plugin_t*) -> std::uint32_t { return 0; }};
 
-const clap_plugin_timer_support_t timer_ext{[](const clap_plugin_t* p, clap_id) { Plugin::self(p).on_timer(); }};
+const clap_plugin_timer_support_t timer_ext{
+    [](const clap_plugin_t* p, clap_id) { guarded_void([&] { Plugin::self(p).on_timer(); }); }};
 
 const clap_plugin_gui_t gui_ext{
     // is_api_supported

@@ -297,8 +297,20 @@ bool Instance::load_state(const std::vector<std::uint8_t>& bytes, std::size_t ch
   return state()->load(plugin_, &stream);
 }
 
+clap_process_status Instance::process_raw(std::uint32_t frames, clap_audio_buffer_t* outputs,
+                                          std::uint32_t output_count, const InputEvents& in, OutputEvents& out) {
+  clap_process_t p{};
+  p.steady_time = -1;
+  p.frames_count = frames;
+  p.audio_outputs = outputs;
+  p.audio_outputs_count = output_count;
+  p.in_events = in.clap();
+  p.out_events = out.clap();
+  return plugin_->process(plugin_, &p);
+}
+
 Instance::Block Instance::process(std::uint32_t frames, const InputEvents& in, OutputEvents& out,
-                                  std::int64_t steady_time) {
+                                  std::int64_t steady_time, const clap_event_transport_t* transport) {
   Block block;
   block.left.assign(frames, 1.0f);  // non-zero so a plug-in that leaves the buffers alone shows
   block.right.assign(frames, 1.0f);
@@ -309,6 +321,7 @@ Instance::Block Instance::process(std::uint32_t frames, const InputEvents& in, O
   clap_process_t p{};
   p.steady_time = steady_time;
   p.frames_count = frames;
+  p.transport = transport;
   p.audio_outputs = &output;
   p.audio_outputs_count = 1;
   p.in_events = in.clap();

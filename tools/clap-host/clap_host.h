@@ -197,7 +197,11 @@ class Instance {
     clap_process_status status = CLAP_PROCESS_ERROR;
     std::vector<float> left, right;
   };
-  Block process(std::uint32_t frames, const InputEvents& in, OutputEvents& out, std::int64_t steady_time = -1);
+  Block process(std::uint32_t frames, const InputEvents& in, OutputEvents& out, std::int64_t steady_time = -1,
+                const clap_event_transport_t* transport = nullptr);
+  // One process call over caller-made buffers (64-bit, mono, missing channels...).
+  clap_process_status process_raw(std::uint32_t frames, clap_audio_buffer_t* outputs, std::uint32_t output_count,
+                                  const InputEvents& in, OutputEvents& out);
 
  private:
   explicit Instance(const clap_plugin_t* plugin) : plugin_(plugin) {}

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
+
+#include <xmmintrin.h>
 #include <limits>
 
 #include "fixture.h"
@@ -90,6 +93,39 @@ TEST_F(Lifecycle, ProcessRendersSilenceAndKeepsTheControlRegister) {
   EXPECT_EQ(out.size(), 0u);
   plugin().reset();
   plugin().stop_processing();
+}
+
+TEST_F(Lifecycle, ProcessRestoresTheCallersControlRegisterOnEveryExit) {
+  ASSERT_TRUE(plugin().activate(48000.0));
+  ASSERT_TRUE(plugin().start_processing());
+  const unsigned int saved = _mm_getcsr();
+  _mm_setcsr(0x1F80u);
+  InputEvents in;
+  in.param_value(0, 4, 0.5);
+  OutputEvents out;
+  const Instance::Block block = plugin().process(32, in, out);
+  const unsigned int after_normal = _mm_getcsr();
+
+  std::vector<double> wide(32, 1.0);
+  double* wide_channels[2] = {wide.data(), wide.data()};
+  clap_audio_buffer_t wide_output{};
+  wide_output.data64 = wide_channels;
+  wide_output.channel_count = 2;
+  InputEvents later;
+  later.param_value(0, 4, 0.25);
+  const clap_process_status wide_status = plugin().process_raw(32, &wide_output, 1, later, out);
+  const unsigned int after_error = _mm_getcsr();
+  _mm_setcsr(saved);
+
+  EXPECT_EQ(block.status, CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(after_normal, 0x1F80u);
+  EXPECT_EQ(wide_status, CLAP_PROCESS_ERROR);
+  EXPECT_EQ(after_error, 0x1F80u);
+  EXPECT_THAT(host_.log_texts(), ElementsAre("expected f32 audio"));
+  plugin().stop_processing();
+  // The failed block's events were not applied.
+  EXPECT_EQ(plugin().get_value(4), std::optional<double>(0.5));
+  plugin().deactivate();
 }
 
 TEST_F(Lifecycle, LoadWhileProcessingAsksForNoFlush) {
