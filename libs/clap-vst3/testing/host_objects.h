@@ -1,9 +1,10 @@
 #pragma once
 
-// What a VST3 host hands a plug-in, in the smallest form the layer's tests
+// What a VST3 host hands a plug-in, in the smallest form tests and test hosts
 // need: a memory stream, parameter change queues, an event list and a
 // component handler that records the edits it receives.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "clap-vst3/param_mirror.h"
 #include "clap-abi/clap/ext/params.h"
 #include "fake_clap_plugin.h"
-#include "host_fakes.h"
+#include "clap-vst3/testing/host_objects.h"
 #include "support/testing/spectrum.h"
 #include "support/utf8.h"
 

@@ -1,0 +1,178 @@
+#include "tools/vst3-host/vst3_host.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "support/utf8.h"
+
+namespace mosswork::vst3::host {
+
+namespace {
+
+void* open_library(const std::string& path) {
+#if defined(_WIN32)
+  const std::u16string wide = utf8::to_utf16(path);
+  return LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+#else
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+}
+
+void* find_symbol(void* library, const char* name) {
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+#else
+  return dlsym(library, name);
+#endif
+}
+
+void close_library(void* library) {
+#if defined(_WIN32)
+  FreeLibrary(static_cast<HMODULE>(library));
+#else
+  dlclose(library);
+#endif
+}
+
+template <typename I>
+I* query(FUnknown* object, const Uid& id) {
+  void* obj = nullptr;
+  if (object->queryInterface(id.bytes, &obj) != kResultOk) return nullptr;
+  return static_cast<I*>(obj);
+}
+
+}  // namespace
+
+std::string bundle_binary(const std::string& bundle_path) {
+  std::string name = bundle_path;
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+#if defined(_WIN32)
+  return name + "/Contents/x86_64-win/" + file;
+#else
+  const std::string stem = file.size() > 5 ? file.substr(0, file.size() - 5) : file;
+  return name + "/Contents/x86_64-linux/" + stem + ".so";
+#endif
+}
+
+std::expected<std::unique_ptr<Module>, std::string> Module::load(const std::string& path) {
+  std::unique_ptr<Module> module(new Module());
+  module->library_ = open_library(path);
+  if (module->library_ == nullptr) return std::unexpected("could not load " + path);
+  using InitFn = bool (*)();
+  using FactoryFn = IPluginFactory* (*)();
+  const auto init = reinterpret_cast<InitFn>(find_symbol(module->library_, "InitDll"));
+  module->exit_dll_ = reinterpret_cast<InitFn>(find_symbol(module->library_, "ExitDll"));
+  const auto get_factory = reinterpret_cast<FactoryFn>(find_symbol(module->library_, "GetPluginFactory"));
+  if (init == nullptr || module->exit_dll_ == nullptr || get_factory == nullptr) {
+    return std::unexpected("the module lacks InitDll, ExitDll or GetPluginFactory");
+  }
+  if (!init()) return std::unexpected("InitDll failed");
+  IPluginFactory* factory = get_factory();
+  if (factory == nullptr) return std::unexpected("GetPluginFactory answered null");
+  module->factory_ = query<IPluginFactory3>(factory, iid::IPluginFactory3);
+  factory->release();
+  if (module->factory_ == nullptr) return std::unexpected("the factory is not an IPluginFactory3");
+  return module;
+}
+
+Module::~Module() {
+  if (factory_ != nullptr) factory_->release();
+  if (exit_dll_ != nullptr) exit_dll_();
+  if (library_ != nullptr) close_library(library_);
+}
+
+std::expected<std::unique_ptr<Instance>, std::string> Instance::create(const Module& module, int32 class_index) {
+  PClassInfo info{};
+  if (module.factory()->getClassInfo(class_index, &info) != kResultOk) return std::unexpected("no such class");
+  std::unique_ptr<Instance> instance(new Instance());
+  void* obj = nullptr;
+  if (module.factory()->createInstance(info.cid, iid::IComponent.bytes, &obj) != kResultOk || obj == nullptr) {
+    return std::unexpected("createInstance failed");
+  }
+  instance->component_ = static_cast<IComponent*>(obj);
+  if (instance->component_->initialize(nullptr) != kResultOk) return std::unexpected("initialize failed");
+  instance->processor_ = query<IAudioProcessor>(instance->component_, iid::IAudioProcessor);
+  instance->controller_ = query<IEditController>(instance->component_, iid::IEditController);
+  if (instance->processor_ == nullptr || instance->controller_ == nullptr) {
+    return std::unexpected("the component is not also processor and controller");
+  }
+  instance->controller_->setComponentHandler(&instance->handler_);
+  return instance;
+}
+
+Instance::~Instance() {
+  stop();
+  if (controller_ != nullptr) {
+    controller_->setComponentHandler(nullptr);
+    controller_->release();
+  }
+  if (processor_ != nullptr) processor_->release();
+  if (component_ != nullptr) {
+    component_->terminate();
+    component_->release();
+  }
+}
+
+bool Instance::start(double sample_rate, int32 max_block) {
+  SpeakerArrangement stereo = kSpeakerStereo;
+  if (processor_->setBusArrangements(nullptr, 0, &stereo, 1) != kResultOk) return false;
+  ProcessSetup setup{kRealtime, kSample32, max_block, sample_rate};
+  if (processor_->setupProcessing(setup) != kResultOk) return false;
+  if (component_->setActive(1) != kResultOk) return false;
+  processor_->setProcessing(1);
+  started_ = true;
+  return true;
+}
+
+void Instance::stop() {
+  if (!started_) return;
+  processor_->setProcessing(0);
+  component_->setActive(0);
+  started_ = false;
+}
+
+Block Instance::process(int32 frames, IEventList* events, IParameterChanges* changes, ProcessContext* context) {
+  Block block{std::vector<float>(static_cast<std::size_t>(frames)), std::vector<float>(static_cast<std::size_t>(frames))};
+  float* channels[2] = {block.left.data(), block.right.data()};
+  AudioBusBuffers out{};
+  out.numChannels = 2;
+  out.channelBuffers32 = channels;
+  output_changes_.queues.clear();
+  ProcessData data{};
+  data.processMode = kRealtime;
+  data.symbolicSampleSize = kSample32;
+  data.numSamples = frames;
+  data.numOutputs = 1;
+  data.outputs = &out;
+  data.inputEvents = events;
+  data.inputParameterChanges = changes;
+  data.outputParameterChanges = &output_changes_;
+  data.processContext = context;
+  processor_->process(data);
+  return block;
+}
+
+std::vector<unsigned char> Instance::save_state() {
+  testing::MemoryStream stream;
+  if (component_->getState(&stream) != kResultOk) return {};
+  return stream.bytes;
+}
+
+bool Instance::load_state(const std::vector<unsigned char>& bytes) {
+  testing::MemoryStream stream;
+  stream.bytes = bytes;
+  return component_->setState(&stream) == kResultOk;
+}
+
+std::string narrow(const char16* text) {
+  std::size_t n = 0;
+  while (n < 128 && text[n] != 0) ++n;
+  return utf8::from_utf16(std::u16string_view(text, n));
+}
+
+}  // namespace mosswork::vst3::host
