@@ -125,15 +125,7 @@ void PingPongDelay::process(float& left, float& right) noexcept {
   }
   dirty_ = true;
 
-  if (mix_ != gains_mix_) {
-    gains_mix_ = mix_;
-    dry_gain_ = std::sqrt(1.0f - mix_);
-    wet_gain_ = std::sqrt(mix_);
-  }
-  const float dry_gain = dry_gain_;
-  const float wet_gain = wet_gain_;
-  left = dry_gain * in_l + wet_gain * y_l;
-  right = dry_gain * in_r + wet_gain * y_r;
+  gains_.mix(mix_, in_l, in_r, y_l, y_r, left, right);
 }
 
 void PingPongDelay::reset() noexcept {

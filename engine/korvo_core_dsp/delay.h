@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/korvo_core_dsp/fx_math.h"
+
 namespace korvo {
 
 // Power-of-two ring whose write position is the most recently written sample.
@@ -74,9 +76,7 @@ class PingPongDelay {
   float mix_target_ = 0.0f;
   float mix_coef_;
   float mix_setting_ = 1.0f;
-  float gains_mix_ = 0.0f;  // the mix the two gains below were computed for
-  float dry_gain_ = 1.0f;
-  float wet_gain_ = 0.0f;
+  fx::EqualPowerMix gains_;
   bool on_ = false;
   bool settings_seen_ = false;
   bool active_ = false;

@@ -57,6 +57,25 @@ inline float tanh_p(float x) noexcept {
   return num / den;
 }
 
+// Equal-power dry/wet gains, recomputed only when the mix moves.
+class EqualPowerMix {
+ public:
+  void mix(float wet_mix, float in_l, float in_r, float wet_l, float wet_r, float& left, float& right) noexcept {
+    if (wet_mix != mix_) {
+      mix_ = wet_mix;
+      dry_gain_ = std::sqrt(1.0f - wet_mix);
+      wet_gain_ = std::sqrt(wet_mix);
+    }
+    left = dry_gain_ * in_l + wet_gain_ * wet_l;
+    right = dry_gain_ * in_r + wet_gain_ * wet_r;
+  }
+
+ private:
+  float mix_ = 0.0f;  // the mix the two gains were computed for
+  float dry_gain_ = 1.0f;
+  float wet_gain_ = 0.0f;
+};
+
 // Raised-cosine weight of a cross-fade position in [0, 1].
 inline float raised_cosine(float position) noexcept { return 0.5f - 0.5f * std::cos(kPi * position); }
 

@@ -116,15 +116,7 @@ void Reverb::process(float& left, float& right) noexcept {
   fx::smooth(mix_, mix_target_, mix_coef_);
   active_ = on_ || mix_ > 0.0f;
 
-  if (mix_ != gains_mix_) {
-    gains_mix_ = mix_;
-    dry_gain_ = std::sqrt(1.0f - mix_);
-    wet_gain_ = std::sqrt(mix_);
-  }
-  const float dry_gain = dry_gain_;
-  const float wet_gain = wet_gain_;
-  left = dry_gain * in_l + wet_gain * wet_l;
-  right = dry_gain * in_r + wet_gain * wet_r;
+  gains_.mix(mix_, in_l, in_r, wet_l, wet_r, left, right);
 }
 
 void Reverb::reset() noexcept {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/korvo_core_dsp/fx_math.h"
+
 namespace korvo {
 
 class Reverb {
@@ -54,9 +56,7 @@ class Reverb {
   float mix_target_ = 0.0f;
   float mix_coef_;
   float mix_setting_ = 1.0f;
-  float gains_mix_ = 0.0f;  // the mix the two gains below were computed for
-  float dry_gain_ = 1.0f;
-  float wet_gain_ = 0.0f;
+  fx::EqualPowerMix gains_;
   bool on_ = false;
   bool settings_seen_ = false;
   bool active_ = false;
