@@ -722,6 +722,10 @@ const clap_plugin_t* create_plugin(const clap_host_t* host, const char* id) {
   }
 }
 
+MainThreadState* main_thread_state(const clap_plugin_t* plugin) {
+  return plugin != nullptr ? Plugin::self(plugin).main_.get() : nullptr;
+}
+
 std::optional<std::filesystem::path> user_presets_folder(const std::optional<std::filesystem::path>& appdata) {
   if (!appdata || appdata->empty() || !appdata->is_absolute()) return std::nullopt;
   return *appdata / "Tarvik Labs" / "korvo-7b" / "Presets";

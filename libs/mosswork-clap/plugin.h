@@ -69,6 +69,10 @@ struct Processor {
   std::shared_ptr<SharedState> shared;
 };
 
+// The main-thread state of an instance made by create_plugin (null before init).
+// For tests and tools that look inside an instance on the UI thread.
+MainThreadState* main_thread_state(const clap_plugin_t* plugin);
+
 // The user preset folder for an APPDATA value: APPDATA / "Tarvik Labs" / "korvo-7b" /
 // "Presets", or nothing when the value is absent, empty or not an absolute path.
 std::optional<std::filesystem::path> user_presets_folder(const std::optional<std::filesystem::path>& appdata);

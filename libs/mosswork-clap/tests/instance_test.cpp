@@ -1,0 +1,232 @@
+// An instance seen from inside: the editor cell while busy, edits waiting, and the host timer.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mosswork-clap/entry.h"
+#include "mosswork-clap/plugin.h"
+
+namespace mosswork {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A host that records what the instance asks of it.
+struct RecordingHost {
+  clap_host_t host{};
+  clap_host_log_t log{};
+  clap_host_params_t params{};
+  clap_host_timer_support_t timers{};
+  std::vector<std::string> log_texts;
+  int flush_requests = 0;
+  std::vector<clap_id> unregistered;
+
+  RecordingHost() {
+    host.clap_version = CLAP_VERSION_INIT;
+    host.host_data = this;
+    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+      auto* self = static_cast<RecordingHost*>(h->host_data);
+      const std::string_view name(id);
+      if (name == CLAP_EXT_LOG) return &self->log;
+      if (name == CLAP_EXT_PARAMS) return &self->params;
+      if (name == CLAP_EXT_TIMER_SUPPORT) return &self->timers;
+      return nullptr;
+    };
+    log.log = [](const clap_host_t* h, clap_log_severity, const char* msg) {
+      static_cast<RecordingHost*>(h->host_data)->log_texts.emplace_back(msg);
+    };
+    params.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
+    params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
+    params.request_flush = [](const clap_host_t* h) { ++static_cast<RecordingHost*>(h->host_data)->flush_requests; };
+    timers.register_timer = [](const clap_host_t*, std::uint32_t, clap_id* id) {
+      *id = 7;
+      return true;
+    };
+    timers.unregister_timer = [](const clap_host_t* h, clap_id id) {
+      static_cast<RecordingHost*>(h->host_data)->unregistered.push_back(id);
+      return true;
+    };
+  }
+};
+
+struct OutputRecord {
+  clap_output_events_t list{};
+  std::vector<std::vector<std::uint8_t>> events;
+  OutputRecord() {
+    list.ctx = this;
+    list.try_push = [](const clap_output_events_t* l, const clap_event_header_t* e) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(e);
+      static_cast<OutputRecord*>(l->ctx)->events.emplace_back(bytes, bytes + e->size);
+      return true;
+    };
+  }
+  const clap_event_header_t& at(std::size_t i) const {
+    return *reinterpret_cast<const clap_event_header_t*>(events[i].data());
+  }
+};
+
+class Instance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plugin_entry().init(""));
+    const auto* factory =
+        static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
+    plugin_ = factory->create_plugin(factory, &host_.host, plugin_id);
+    ASSERT_NE(plugin_, nullptr);
+    ASSERT_TRUE(plugin_->init(plugin_));
+    main_ = main_thread_state(plugin_);
+    ASSERT_NE(main_, nullptr);
+    params_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
+    state_ = static_cast<const clap_plugin_state_t*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
+    timer_ = static_cast<const clap_plugin_timer_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+  }
+  void TearDown() override {
+    if (plugin_ != nullptr) plugin_->destroy(plugin_);
+    plugin_entry().deinit();
+  }
+
+  // A GUI gesture on one parameter, flushed to the bridge as the editor would.
+  void gui_edit(std::uint32_t index, float value) {
+    auto editor = main_->editor->try_borrow();
+    ASSERT_TRUE(editor.has_value());
+    ModelHandle gui = (*editor)->model().handle(Origin::gui);
+    gui.begin_gesture(index);
+    gui.set_value(index, value);
+    gui.end_gesture(index);
+    (*editor)->flush();
+  }
+
+  std::vector<std::uint8_t> save() {
+    std::vector<std::uint8_t> bytes;
+    clap_ostream_t stream{};
+    stream.ctx = &bytes;
+    stream.write = [](const clap_ostream_t* s, const void* data, std::uint64_t size) -> std::int64_t {
+      auto* out = static_cast<std::vector<std::uint8_t>*>(s->ctx);
+      out->insert(out->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+      return static_cast<std::int64_t>(size);
+    };
+    EXPECT_TRUE(state_->save(plugin_, &stream));
+    return bytes;
+  }
+
+  bool load(const std::vector<std::uint8_t>& bytes) {
+    struct Source {
+      const std::vector<std::uint8_t>* bytes;
+      std::size_t at = 0;
+    } source{&bytes};
+    clap_istream_t stream{};
+    stream.ctx = &source;
+    stream.read = [](const clap_istream_t* s, void* data, std::uint64_t size) -> std::int64_t {
+      auto* src = static_cast<Source*>(s->ctx);
+      const std::size_t n = std::min<std::size_t>(size, src->bytes->size() - src->at);
+      std::memcpy(data, src->bytes->data() + src->at, n);
+      src->at += n;
+      return static_cast<std::int64_t>(n);
+    };
+    return state_->load(plugin_, &stream);
+  }
+
+  RecordingHost host_;
+  const clap_plugin_t* plugin_ = nullptr;
+  MainThreadState* main_ = nullptr;
+  const clap_plugin_params_t* params_ = nullptr;
+  const clap_plugin_state_t* state_ = nullptr;
+  const clap_plugin_timer_support_t* timer_ = nullptr;
+};
+
+TEST_F(Instance, ABusyEditorStateRefusesWithoutWaitingAndChangesNothing) {
+  const std::vector<std::uint8_t> fresh = save();
+  gui_edit(19, 440.0f);
+  const std::vector<std::uint8_t> edited = save();
+  {
+    auto held = main_->editor->try_borrow();
+    ASSERT_TRUE(held.has_value());
+    double value = 0.0;
+    EXPECT_FALSE(params_->get_value(plugin_, 19, &value));
+    std::vector<std::uint8_t> ignored;
+    clap_ostream_t stream{};
+    stream.write = [](const clap_ostream_t*, const void*, std::uint64_t size) -> std::int64_t {
+      return static_cast<std::int64_t>(size);
+    };
+    EXPECT_FALSE(state_->save(plugin_, &stream));
+    EXPECT_FALSE(load(fresh));
+    timer_->on_timer(plugin_, 7);  // skipped, never waits
+    EXPECT_EQ(host_.flush_requests, 0);
+  }
+  EXPECT_THAT(host_.log_texts, ElementsAre("editor state is busy", "editor state is busy"));
+  EXPECT_EQ(save(), edited);
+}
+
+TEST_F(Instance, EditsWaitingAskForOneFlushOnlyWhileNotProcessing) {
+  gui_edit(4, 0.5f);
+  timer_->on_timer(plugin_, 7);
+  EXPECT_EQ(host_.flush_requests, 1);
+  timer_->on_timer(plugin_, 7);
+  EXPECT_EQ(host_.flush_requests, 1) << "the flag was taken";
+
+  // The inactive flush hands the edit to the host: gesture begin, value, gesture end.
+  OutputRecord out;
+  params_->flush(plugin_, nullptr, &out.list);
+  ASSERT_EQ(out.events.size(), 3u);
+  EXPECT_EQ(out.at(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(out.at(0).size, 20u);
+  EXPECT_EQ(out.at(1).type, CLAP_EVENT_PARAM_VALUE);
+  EXPECT_EQ(out.at(1).size, 56u);
+  const auto& value = reinterpret_cast<const clap_event_param_value_t&>(out.at(1));
+  EXPECT_EQ(value.param_id, 4u);
+  EXPECT_EQ(value.value, 0.5);
+  EXPECT_EQ(out.at(2).type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(out.at(2).size, 20u);
+
+  // While processing the next process call carries the edits: the flag is cleared, nothing is asked.
+  ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 512));
+  ASSERT_TRUE(plugin_->start_processing(plugin_));
+  gui_edit(4, 0.25f);
+  timer_->on_timer(plugin_, 7);
+  EXPECT_EQ(host_.flush_requests, 1);
+  plugin_->stop_processing(plugin_);
+  timer_->on_timer(plugin_, 7);
+  EXPECT_EQ(host_.flush_requests, 1);
+  plugin_->deactivate(plugin_);
+}
+
+TEST_F(Instance, AnEditWaitingAtActivationComesOutOfTheFirstProcessCall) {
+  gui_edit(19, 2000.0f);
+  ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 512));
+  EXPECT_FALSE(main_->link.has_value()) << "the Link moved to the processor";
+  ASSERT_TRUE(plugin_->start_processing(plugin_));
+  std::vector<float> left(64), right(64);
+  float* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer_t output{};
+  output.data32 = channels;
+  output.channel_count = 2;
+  OutputRecord out;
+  clap_process_t process{};
+  process.frames_count = 64;
+  process.audio_outputs = &output;
+  process.audio_outputs_count = 1;
+  process.out_events = &out.list;
+  EXPECT_EQ(plugin_->process(plugin_, &process), CLAP_PROCESS_CONTINUE);
+  plugin_->stop_processing(plugin_);
+  ASSERT_EQ(out.events.size(), 3u);
+  EXPECT_EQ(out.at(1).type, CLAP_EVENT_PARAM_VALUE);
+  EXPECT_EQ(reinterpret_cast<const clap_event_param_value_t&>(out.at(1)).value, 2000.0);
+  plugin_->deactivate(plugin_);
+  ASSERT_TRUE(main_->link.has_value()) << "deactivate brings the Link back";
+  EXPECT_EQ(main_->link->audio().current_value(19), 2000.0f);
+}
+
+TEST_F(Instance, DestroyUnregistersAHostTimerStillRegistered) {
+  main_->host_timer = HostTimer{&host_.timers, &host_.host, 7};
+  ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 512));  // destroy also deactivates first
+  plugin_->destroy(plugin_);
+  plugin_ = nullptr;
+  EXPECT_THAT(host_.unregistered, ElementsAre(7u));
+}
+
+}  // namespace
+}  // namespace mosswork
