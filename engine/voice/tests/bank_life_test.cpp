@@ -387,6 +387,23 @@ TEST(BankEnvelope, LayerValuesReachEveryBank) {
   }
 }
 
+TEST(BankLifecycle, GlideMovesTheRemainingDistanceByItsTimeConstant) {
+  BankHarness h(2);
+  h.settings.glide = 0.1f;
+  h.start(0, 60);
+  h.render(960);
+  EXPECT_EQ(h.bank.glide_pitch(0), 60.0f);  // the first note of a lane jumps
+  h.start(0, 72);
+  h.render(4800);  // 0.1 s
+  EXPECT_NEAR((72.0f - h.bank.glide_pitch(0)) / 12.0f, std::exp(-1.0f), 0.01f);
+  BankHarness still(2);
+  still.start(0, 60);
+  still.render(960);
+  still.start(0, 72);
+  still.render(32);
+  EXPECT_EQ(still.bank.glide_pitch(0), 72.0f);  // Glide Time 0 jumps
+}
+
 TEST(BankSafety, NanSettingsNeverReachALane) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   BankHarness h(2);

@@ -221,6 +221,40 @@ TEST(BankSub, SquareOneOctaveBelowOscA) {
   }
 }
 
+TEST(BankSub, FollowsTheMasterInSync) {
+  BankHarness h(4);
+  h.settings.cross_mod = CrossMod::Sync;
+  h.settings.sync = 1;
+  h.settings.osc1_level = 0.0f;
+  h.settings.osc1_offset = 7.0f;   // the slave: not what the sub follows
+  h.settings.osc2_offset = -12.0f;  // the master: 220 Hz
+  h.settings.sub_level = 0.2f;
+  h.start(0, 69);
+  h.render(12000);
+  const auto s = tail(h.left, 0.2, h.fs_os());
+  EXPECT_NEAR(dominant_frequency(s) * h.fs_os(), 110.0, 0.1);
+}
+
+TEST(BankCrossMod, RingTwoScalesOscAByTheSquareOfOscB) {
+  // A pulse of width 0.5 squares to +-0.9992815: the ring product is 0.47 of osc A's level.
+  auto level = [](CrossMod mode) {
+    BankHarness h(2);
+    h.settings.cross_mod = mode;
+    h.settings.ring = mode == CrossMod::Ring2 ? 2 : 0;
+    h.settings.osc1_wave = Waveform::Sine;
+    h.settings.osc2_wave = Waveform::Pulse;
+    h.settings.osc1_level = 0.05f;
+    h.settings.osc2_level = 0.0f;
+    h.settings.osc2_offset = -36.0f;  // a slow square: its edges touch few samples
+    h.env2.sustain = 1.0f;
+    h.apply_envelopes();
+    h.start(0, 81);
+    h.render(19200);
+    return rms(tail(h.left, 0.3, h.fs_os()));
+  };
+  EXPECT_NEAR(level(CrossMod::Ring2) / level(CrossMod::Off), 0.47 * 0.9992815, 0.005);
+}
+
 // A voice of noise only through a filter; long enough for band averages.
 std::unique_ptr<BankHarness> noise_voice(std::uint64_t factor, std::uint8_t colour, std::uint8_t mode,
                                          std::uint8_t slope24, float cutoff, float resonance = 0.0f) {
