@@ -78,6 +78,7 @@ std::expected<std::unique_ptr<Font>, std::string> Font::parse(std::span<const st
 }
 
 std::uint32_t Font::glyph_index(char32_t code_point) const {
+  if (code_point > 0x10FFFF) return 0;
   return static_cast<std::uint32_t>(stbtt_FindGlyphIndex(&data_->info, static_cast<int>(code_point)));
 }
 

@@ -120,8 +120,8 @@ class PatternSampler {
   void shade(std::int32_t y, std::int32_t x, std::int32_t len, std::uint8_t* out) const {
     const float py = static_cast<float>(y) + 0.5f;
     switch (quality_) {
-      case FilterQuality::bilinear: run<1>(py, x, len, out); break;
-      case FilterQuality::bicubic: run<2>(py, x, len, out); break;
+      case FilterQuality::bilinear: run<FilterQuality::bilinear>(py, x, len, out); break;
+      case FilterQuality::bicubic: run<FilterQuality::bicubic>(py, x, len, out); break;
     }
   }
 
@@ -132,7 +132,7 @@ class PatternSampler {
     return static_cast<float>(i) > v ? i - 1 : i;
   }
 
-  template <int Kind>
+  template <FilterQuality Quality>
   void run(float py, std::int32_t x, std::int32_t len, std::uint8_t* out) const {
     const float w = static_cast<float>(image_.width());
     const float h = static_cast<float>(image_.height());
@@ -143,7 +143,7 @@ class PatternSampler {
       // positions on the repeated edge without overflowing the integer conversions.
       const float u = std::clamp(inv_.sx * px + inv_.kx * py + inv_.tx, -2.0f, w + 2.0f);
       const float v = std::clamp(inv_.ky * px + inv_.sy * py + inv_.ty, -2.0f, h + 2.0f);
-      if constexpr (Kind == 1) {
+      if constexpr (Quality == FilterQuality::bilinear) {
         bilinear(u - 0.5f, v - 0.5f, out);
       } else {
         float c[4];

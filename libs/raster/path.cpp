@@ -6,11 +6,12 @@
 namespace mosswork::raster {
 
 void PathBuilder::inject_move() {
-  if (need_move_) {
+  // After a close, the next segment starts where the closed contour did.
+  if (need_move_ && (verbs_.empty() || verbs_.back() != PathVerb::move)) {
     verbs_.push_back(PathVerb::move);
     points_.push_back(last_move_);
-    need_move_ = false;
   }
+  need_move_ = false;
 }
 
 void PathBuilder::move_to(float x, float y) {

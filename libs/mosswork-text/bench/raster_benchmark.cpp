@@ -35,23 +35,41 @@ void full_frame_translucent_fill(benchmark::State& state) {
 BENCHMARK(full_frame_translucent_fill)->Unit(benchmark::kMicrosecond);
 
 Pixmap knob() {
-  Pixmap k = *Pixmap::create(60, 60);  // a 48-unit knob at scale 1.25
-  fill_path(k.as_mut(), *PathBuilder::from_circle(30, 30, 27), Paint::solid(Color::from_rgba8(70, 74, 84, 255)), {});
+  // A 48-pixel knob body with a pointer.
+  Pixmap k = *Pixmap::create(48, 48);
+  fill_path(k.as_mut(), *PathBuilder::from_circle(24, 24, 22), Paint::solid(Color::from_rgba8(70, 74, 84, 255)), {});
+  PathBuilder pointer;
+  pointer.move_to(24, 24);
+  pointer.line_to(24, 6);
+  stroke_path(k.as_mut(), *pointer.finish(), Paint::solid(Color::from_rgba8(255, 190, 60, 255)),
+              {4.0f, 4.0f, LineCap::round, LineJoin::round}, {});
   return k;
 }
 
 void rotated_knob(benchmark::State& state) {
+  // Rotated about its centre and drawn with bilinear filtering, as a knob's pointer frame is.
   Pixmap frame = *Pixmap::create(1325, 733);
   const Pixmap image = knob();
   float angle = 0.0f;
   for (auto _ : state) {
     angle += 7.0f;
     draw_pixmap(frame.as_mut(), 0, 0, image.as_ref(), {1.0f, BlendMode::source_over, FilterQuality::bilinear},
-                Transform::from_translate(400, 300).pre_concat(Transform::from_rotate_at(angle, 30, 30)));
+                Transform::from_translate(400, 300).pre_concat(Transform::from_rotate_at(angle, 24, 24)));
     benchmark::DoNotOptimize(frame.bytes().data());
   }
 }
 BENCHMARK(rotated_knob)->Unit(benchmark::kMicrosecond);
+
+void knob_blit(benchmark::State& state) {
+  // An unrotated frame placed on whole pixels (the knob body frames).
+  Pixmap frame = *Pixmap::create(1325, 733);
+  const Pixmap image = knob();
+  for (auto _ : state) {
+    draw_pixmap(frame.as_mut(), 0, 0, image.as_ref(), {}, Transform::from_translate(400, 300));
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(knob_blit)->Unit(benchmark::kMicrosecond);
 
 void knob_arc_stroke(benchmark::State& state) {
   Pixmap frame = *Pixmap::create(1325, 733);

@@ -101,6 +101,8 @@ TEST_F(TextTest, MissingAndInvalidCharactersUseTheirGlyphs) {
   const float missing = font.rasterise(0, 12.0f).advance;
   EXPECT_GT(missing, 0.0f);
   EXPECT_EQ(font.glyph_index(U'\U000E0100'), 0u);
+  EXPECT_EQ(font.glyph_index(static_cast<char32_t>(0x110000)), 0u);
+  EXPECT_EQ(font.glyph_index(static_cast<char32_t>(0xFFFFFFFF)), 0u);
   EXPECT_FLOAT_EQ(TextEngine::text_width(cache, font, "\xF3\xA0\x84\x80", 12.0f, 1.0f), missing);
   // Bytes that are not UTF-8 read as U+FFFD.
   EXPECT_FLOAT_EQ(TextEngine::text_width(cache, font, "\xFF", 12.0f, 1.0f),

@@ -330,6 +330,20 @@ TEST(PathBuilding, EmptyOrNonFiniteInputYieldsNoPath) {
   EXPECT_FALSE(PathBuilder::from_circle(0, 0, 0));
   EXPECT_FALSE(PathBuilder::from_rect({0, 0, 0, 5}));
   {
+    // A segment after a close starts again where the closed contour began.
+    PathBuilder pb;
+    pb.move_to(1, 1);
+    pb.line_to(5, 1);
+    pb.close();
+    pb.line_to(5, 5);
+    auto path = pb.finish();
+    ASSERT_TRUE(path);
+    const std::vector<PathVerb> verbs{PathVerb::move, PathVerb::line, PathVerb::close, PathVerb::move, PathVerb::line};
+    EXPECT_EQ(path->verbs(), verbs);
+    EXPECT_EQ(path->points()[2].x, 1.0f);
+    EXPECT_EQ(path->points()[2].y, 1.0f);
+  }
+  {
     PathBuilder pb;
     pb.line_to(3, 4);  // starts from the origin
     auto path = pb.finish();
