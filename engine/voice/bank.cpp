@@ -116,6 +116,13 @@ void sanitize(BlockSettings& s) noexcept {
                    &s.glide, &s.drift, &s.spread, &s.unison_gain, &s.mod_wheel, &s.pitch_bend}) {
     *f = finite_or_zero(*f);
   }
+  // Choice bytes beyond their range read as the last choice.
+  s.cross_mod = static_cast<CrossMod>(std::min<std::uint8_t>(static_cast<std::uint8_t>(s.cross_mod), 4));
+  s.osc1_wave = static_cast<Waveform>(std::min<std::uint8_t>(static_cast<std::uint8_t>(s.osc1_wave), 3));
+  s.osc2_wave = static_cast<Waveform>(std::min<std::uint8_t>(static_cast<std::uint8_t>(s.osc2_wave), 3));
+  s.filter_mode = std::min<std::uint8_t>(s.filter_mode, 3);
+  s.ring = std::min<std::uint8_t>(s.ring, 2);
+  s.lfo1_shape = std::min<std::uint8_t>(s.lfo1_shape, 5);
 }
 
 }  // namespace

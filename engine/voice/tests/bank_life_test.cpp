@@ -404,7 +404,7 @@ TEST(BankLifecycle, GlideMovesTheRemainingDistanceByItsTimeConstant) {
   EXPECT_EQ(still.bank.glide_pitch(0), 72.0f);  // Glide Time 0 jumps
 }
 
-TEST(BankSafety, NanSettingsNeverReachALane) {
+TEST(BankSafety, NonFiniteOrBrokenSettingsNeverReachALane) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   BankHarness h(2);
   h.settings.noise_level = 0.1f;
@@ -421,6 +421,8 @@ TEST(BankSafety, NanSettingsNeverReachALane) {
   h.settings.lfo1_rate = nan;
   h.settings.unison_gain = nan;
   h.velocity[2] = nan;
+  h.settings.osc1_wave = static_cast<Waveform>(9);  // a broken choice byte reads as the last choice
+  h.settings.filter_mode = 200;
   h.slots[1] = BankHarness::route(ModSource::Velocity, ModDest::Cutoff, nan);
   h.slots[2] = BankHarness::route(ModSource::Velocity, ModDest::Pitch, 1.0f);
   h.start(2, 67);
