@@ -387,6 +387,19 @@ TEST(BankEnvelope, LayerValuesReachEveryBank) {
   }
 }
 
+TEST(BankLifecycle, AnIdleBankLeavesTheBuffersAlone) {
+  BankHarness h(2);
+  h.settings.lfo1_delay = 0.01f;
+  std::vector<float> l(64, 0.5f), r(64, 0.5f);
+  h.render_in_place(l, r);
+  for (float x : l) EXPECT_EQ(x, 0.5f);
+  for (float x : r) EXPECT_EQ(x, 0.5f);
+  // A voice adds into what the other banks left there.
+  h.start(0, 60);
+  h.render_in_place(l, r);
+  EXPECT_NE(l[40], 0.5f);
+}
+
 TEST(BankLifecycle, GlideMovesTheRemainingDistanceByItsTimeConstant) {
   BankHarness h(2);
   h.settings.glide = 0.1f;
