@@ -3,9 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
@@ -226,6 +232,53 @@ TEST_F(Instance, DestroyUnregistersAHostTimerStillRegistered) {
   plugin_->destroy(plugin_);
   plugin_ = nullptr;
   EXPECT_THAT(host_.unregistered, ElementsAre(7u));
+}
+
+#if defined(_WIN32)
+void set_appdata(const wchar_t* value) { SetEnvironmentVariableW(L"APPDATA", value); }
+#else
+void set_appdata(const char* value) {
+  if (value == nullptr) {
+    unsetenv("APPDATA");
+  } else {
+    setenv("APPDATA", value, 1);
+  }
+}
+#endif
+
+std::optional<std::filesystem::path> store_root_after_init() {
+  RecordingHost host;
+  const auto* factory = static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
+  const clap_plugin_t* plugin = factory->create_plugin(factory, &host.host, plugin_id);
+  EXPECT_TRUE(plugin->init(plugin));
+  std::optional<std::filesystem::path> root;
+  {
+    auto editor = main_thread_state(plugin)->editor->try_borrow();
+    auto store = (*editor)->preset_store()->try_borrow();
+    root = (**store)->root();
+  }
+  plugin->destroy(plugin);
+  return root;
+}
+
+TEST(PresetStore, TheUserFolderComesFromAnAbsoluteAppData) {
+  ASSERT_TRUE(plugin_entry().init(""));
+#if defined(_WIN32)
+  const wchar_t* absolute = L"C:\\Users\\J\u00f6rg\\AppData\\Roaming";
+  const wchar_t* unusable[] = {nullptr, L"", L"relative\\dir", L"\\no-drive"};
+#else
+  const char* absolute = "/home/j\xC3\xB6rg/.config";
+  const char* unusable[] = {nullptr, "", "relative/dir"};
+#endif
+  set_appdata(absolute);
+  EXPECT_EQ(store_root_after_init(),
+            std::filesystem::path(absolute) / "Tarvik Labs" / "korvo-7b" / "Presets");
+  for (const auto* value : unusable) {
+    set_appdata(value);
+    EXPECT_EQ(store_root_after_init(), std::nullopt) << "an unusable APPDATA means the store lives in memory";
+  }
+  set_appdata(nullptr);
+  plugin_entry().deinit();
 }
 
 }  // namespace
