@@ -1,0 +1,749 @@
+// The engine end to end, judged by its sound: note timing and pitch, release
+// and freeing of voices, unison and stealing, mono/legato, split and layering,
+// sustain, bend, pressure and wheel, the arpeggiator on the tempo grid (also
+// from a count-in), meters and scope, block-size independence, the mono fold,
+// the limiter, non-finite input and the allocation-free render.
+
+#include "engine/synth/tests/engine_harness.h"
+
+#include "support/testing/alloc_guard.h"
+#include "support/testing/spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace korvo {
+namespace {
+
+using namespace korvo::testing;
+using mosswork::testing::AllocationGuard;
+using mosswork::testing::dominant_frequency;
+using mosswork::testing::peak;
+using mosswork::testing::rms;
+using mosswork::testing::to_db;
+using mosswork::testing::tone_amplitude;
+using mosswork::testing::zero_crossing_frequency;
+
+constexpr std::uint32_t kLayer2 = 377, kSplit = 378, kSplitPoint = 379, kLfo2Link = 380;
+
+double key_hz(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
+
+std::uint32_t row(std::uint32_t layer, ParamId id) { return static_cast<std::uint32_t>(param_row(layer, id)); }
+
+// Sets an engine value through its host row (the host counts Integer rows from 0).
+void set(Player& p, std::uint32_t layer, ParamId id, float engine_value) {
+  const ParamDef& def = param_def(id);
+  p.set(row(layer, id), def.kind == DefKind::Integer ? engine_value - def.min : engine_value);
+}
+void slot(Player& p, std::uint32_t layer, std::uint32_t s, ModSource source, ModDest dest, float depth) {
+  const std::uint32_t base = 185 + 96 * layer + 6 * s;
+  p.set(base + 0, 1.0f);
+  p.set(base + 1, static_cast<float>(source));
+  p.set(base + 2, static_cast<float>(dest));
+  p.set(row(layer, param_id(index_of(ParamId::matrix_slot0_depth) + s)), depth);
+}
+void arp(Player& p, std::uint32_t layer, std::uint32_t index, float value) { p.set(381 + 7 * layer + index, value); }
+
+// One clean sine per note: osc 2 off, open filter, no vibrato, no drift.
+void sine_patch(Player& p, std::uint32_t layer) {
+  set(p, layer, ParamId::osc1_wave, 0.0f);
+  set(p, layer, ParamId::osc2_level, 0.0f);
+  set(p, layer, ParamId::cutoff, 16000.0f);
+  set(p, layer, ParamId::resonance, 0.0f);
+  set(p, layer, ParamId::matrix_slot1_depth, 0.0f);
+  set(p, layer, ParamId::master_drift, 0.0f);
+}
+
+double hz_of(const std::vector<float>& x) { return zero_crossing_frequency(x) * kRate; }
+
+std::vector<float> mix(const Player& p, std::size_t from, std::size_t to) {
+  std::vector<float> m(to - from);
+  for (std::size_t i = from; i < to; ++i) m[i - from] = 0.5f * (p.left[i] + p.right[i]);
+  return m;
+}
+
+TEST(Engine, NoteSoundsFromItsFrameAndNotBefore) {
+  for (std::size_t block : {1u, 32u, 100u, 128u, 512u}) {
+    Player p;
+    p.note_on(64, 69);
+    p.render(4096, block);
+    for (std::size_t i = 0; i < 64; ++i) {
+      ASSERT_EQ(p.left[i], 0.0f) << block << " " << i;
+      ASSERT_EQ(p.right[i], 0.0f) << block << " " << i;
+    }
+    EXPECT_GT(peak(p.slice(p.left, 64, 64 + 32)), 1e-4) << block;
+    EXPECT_GT(peak(p.slice(p.left, 64, 4096)), 0.05) << block;
+  }
+}
+
+TEST(Engine, DefaultPatchPlaysThePitchItsKeyImplies) {
+  // Osc 1 at the key, osc 2 an octave below: the note's fundamental is half the key's frequency.
+  Player p;
+  for (int k : {57, 69}) {
+    const std::size_t at = p.rendered;
+    p.note_on(at, static_cast<std::uint8_t>(k));
+    p.note_off(at + 24000, static_cast<std::uint8_t>(k));
+    p.render(48000, 256);
+    const std::vector<float> x = mix(p, at + 4000, at + 4000 + 16384);
+    const double f0 = key_hz(k) / 2.0;
+    const double a0 = tone_amplitude(x, f0 / kRate);
+    const double a1 = tone_amplitude(x, 2.0 * f0 / kRate);
+    EXPECT_GT(a0, 0.01) << k;
+    EXPECT_GT(a1, 0.01) << k;
+    // Nothing between the harmonics.
+    EXPECT_LT(tone_amplitude(x, 1.5 * f0 / kRate), 0.01 * std::max(a0, a1)) << k;
+    EXPECT_LT(tone_amplitude(x, 1.25 * f0 / kRate), 0.01 * std::max(a0, a1)) << k;
+  }
+  // A single sine per note shows the key's pitch itself.
+  Player s;
+  sine_patch(s, 0);
+  for (int k : {45, 60, 69, 81, 96}) {
+    const std::size_t at = s.rendered;
+    s.note_on(at, static_cast<std::uint8_t>(k));
+    s.note_off(at + 12000, static_cast<std::uint8_t>(k));
+    s.render(36000, 128);
+    EXPECT_NEAR(hz_of(mix(s, at + 2000, at + 12000)), key_hz(k), key_hz(k) * 2e-4) << k;
+  }
+}
+
+TEST(Engine, NoteOffReleasesAndTheVoicesFree) {
+  Player p;
+  for (int k : {60, 64, 67, 72}) p.note_on(100, static_cast<std::uint8_t>(k));
+  for (int k : {60, 64, 67, 72}) p.note_off(24000, static_cast<std::uint8_t>(k));
+  p.render(24000, 128);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 4u);
+  const double held = rms(mix(p, 12000, 24000));
+  p.render(4800, 128);  // 100 ms into the 0.3 s release
+  const double releasing = rms(mix(p, 24000 + 3600, 24000 + 4800));
+  EXPECT_LT(releasing, 0.6 * held);
+  EXPECT_GT(releasing, 0.05 * held);
+  p.render(48000, 128);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 0u);
+  EXPECT_TRUE(p.engine->layer(0).is_silent());
+  // Once the output stage has seen 128 silent frames and the high-pass settles, the output is exactly 0.
+  for (std::size_t i = p.left.size() - 4800; i < p.left.size(); ++i) ASSERT_EQ(p.left[i], 0.0f);
+}
+
+TEST(Engine, UnisonStacksDetunedVoicesAtTheSameLoudness) {
+  auto render = [](float width_index) {
+    Player p;
+    sine_patch(p, 0);
+    set(p, 0, ParamId::stack_width, width_index);
+    set(p, 0, ParamId::unison_detune, 12.0f);
+    p.note_on(0, 69);
+    p.render(48000 * 3, 256);
+    return mix(p, 24000, 24000 + 96000);
+  };
+  const std::vector<float> one = render(0.0f);
+  const std::vector<float> eight = render(3.0f);
+  const double outer = 440.0 * std::pow(2.0, 12.0 / 1200.0);
+  const double main_one = tone_amplitude(one, 440.0 / kRate);
+  EXPECT_LT(tone_amplitude(one, outer / kRate), 0.01 * main_one);
+  EXPECT_GT(tone_amplitude(eight, outer / kRate), 0.1 * tone_amplitude(eight, 440.0 / kRate));
+  EXPECT_NEAR(to_db(rms(eight) / rms(one)), 0.0, 2.0);
+}
+
+TEST(Engine, StealingLeavesNoStuckVoices) {
+  Player p;
+  const int chords[9][4] = {{48, 52, 55, 59}, {50, 53, 57, 60}, {52, 55, 59, 62}, {53, 57, 60, 64}, {55, 59, 62, 65},
+                            {57, 60, 64, 67}, {59, 62, 65, 69}, {60, 64, 67, 71}, {62, 65, 69, 72}};
+  std::size_t t = 0;
+  for (const auto& c : chords) {
+    for (int k : c) p.note_on(t, static_cast<std::uint8_t>(k));
+    t += 2400;
+  }
+  // 36 notes on 32 voices: the oldest stacks are stolen.
+  for (const auto& c : chords) {
+    for (int k : c) p.note_off(t, static_cast<std::uint8_t>(k));
+  }
+  p.render(t, 100);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 32u);
+  p.render(96000, 100);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 0u);
+  EXPECT_EQ(peak(p.slice(p.left, p.left.size() - 4800, p.left.size())), 0.0);
+}
+
+// Solo mode: a fast attack to full level, then a low sustain, so a restarted
+// envelope is heard as a new peak while a legato change is not.
+struct Solo {
+  explicit Solo(bool legato) {
+    sine_patch(p, 0);
+    set(p, 0, ParamId::voice_mode, 1.0f);
+    set(p, 0, ParamId::legato, legato ? 1.0f : 0.0f);
+    set(p, 0, ParamId::env2_attack, 0.002f);
+    set(p, 0, ParamId::env2_decay, 0.03f);
+    set(p, 0, ParamId::env2_sustain, 0.2f);
+    p.note_on(0, 60);
+    p.note_on(24000, 67);
+    p.note_off(48000, 67);
+    p.note_off(72000, 60);
+    p.render(96000, 256);
+  }
+  Player p;
+};
+
+TEST(Engine, MonoLegatoGlidesWithoutANewAttack) {
+  Solo legato(true), plain(false);
+  for (Solo* s : {&legato, &plain}) {
+    EXPECT_NEAR(hz_of(mix(s->p, 12000, 23000)), key_hz(60), 0.2);
+    EXPECT_NEAR(hz_of(mix(s->p, 30000, 47000)), key_hz(67), 0.2);
+    // Releasing the newer key returns to the older one still held.
+    EXPECT_NEAR(hz_of(mix(s->p, 54000, 71000)), key_hz(60), 0.2);
+  }
+  const double sustain = peak(mix(legato.p, 18000, 23000));
+  // Legato: the level stays at the sustain; a restart climbs back to the attack peak.
+  EXPECT_LT(peak(mix(legato.p, 24000, 26400)), 1.3 * sustain);
+  EXPECT_GT(peak(mix(plain.p, 24000, 26400)), 2.5 * sustain);
+  EXPECT_LT(peak(mix(legato.p, 48000, 50400)), 1.3 * sustain);
+  EXPECT_GT(peak(mix(plain.p, 48000, 50400)), 2.5 * sustain);
+  // After the last key, the solo layer falls silent.
+  EXPECT_LT(peak(mix(legato.p, 90000, 96000)), 1e-3);
+}
+
+TEST(Engine, SplitAndLayerRouteByKey) {
+  auto setup = [](bool layer2, bool split) {
+    auto p = std::make_unique<Player>();
+    sine_patch(*p, 0);
+    sine_patch(*p, 1);
+    set(*p, 1, ParamId::osc1_octave, 1.0f);  // layer 2 sounds an octave up
+    p->set(kLayer2, layer2 ? 1.0f : 0.0f);
+    p->set(kSplit, split ? 1.0f : 0.0f);
+    p->set(kSplitPoint, 60.0f);
+    return p;
+  };
+  const struct {
+    bool layer2, split;
+    int key;
+    double low, high;  // expected tone at the key (layer 1) and an octave up (layer 2); 0: absent
+  } cases[] = {
+      {true, true, 60, 1.0, 0.0},   // at the split point: layer 1
+      {true, true, 59, 0.0, 1.0},   // below: layer 2
+      {true, false, 60, 1.0, 1.0},  // layered
+      {false, true, 59, 1.0, 0.0},  // Layer 2 off: split does nothing
+  };
+  for (const auto& c : cases) {
+    auto p = setup(c.layer2, c.split);
+    p->note_on(0, static_cast<std::uint8_t>(c.key));
+    p->render(24000, 128);
+    const std::vector<float> x = mix(*p, 6000, 24000);
+    const double lo = tone_amplitude(x, key_hz(c.key) / kRate);
+    const double hi = tone_amplitude(x, 2.0 * key_hz(c.key) / kRate);
+    const double top = std::max(lo, hi);
+    ASSERT_GT(top, 0.02);
+    EXPECT_EQ(lo > 0.3 * top, c.low > 0.0) << c.key << " " << c.layer2 << c.split;
+    EXPECT_EQ(hi > 0.3 * top, c.high > 0.0) << c.key << " " << c.layer2 << c.split;
+  }
+}
+
+TEST(Engine, SustainPedalHoldsReleasedNotesUntilLifted) {
+  Player p;
+  p.event(0, EngineEvent::midi(0xB0, 64, 127));
+  p.note_on(100, 60);
+  p.note_off(4800, 60);
+  p.render(48000, 128);
+  const double held = rms(mix(p, 36000, 48000));
+  EXPECT_GT(held, 0.02);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 1u);
+  // A note off on another channel does not release the pedal-held key.
+  p.event(48000, EngineEvent::note_off(1, 60));
+  // Pressing the same key again under the pedal ends the old note first.
+  p.note_on(48000, 60);
+  p.render(100, 100);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 2u);
+  EXPECT_FALSE(p.engine->layer(0).gate(0));
+  p.note_off(60000, 60);
+  p.event(72000, EngineEvent::midi(0xB0, 64, 0));
+  p.render(72000 - 48100, 128);
+  EXPECT_NEAR(to_db(rms(mix(p, 60000, 72000)) / held), 0.0, 1.5);
+  p.render(48000, 128);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 0u);
+  EXPECT_LT(peak(mix(p, 110000, 120000)), 1e-4);
+}
+
+TEST(Engine, BendPressureAndWheelMoveThePitch) {
+  const struct {
+    const char* name;
+    ModSource source;
+    EngineEvent event;
+    double semitones;
+  } cases[] = {
+      {"bend +1, range 2", ModSource::None, EngineEvent::bend(0, 1.0f), 2.0},
+      {"bend -0.5, range 2", ModSource::None, EngineEvent::bend(0, -0.5f), -1.0},
+      {"channel pressure", ModSource::Aftertouch, EngineEvent::midi(0xD0, 127, 0), 12.0},
+      {"pressure on another channel", ModSource::Aftertouch, EngineEvent::midi(0xD1, 127, 0), 0.0},
+      {"poly pressure on the key", ModSource::Aftertouch, EngineEvent::midi(0xA0, 69, 127), 12.0},
+      {"poly pressure on another key", ModSource::Aftertouch, EngineEvent::midi(0xA0, 70, 127), 0.0},
+      {"mod wheel", ModSource::ModWheel, EngineEvent::midi(0xB0, 1, 127), 12.0},
+      {"mod wheel at 1 counts as 0", ModSource::ModWheel, EngineEvent::midi(0xB0, 1, 1), 0.0},
+  };
+  for (const auto& c : cases) {
+    Player p;
+    sine_patch(p, 0);
+    if (c.source != ModSource::None) slot(p, 0, 3, c.source, ModDest::Pitch, 1.0f);  // 1^3 x 12 semitones
+    p.note_on(0, 69);
+    p.event(24000, c.event);
+    p.render(48000, 128);
+    EXPECT_NEAR(hz_of(mix(p, 6000, 23000)), 440.0, 0.2) << c.name;
+    EXPECT_NEAR(hz_of(mix(p, 36000, 48000)), key_hz(69.0 + c.semitones), 0.3) << c.name;
+  }
+}
+
+TEST(Engine, Layer2ReceivesBendOnlyWhileOn) {
+  Player p;
+  p.event(0, EngineEvent::bend(0, 0.5f));
+  p.render(32, 32);
+  EXPECT_FLOAT_EQ(p.engine->layer(0).bend(), 0.5f);
+  EXPECT_FLOAT_EQ(p.engine->layer(1).bend(), 0.0f);
+  p.set(kLayer2, 1.0f);
+  p.event(32, EngineEvent::bend(0, -0.25f));
+  p.event(32, EngineEvent::midi(0xB0, 1, 2));
+  p.render(32, 32);
+  EXPECT_FLOAT_EQ(p.engine->layer(1).bend(), -0.25f);
+  EXPECT_FLOAT_EQ(p.engine->layer(1).wheel(), 2.0f / 127.0f);
+}
+
+// ---- arpeggiator ----------------------------------------------------------------------
+
+struct Onset {
+  std::size_t frame;
+  int key;
+};
+
+// Renders frame by frame and records when a gated voice appears (onset) and when a key's gate closes.
+struct ArpProbe {
+  std::vector<Onset> ons, offs;
+  void run(Player& p, std::size_t frames) {
+    std::array<bool, 32> gated{};
+    for (std::size_t i = 0; i < frames; ++i) {
+      p.render(1, 1);
+      const Layer& l = p.engine->layer(0);
+      for (std::size_t v = 0; v < 32; ++v) {
+        const bool g = l.active(v) && l.gate(v);
+        if (g && !gated[v]) ons.push_back({p.rendered - 1, l.key(v)});
+        if (!g && gated[v]) offs.push_back({p.rendered - 1, l.key(v)});
+        gated[v] = g;
+      }
+    }
+  }
+};
+
+void arp_patch(Player& p, float mode, float gate, float swing) {
+  sine_patch(p, 0);
+  arp(p, 0, 0, 1.0f);  // on
+  arp(p, 0, 2, mode);
+  arp(p, 0, 4, 3.0f);  // 1/16: 6000 frames at 120 beats per minute
+  arp(p, 0, 5, gate);
+  arp(p, 0, 6, swing);
+}
+
+TEST(Engine, ArpeggiatorPlaysItsPatternOnTheTempoGrid) {
+  Player p;
+  arp_patch(p, 0.0f, 50.0f, 0.0f);
+  p.play(120.0, 0.0);
+  for (int k : {67, 60, 64}) p.note_on(0, static_cast<std::uint8_t>(k));
+  ArpProbe probe;
+  probe.run(p, 36001);
+  ASSERT_GE(probe.ons.size(), 6u);
+  const int keys[] = {60, 64, 67, 60, 64, 67};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(probe.ons[i].frame, 6000 * i) << i;
+    EXPECT_EQ(probe.ons[i].key, keys[i]) << i;
+    EXPECT_EQ(probe.offs[i].frame, 6000 * i + 3000) << i;  // gate 50 %
+  }
+  // The same run with host blocks of 512 sounds each note's pitch in its step.
+  Player s;
+  arp_patch(s, 0.0f, 50.0f, 0.0f);
+  s.play(120.0, 0.0);
+  for (int k : {67, 60, 64}) s.note_on(0, static_cast<std::uint8_t>(k));
+  s.render(36000, 512);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(hz_of(mix(s, 6000 * i + 300, 6000 * i + 2900)), key_hz(keys[i]), 1.0) << i;
+  }
+}
+
+TEST(Engine, ArpeggiatorOnsetsDoNotDependOnTheHostBlockSize) {
+  std::vector<float> first;
+  for (std::size_t block : {512u, 1u, 100u}) {
+    Player p;
+    arp_patch(p, 2.0f, 40.0f, 30.0f);
+    p.play(133.0, 0.37);
+    for (int k : {60, 63, 67}) p.note_on(0, static_cast<std::uint8_t>(k));
+    p.render(48000, block);
+    // Onsets: frames where the output leaves silence after a gap of silence.
+    std::vector<float> env(p.left.size());
+    for (std::size_t i = 0; i < env.size(); ++i) env[i] = std::fabs(p.left[i]) > 1e-5f ? 1.0f : 0.0f;
+    if (first.empty()) {
+      first = env;
+    } else {
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < env.size(); ++i) differ += env[i] != first[i];
+      EXPECT_LT(differ, 40u) << block;
+    }
+  }
+}
+
+TEST(Engine, ArpeggiatorSwingAndGate) {
+  Player p;
+  arp_patch(p, 0.0f, 50.0f, 50.0f);
+  p.play(120.0, 0.0);
+  p.note_on(0, 60);
+  p.note_on(0, 64);
+  ArpProbe probe;
+  probe.run(p, 24001);
+  ASSERT_GE(probe.ons.size(), 4u);
+  const std::size_t on[] = {0, 9000, 12000, 21000};
+  const std::size_t len[] = {4500, 1500, 4500, 1500};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(probe.ons[i].frame, on[i]) << i;
+    EXPECT_EQ(probe.offs[i].frame - probe.ons[i].frame, len[i]) << i;
+  }
+}
+
+TEST(Engine, ArpeggiatorPlaysThroughACountIn) {
+  Player p;
+  arp_patch(p, 0.0f, 50.0f, 0.0f);
+  p.play(120.0, -2.0);  // two beats of pre-roll
+  p.note_on(100, 60);   // between grid points: waits for beat -1.75
+  ArpProbe probe;
+  probe.run(p, 36001);
+  ASSERT_GE(probe.ons.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(probe.ons[i].frame, 6000 * (i + 1)) << i;  // beat 0 at 24000
+}
+
+TEST(Engine, ArpeggiatorStartsAtTheKeyWhileTheHostIsStopped) {
+  Player p;
+  arp_patch(p, 0.0f, 50.0f, 0.0f);
+  p.stopped(120.0);
+  p.note_on(1000, 60);
+  ArpProbe probe;
+  probe.run(p, 14000);
+  ASSERT_GE(probe.ons.size(), 3u);
+  EXPECT_EQ(probe.ons[0].frame, 1000u);
+  EXPECT_EQ(probe.ons[1].frame, 7000u);
+  EXPECT_EQ(probe.ons[2].frame, 13000u);
+}
+
+TEST(Engine, Layer2OffStopsItsArpeggiator) {
+  Player p;
+  p.set(kLayer2, 1.0f);
+  arp(p, 1, 0, 1.0f);
+  p.note_on(0, 60);  // layered: layer 1 plays the voice, layer 2's arpeggiator takes the key
+  p.render(1000, 100);
+  ASSERT_TRUE(p.engine->arp(1).sounding());
+  EXPECT_EQ(p.engine->layer(1).active_count(), 1u);
+  p.set(kLayer2, 0.0f);
+  p.render(100, 100);
+  EXPECT_FALSE(p.engine->arp(1).busy());
+  EXPECT_FALSE(p.engine->layer(1).gate(0));
+}
+
+// ---- meters and scope -------------------------------------------------------------------
+
+TEST(Engine, MetersReportEachLayerOnceAndReset) {
+  Player p;
+  p.note_on(0, 60);
+  p.render(4800, 128);
+  std::array<std::pair<float, float>, 4> pairs{};
+  p.engine->take_meters([&](std::uint32_t i, float l, float r) { pairs[i] = {l, r}; });
+  EXPECT_GT(pairs[0].first, 0.05f);
+  EXPECT_GT(pairs[0].second, 0.05f);
+  EXPECT_EQ(pairs[1].first, 0.0f);  // layer 2 is off
+  EXPECT_GT(pairs[2].first, 0.0f);  // entering the effects
+  p.engine->take_meters([&](std::uint32_t i, float l, float r) { pairs[i] = {l, r}; });
+  for (const auto& pr : pairs) {
+    EXPECT_EQ(pr.first, 0.0f);
+    EXPECT_EQ(pr.second, 0.0f);
+  }
+  // The dynamics unit reports its lowest gain once.
+  set(p, 0, ParamId::dynamics_on, 1.0f);
+  set(p, 0, ParamId::dynamics_threshold, -40.0f);
+  p.render(4800, 128);
+  float gain = 0.0f;
+  p.engine->take_meter_word([&](std::uint32_t i, float v) {
+    EXPECT_EQ(i, 0u);
+    gain = v;
+  });
+  EXPECT_LT(gain, -1.0f);
+  p.engine->take_meter_word([&](std::uint32_t, float v) { gain = v; });
+  EXPECT_EQ(gain, 0.0f);
+}
+
+struct Drained {
+  std::vector<float> samples;
+  std::size_t calls = 0;
+  void operator()(std::span<const float> s) {
+    EXPECT_LE(s.size(), 256u);
+    samples.insert(samples.end(), s.begin(), s.end());
+    ++calls;
+  }
+};
+
+TEST(Engine, ScopeFollowsTheSelectedLayer) {
+  Player p;
+  p.note_on(0, 57);
+  p.engine->apply_setting(0, 0);  // the Layer 1 page
+  p.render(3000, 128);
+  Drained d;
+  p.engine->drain_scope(d);
+  ASSERT_EQ(d.samples.size(), 3000u);
+  // The scope shows the layer's waveform: its pitch and about its level before the master volume.
+  const std::vector<float> tail(d.samples.begin() + 1000, d.samples.end());
+  EXPECT_NEAR(dominant_frequency(tail) * kRate, key_hz(57), 5.0);
+  EXPECT_GT(rms(tail), 0.05);
+  // Nothing new: nothing sent.
+  Drained none;
+  p.engine->drain_scope(none);
+  EXPECT_TRUE(none.samples.empty());
+
+  // Layer 2 selected while it is off: one zero per rendered frame.
+  p.engine->apply_setting(0, 1);
+  p.render(700, 128);
+  Drained zeros;
+  p.engine->drain_scope(zeros);
+  EXPECT_EQ(zeros.samples.size(), 700u);
+  EXPECT_EQ(peak(zeros.samples), 0.0);
+
+  // Off (another page): nothing, and the frame count is forgotten.
+  p.engine->apply_setting(0, 2);
+  p.render(500, 128);
+  Drained off;
+  p.engine->drain_scope(off);
+  EXPECT_TRUE(off.samples.empty());
+  p.engine->apply_setting(0, 1);
+  p.render(10, 10);
+  Drained after;
+  p.engine->drain_scope(after);
+  EXPECT_EQ(after.samples.size(), 10u);
+
+  // Other slots are ignored.
+  p.engine->apply_setting(3, 0);
+  EXPECT_EQ(p.engine->scope().source(), 2);
+}
+
+TEST(Engine, ScopeKeepsTheNewest8192Samples) {
+  Player p;
+  p.note_on(0, 45);
+  p.engine->apply_setting(0, 0);
+  p.render(10000, 256);
+  const ScopeRing& ring = p.engine->scope();
+  ASSERT_EQ(ring.write_position(), 10000u);
+  Drained d;
+  p.engine->drain_scope(d);
+  ASSERT_EQ(d.samples.size(), 8192u);
+  EXPECT_EQ(d.calls, 32u);
+  for (std::size_t i = 0; i < 8192; ++i) ASSERT_EQ(d.samples[i], ring.at(10000 - 8192 + i));
+  // Changing the source clears the ring; reading starts again at position 0.
+  p.engine->apply_setting(0, 1);
+  EXPECT_EQ(ring.write_position(), 0u);
+  p.engine->apply_setting(0, 0);
+  p.render(100, 100);
+  Drained again;
+  p.engine->drain_scope(again);
+  EXPECT_EQ(again.samples.size(), 100u);
+}
+
+// ---- rendering --------------------------------------------------------------------------
+
+// A busy patch with the default vibrato, a chord with a late note, a release and a second layer.
+std::vector<float> busy_render(std::size_t block) {
+  Player p;
+  p.set(kLayer2, 1.0f);
+  p.set(kLfo2Link, 1.0f);
+  slot(p, 0, 4, ModSource::Lfo2, ModDest::Cutoff, 0.5f);
+  set(p, 1, ParamId::cross_mod_type, 2.0f);  // FM: layer 2 at factor 4
+  p.note_on(64, 60);
+  p.note_on(64, 64);
+  p.note_on(1000, 67);
+  p.note_off(30000, 64);
+  p.render(48000, block);
+  return mix(p, 0, 48000);
+}
+
+TEST(Engine, OutputDoesNotDependOnTheHostBlockSize) {
+  const std::vector<float> ref = busy_render(32);
+  const double ref_rms = rms(ref);
+  ASSERT_GT(ref_rms, 0.01);
+  const struct {
+    std::size_t block;
+    double residual_db;  // difference to the 32-frame render, relative to its level
+  } cases[] = {{512, -90.0}, {100, -60.0}, {1, -40.0}};
+  for (const auto& c : cases) {
+    const std::vector<float> x = busy_render(c.block);
+    std::vector<float> diff(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) diff[i] = x[i] - ref[i];
+    EXPECT_LT(to_db(rms(diff) / ref_rms), c.residual_db) << c.block;
+    EXPECT_NEAR(to_db(rms(x) / ref_rms), 0.0, 0.05) << c.block;
+  }
+}
+
+TEST(Engine, MonoOutputIsTheAverageOfTheStereoRender) {
+  Player stereo, mono;
+  for (Player* p : {&stereo, &mono}) {
+    p->note_on(10, 60);
+    p->note_on(10, 65);
+    set(*p, 0, ParamId::layer_pan, -0.6f);
+  }
+  stereo.render(9600, 64);
+  mono.render(9600, 64, true);
+  for (std::size_t i = 0; i < 9600; ++i) ASSERT_EQ(mono.left[i], (stereo.left[i] + stereo.right[i]) * 0.5f) << i;
+}
+
+TEST(Engine, ChannelsOfDifferentLengthsRenderTheShorter) {
+  Player p;
+  p.note_on(0, 60);
+  std::vector<float> l(100, 7.0f), r(60, 7.0f);
+  std::span<float> ch[2] = {l, r};
+  p.engine->render_block(ch);
+  EXPECT_EQ(l[99], 7.0f);  // untouched beyond the shorter channel
+  EXPECT_NE(l[59], 7.0f);
+  Drained d;
+  p.engine->drain_scope(d);       // the source is off: the frame count is dropped
+  p.engine->apply_setting(0, 1);  // layer 2 (off): zeros per frame rendered
+  p.engine->render_block(ch);
+  p.engine->drain_scope(d);
+  EXPECT_EQ(d.samples.size(), 60u);
+  // No channel: nothing happens.
+  p.engine->render_block({});
+}
+
+TEST(Engine, PanAndMuteShapeTheLayer) {
+  Player p;
+  set(p, 0, ParamId::layer_pan, -1.0f);
+  p.note_on(0, 60);
+  p.render(24000, 128);
+  EXPECT_GT(rms(p.slice(p.left, 12000, 24000)), 0.05);
+  EXPECT_LT(to_db(peak(p.slice(p.right, 12000, 24000))), -100.0);
+  // Mute fades to exactly nothing within a few tens of milliseconds.
+  p.param(24000, row(0, ParamId::layer_mute), 1.0f);
+  p.render(24000, 128);
+  const double just_after = peak(p.slice(p.left, 24000, 24000 + 48));
+  EXPECT_GT(just_after, 0.02);  // a fade, not a cut
+  EXPECT_LT(to_db(peak(p.slice(p.left, 36000, 48000))), -100.0);
+}
+
+TEST(Engine, LimiterHoldsThePeaksAndCrossfadesWhenSwitched) {
+  struct Peaks {
+    double all, steady;
+  };
+  auto loud = [](bool limiter, std::size_t switch_at = 0) {
+    Player p;
+    set(p, 0, ParamId::master_volume, 1.0f);
+    set(p, 0, ParamId::limiter_on, limiter ? 1.0f : 0.0f);
+    if (switch_at > 0) p.param(switch_at, row(0, ParamId::limiter_on), 1.0f);
+    for (int k : {48, 52, 55, 60, 64, 67, 72, 76}) p.note_on(0, static_cast<std::uint8_t>(k));
+    p.render(48000, 128);
+    return std::make_pair(Peaks{std::max(peak(p.left), peak(p.right)),
+                                std::max(peak(p.slice(p.left, 36000, 48000)), peak(p.slice(p.right, 36000, 48000)))},
+                          p.left);
+  };
+  const auto [off, dry] = loud(false);
+  const auto [on, limited] = loud(true);
+  EXPECT_GT(off.steady, 1.3);
+  EXPECT_LE(on.all, 1.0);
+  const double dry_rms = rms(std::vector<float>(dry.begin() + 36000, dry.end()));
+  const double limited_rms = rms(std::vector<float>(limited.begin() + 36000, limited.end()));
+  EXPECT_LT(limited_rms, 0.75 * dry_rms);
+  // Switched on mid-note: the limited signal fades in over about 10 ms instead of jumping.
+  const auto [fade, faded] = loud(false, 24000);
+  EXPECT_LE(fade.steady, 1.0);
+  auto level = [&](std::size_t from, std::size_t to) {
+    return rms(std::vector<float>(faded.begin() + static_cast<std::ptrdiff_t>(from),
+                                  faded.begin() + static_cast<std::ptrdiff_t>(to)));
+  };
+  const double before = level(23000, 24000);
+  const double first = level(24000, 24048);   // the first millisecond is still almost dry
+  const double mid = level(24000 + 192, 24000 + 288);  // around 5 ms: partly limited
+  const double after = level(24000 + 4800, 24000 + 9600);
+  EXPECT_LT(after, 0.75 * before);
+  EXPECT_GT(first, 0.8 * before);
+  EXPECT_GT(mid, after);
+  EXPECT_LT(mid, before);
+}
+
+TEST(Engine, QualitySwitchRestartsTheOutputWithoutAClick) {
+  Player p;
+  sine_patch(p, 0);
+  p.note_on(0, 57);
+  p.param(12000, row(0, ParamId::quality), 1.0f);
+  p.render(24000, 100);
+  EXPECT_EQ(p.engine->output(0).factor(), 8u);
+  const std::vector<float> x = p.slice(p.left, 6000, 18000);
+  float normal = 0.0f, worst = 0.0f;
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    const float d = std::fabs(x[i] - x[i - 1]);
+    (i + 6000 < 12000 ? normal : worst) = std::max(i + 6000 < 12000 ? normal : worst, d);
+  }
+  EXPECT_LT(worst, 2.0f * normal);
+}
+
+TEST(Engine, NonFiniteInputNeverEntersTheSound) {
+  Player p, q;
+  for (Player* x : {&p, &q}) x->note_on(0, 60);
+  p.set(row(0, ParamId::cutoff), std::nanf(""));
+  p.set(row(0, ParamId::resonance), INFINITY);
+  p.set(185 + 6 * 0 + 0, std::nanf(""));  // a slot field
+  p.set(377, std::nanf(""));
+  p.event(100, EngineEvent::bend(0, std::nanf("")));
+  q.event(100, EngineEvent{});  // the same cut of the block
+  p.render(9600, 128);
+  q.render(9600, 128);
+  EXPECT_EQ(p.left, q.left);
+  // A velocity that is not a number counts as 0.
+  Player v;
+  v.note_on(0, 60, std::nanf(""));
+  v.render(128, 128);
+  EXPECT_EQ(v.engine->layer(0).velocity(0), 0.0f);
+}
+
+TEST(Engine, ResetSilencesAndKeepsTheValues) {
+  Player p;
+  set(p, 0, ParamId::cutoff, 2000.0f);
+  p.note_on(0, 60);
+  p.render(4800, 128);
+  p.engine->reset();
+  EXPECT_TRUE(p.engine->layer(0).is_silent());
+  EXPECT_FLOAT_EQ(p.engine->layer(0).value(ParamId::cutoff), 2000.0f);
+  p.render(256, 128);
+  EXPECT_EQ(peak(p.slice(p.left, 4800, 5056)), 0.0);
+}
+
+TEST(Engine, RendersWithoutAllocating) {
+  Player p;
+  p.set(kLayer2, 1.0f);
+  for (ParamId id : {ParamId::chorus_on, ParamId::phaser_on, ParamId::delay_on, ParamId::reverb_on,
+                     ParamId::dynamics_on, ParamId::limiter_on}) {
+    set(p, 0, id, 1.0f);
+  }
+  set(p, 0, ParamId::quality, 1.0f);
+  arp(p, 0, 0, 1.0f);
+  arp(p, 1, 0, 1.0f);
+  p.play(128.0, 0.0);
+  p.engine->apply_setting(0, 0);
+  p.render(256, 256);  // warm up the harness's own buffers
+  p.left.reserve(48000);
+  p.right.reserve(48000);
+  p.timeline.reserve(64);
+  for (int k : {60, 64, 67, 71}) p.note_on(300, static_cast<std::uint8_t>(k));
+  p.note_on(400, 40);
+  p.note_off(9000, 64);
+  p.event(500, EngineEvent::midi(0xB0, 64, 127));
+  p.event(700, EngineEvent::bend(0, 0.3f));
+  p.param(800, row(0, ParamId::cutoff), 3000.0f);
+  p.param(900, 383, 3.0f);
+  std::vector<float> scope;
+  scope.reserve(20000);
+  mosswork::testing::AllocationGuard guard;
+  p.render(20000, 333);
+  p.render(2000, 1, true);
+  p.engine->drain_scope([&](std::span<const float> s) { scope.insert(scope.end(), s.begin(), s.end()); });
+  p.engine->take_meters([](std::uint32_t, float, float) {});
+  p.engine->take_meter_word([](std::uint32_t, float) {});
+  p.engine->reset();
+  EXPECT_EQ(guard.allocations(), 0u);
+  EXPECT_GT(rms(p.slice(p.left, 1000, 20000)), 0.01);
+}
+
+}  // namespace
+}  // namespace korvo
