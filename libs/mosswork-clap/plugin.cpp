@@ -151,6 +151,8 @@ class Plugin {
       editor.set_presets(std::move(store), {});
 
       auto main = std::make_unique<MainThreadState>();
+      main->design_width = editor.design_width();
+      main->design_height = editor.design_height();
       main->editor = make_shared_cell<EditorState>(std::move(editor));
       main->link.emplace(new_link(std::move(ends.audio)));
       main->host = host_;
@@ -471,13 +473,8 @@ class Plugin {
     return window_size_for_zoom(w, h, main_->zoom, main_->host_scale);
   }
 
-  std::pair<float, float> design_size() {
-    if (auto editor = main_->editor->try_borrow()) return {(*editor)->design_width(), (*editor)->design_height()};
-    return {editor_design_width, editor_design_height};
-  }
-
-  static constexpr float editor_design_width = 1060.0f;
-  static constexpr float editor_design_height = 586.0f;
+  // The faceplate's design size (fixed for the life of the editor state, read at init).
+  std::pair<float, float> design_size() const { return {main_->design_width, main_->design_height}; }
 
   const clap_host_t* host_;
   std::shared_ptr<SharedState> shared_ = std::make_shared<SharedState>();

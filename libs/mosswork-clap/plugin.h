@@ -61,6 +61,9 @@ struct MainThreadState {
   std::optional<HostTimer> host_timer;
   double host_scale = 1.0;
   float zoom = 1.0f;
+  // The editor's design size, copied from its faceplate so size questions never need the cell.
+  float design_width = 0.0f;
+  float design_height = 0.0f;
 };
 
 struct Processor {
