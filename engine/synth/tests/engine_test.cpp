@@ -439,6 +439,97 @@ TEST(Engine, Layer2OffStopsItsArpeggiator) {
   EXPECT_FALSE(p.engine->layer(1).gate(0));
 }
 
+// ---- host parameters -------------------------------------------------------------------
+
+TEST(Engine, HostParametersLandWhereTheirIndexSays) {
+  Player p;
+  Engine& e = *p.engine;
+  // Integer rows count from 0 on the host: Osc 1 Coarse host 0 is -7 semitones.
+  e.apply_param(row(0, ParamId::osc1_coarse), 0.0f);
+  EXPECT_FLOAT_EQ(e.layer(0).value(ParamId::osc1_coarse), -7.0f);
+  // Values are held to their range.
+  e.apply_param(row(1, ParamId::osc1_pw), 0.0f);
+  EXPECT_FLOAT_EQ(e.layer(1).value(ParamId::osc1_pw), 0.05f);
+  EXPECT_FLOAT_EQ(e.layer(0).value(ParamId::osc1_pw), 0.5f);
+  // A global row reaches both layers; a slot depth row reaches its layer's value and slot.
+  e.apply_param(row(0, ParamId::master_drift), 0.7f);
+  EXPECT_FLOAT_EQ(e.layer(0).value(ParamId::master_drift), 0.7f);
+  EXPECT_FLOAT_EQ(e.layer(1).value(ParamId::master_drift), 0.7f);
+  e.apply_param(row(0, ParamId::matrix_slot0_depth), 0.5f);
+  EXPECT_FLOAT_EQ(e.layer(0).slots()[0].depth, 0.5f);
+  EXPECT_FLOAT_EQ(e.layer(1).slots()[0].depth, 1.0f);
+  // Slot fields: layer 2's slot 3 source, curve 11 (row 3, column 2), an out-of-range source is none.
+  e.apply_param(185 + 96 + 18 + 1, 4.0f);
+  EXPECT_EQ(e.layer(1).slots()[3].source, 4);
+  e.apply_param(185 + 96 + 18 + 1, 13.0f);
+  EXPECT_EQ(e.layer(1).slots()[3].source, 0);
+  e.apply_param(185 + 3, 11.0f);
+  EXPECT_EQ(e.layer(0).slots()[0].curve_row, 3);
+  EXPECT_EQ(e.layer(0).slots()[0].curve_col, 2);
+  // Switches.
+  e.apply_param(kSplitPoint, 200.0f);
+  EXPECT_EQ(e.split_point(), 127);
+  e.apply_param(kSplitPoint, -3.0f);
+  EXPECT_EQ(e.split_point(), 0);
+  e.apply_param(kLayer2, 1.0f);
+  e.apply_param(kSplit, 0.6f);
+  e.apply_param(kLfo2Link, 0.4f);
+  EXPECT_TRUE(e.layer2_on());
+  EXPECT_TRUE(e.split());
+  EXPECT_FALSE(e.lfo2_link());
+  // Arpeggiator rows: 381..387 layer 1, 388..394 layer 2.
+  e.apply_param(388 + 4, 0.0f);
+  EXPECT_DOUBLE_EQ(e.arp(1).step(), 1.0);
+  EXPECT_DOUBLE_EQ(e.arp(0).step(), 0.25);
+  e.apply_param(381 + 3, 3.0f);
+  EXPECT_EQ(e.arp(0).octaves(), 4);
+  // Indices beyond the table change nothing.
+  e.apply_param(395, 1.0f);
+  e.apply_param(0xFFFFFFFFu, 1.0f);
+}
+
+TEST(Engine, EnvelopeRowsReachTheVoices) {
+  // A long attack on Env 2 (the amplitude) is heard: the note swells instead of starting at full level.
+  Player slow, fast;
+  set(slow, 0, ParamId::env2_attack, 0.5f);
+  for (Player* p : {&slow, &fast}) {
+    p->note_on(0, 60);
+    p->render(48000, 128);
+  }
+  EXPECT_LT(rms(mix(slow, 960, 2400)), 0.3 * rms(mix(fast, 960, 2400)));
+  EXPECT_NEAR(to_db(rms(mix(slow, 36000, 48000)) / rms(mix(fast, 36000, 48000))), 0.0, 1.0);
+}
+
+TEST(Engine, ZeroLengthBlockOnlyKeepsTheBooks) {
+  Player p;
+  p.note_on(0, 60);
+  p.render(256, 128);
+  const double beat = p.engine->beat_position();
+  set(p, 0, ParamId::quality, 1.0f);
+  std::span<float> none[2] = {{}, {}};
+  p.engine->render_block(none);
+  EXPECT_EQ(p.engine->output(0).factor(), 8u);
+  EXPECT_EQ(p.engine->beat_position(), beat);
+  EXPECT_EQ(p.engine->layer(0).active_count(), 1u);
+}
+
+TEST(Engine, Layer2StartsAtItsGainWithoutAFadeIn) {
+  // Layer 2 switched on while a note of it plays: at full level at once, no 10 ms fade-in.
+  Player p;
+  sine_patch(p, 1);
+  p.set(kLayer2, 1.0f);
+  p.set(kSplit, 1.0f);
+  p.note_on(0, 40);  // below the split point: layer 2
+  p.param(4800, kLayer2, 0.0f);
+  p.param(9600, kLayer2, 1.0f);
+  p.render(19200, 128);
+  EXPECT_GT(rms(mix(p, 2400, 4800)), 0.05);
+  EXPECT_EQ(peak(mix(p, 9000, 9600)), 0.0);  // off: nothing of layer 2
+  // On again: the first 2 ms already carry about the level before (no gain ramp from 0).
+  const double level = rms(mix(p, 14400, 19200));
+  EXPECT_GT(rms(mix(p, 9600 + 24, 9600 + 120)), 0.5 * level);
+}
+
 // ---- meters and scope -------------------------------------------------------------------
 
 TEST(Engine, MetersReportEachLayerOnceAndReset) {
