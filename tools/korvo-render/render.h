@@ -1,0 +1,41 @@
+#pragma once
+
+// korvo-render's work: plays a note script through a CLAP plug-in module, one thread, and
+// writes what it renders to a WAV file (see note_script.h and wav_writer.h for the formats).
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvo::render {
+
+inline constexpr std::size_t max_script_bytes = 16u << 20;
+inline constexpr std::size_t max_state_bytes = 64u << 20;
+inline constexpr std::uint32_t max_block_frames = 8192;
+inline constexpr double default_tail_seconds = 2.0;
+
+struct RenderOptions {
+  std::string plugin_path;                // the .clap module, UTF-8
+  std::string script_path;                // the note script
+  std::string out_path;                   // the WAV file to write
+  std::optional<std::string> state_path;  // a saved plug-in state to load before playing
+  std::uint32_t sample_rate = 48000;
+  std::uint32_t block_frames = 512;       // frames per process call (the last call may be shorter)
+  double tail_seconds = default_tail_seconds;
+};
+
+struct RenderResult {
+  std::uint64_t frames = 0;
+  double audio_seconds = 0.0;
+  double cpu_seconds = 0.0;   // this thread's CPU time over the render loop: process calls, events, file writes
+  double wall_seconds = 0.0;  // the wall-clock time inside the plug-in's process calls
+  float peak = 0.0f;          // the largest absolute finite sample
+  std::uint64_t non_finite_samples = 0;
+  std::vector<std::string> plugin_log;  // what the plug-in logged through the host
+};
+
+std::expected<RenderResult, std::string> render(const RenderOptions& options);
+
+}  // namespace korvo::render
