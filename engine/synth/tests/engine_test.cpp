@@ -302,6 +302,17 @@ TEST(Engine, Layer2ReceivesBendOnlyWhileOn) {
   p.render(32, 32);
   EXPECT_FLOAT_EQ(p.engine->layer(1).bend(), -0.25f);
   EXPECT_FLOAT_EQ(p.engine->layer(1).wheel(), 2.0f / 127.0f);
+  // Note offs and pedal releases reach layer 2 even while it is off.
+  p.note_on(64, 60);
+  p.note_on(64, 62);
+  p.event(64, EngineEvent::midi(0xB0, 64, 127));
+  p.param(96, kLayer2, 0.0f);
+  p.note_off(96, 60);
+  p.note_off(96, 62);
+  p.event(96, EngineEvent::midi(0xB0, 64, 0));
+  p.render(64, 32);
+  EXPECT_EQ(p.engine->layer(1).active_count(), 2u);
+  for (std::size_t v = 0; v < 32; ++v) EXPECT_FALSE(p.engine->layer(1).gate(v)) << v;
 }
 
 // ---- arpeggiator ----------------------------------------------------------------------
@@ -786,6 +797,20 @@ TEST(Engine, NonFiniteInputNeverEntersTheSound) {
   v.note_on(0, 60, std::nanf(""));
   v.render(128, 128);
   EXPECT_EQ(v.engine->layer(0).velocity(0), 0.0f);
+}
+
+TEST(Engine, AfterResetTheLimiterStartsAtItsSwitchWithoutAFade) {
+  Player p;
+  set(p, 0, ParamId::master_volume, 1.0f);
+  set(p, 0, ParamId::limiter_on, 1.0f);
+  for (int k : {48, 52, 55, 60, 64, 67, 72, 76}) p.note_on(0, static_cast<std::uint8_t>(k));
+  p.render(9600, 128);
+  p.engine->reset();
+  for (int k : {48, 52, 55, 60, 64, 67, 72, 76}) p.note_on(9600, static_cast<std::uint8_t>(k));
+  p.render(9600, 128);
+  // Limited from the first frame: never beyond full scale, also during the new attacks.
+  EXPECT_LE(std::max(peak(p.left), peak(p.right)), 1.0);
+  EXPECT_GT(peak(p.slice(p.left, 9600, 19200)), 0.5);
 }
 
 TEST(Engine, ResetSilencesAndKeepsTheValues) {
