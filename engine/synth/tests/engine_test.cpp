@@ -108,6 +108,19 @@ TEST(Engine, DefaultPatchPlaysThePitchItsKeyImplies) {
   }
 }
 
+TEST(Engine, PitchHoldsAtOtherSampleRates) {
+  for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+    Player p(rate);
+    sine_patch(p, 0);
+    p.note_on(0, 69);
+    const std::size_t n = static_cast<std::size_t>(rate);
+    p.render(n, 256);
+    const std::vector<float> x = mix(p, n / 4, n);
+    EXPECT_NEAR(zero_crossing_frequency(x) * rate, 440.0, 0.1) << rate;
+    EXPECT_GT(rms(x), 0.05) << rate;
+  }
+}
+
 TEST(Engine, NoteOffReleasesAndTheVoicesFree) {
   Player p;
   for (int k : {60, 64, 67, 72}) p.note_on(100, static_cast<std::uint8_t>(k));
