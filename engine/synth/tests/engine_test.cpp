@@ -784,13 +784,18 @@ TEST(Engine, QualitySwitchRestartsTheOutputWithoutAClick) {
   p.param(12000, row(0, ParamId::quality), 1.0f);
   p.render(24000, 100);
   EXPECT_EQ(p.engine->output(0).factor(), 8u);
-  const std::vector<float> x = p.slice(p.left, 6000, 18000);
-  float normal = 0.0f, worst = 0.0f;
-  for (std::size_t i = 1; i < x.size(); ++i) {
-    const float d = std::fabs(x[i] - x[i - 1]);
-    (i + 6000 < 12000 ? normal : worst) = std::max(i + 6000 < 12000 ? normal : worst, d);
-  }
-  EXPECT_LT(worst, 2.0f * normal);
+  // The largest sample-to-sample step before the switch, and around it (a restart without the
+  // fade would drop the output to the empty filters' zero at once).
+  auto largest_step = [&](std::size_t from, std::size_t to) {
+    float worst = 0.0f;
+    for (std::size_t i = from + 1; i < to; ++i) worst = std::max(worst, std::fabs(p.left[i] - p.left[i - 1]));
+    return worst;
+  };
+  const float normal = largest_step(6000, 12000);
+  EXPECT_GT(normal, 0.001f);
+  EXPECT_LT(largest_step(12000, 12600), 2.0f * normal);
+  // Afterwards the layer sounds as before.
+  EXPECT_NEAR(to_db(rms(p.slice(p.left, 18000, 24000)) / rms(p.slice(p.left, 6000, 12000))), 0.0, 0.5);
 }
 
 TEST(Engine, NonFiniteInputNeverEntersTheSound) {
