@@ -96,6 +96,48 @@ TEST(Render, TheDemoRendersToAWavFileOfItsLength) {
   EXPECT_EQ(non_finite, 0u);
 }
 
+TEST(Render, EventsLandOnTheirFramesInOrderWithTheTransportWhateverTheBlockSize) {
+  // The probe plug-in writes its state instead of sound (see probe_plugin.cpp): notes held,
+  // the last key and velocity, parameter id 101, and the song position in beats.
+  ScratchFolder folder;
+  const std::string script = folder.write("probe.notes",
+                                          "tempo 120\n"
+                                          "note 1 60 1 1\n"           // frames 500 to 1000
+                                          "note 0 60 0.5 1\n"         // 0 to 500
+                                          "note 0.5 64 0.25 0.25s\n"  // 250 to 500
+                                          "param 1 1 3\n"             // index 1 (id 101) at 500
+                                          "param 0.5s 0 7\n");        // index 0 (id 100): not shown
+  auto expected_left = [](std::size_t f) -> float {
+    if (f < 250) return 1060.25f;    // one note, key 60, velocity 0.5
+    if (f < 500) return 2064.125f;   // two notes, key 64, velocity 0.25
+    if (f < 1000) return 301060.5f;  // the change, both releases, then key 60 again at velocity 1
+    return 300060.5f;                // released
+  };
+  for (const std::uint32_t block : {1u, 7u, 64u, 250u, 500u, 8192u}) {
+    SCOPED_TRACE(::testing::Message() << "blocks of " << block);
+    auto options = options_for(script, folder.file("probe.wav"));
+    options.plugin_path = host_path(KORVO_RENDER_PROBE);
+    options.sample_rate = 1000;
+    options.block_frames = block;
+    options.tail_seconds = 0.1;
+    const auto result = render(options);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const auto wav = read_back(options.out_path, 1000, 1100);
+    ASSERT_TRUE(wav.has_value());
+    int wrong = 0;
+    for (std::size_t f = 0; f < wav->frames() && wrong < 5; ++f) {
+      if (wav->samples[2 * f] != expected_left(f)) {
+        ADD_FAILURE() << "frame " << f << ": left " << wav->samples[2 * f] << ", expected " << expected_left(f);
+        ++wrong;
+      }
+      if (std::fabs(wav->samples[2 * f + 1] - 0.002f * static_cast<float>(f)) > 1e-5f) {
+        ADD_FAILURE() << "frame " << f << ": beat position " << wav->samples[2 * f + 1];
+        ++wrong;
+      }
+    }
+  }
+}
+
 TEST(Render, RateBlockSizeAndTailShapeTheFile) {
   ScratchFolder folder;
   struct Case {
