@@ -15,8 +15,9 @@
 // the start of the render and may not be negative. Numbers are plain decimals ("0.5", "1e-3"
 // is also taken). Events at the same sample play in this order: parameter changes, note
 // releases, note starts, each kind in script order, so a note that ends where the same key
-// starts again is retriggered. Notes on one key should not overlap: the first release ends
-// the key.
+// starts again is retriggered. A release ends its key, so notes on one key should not
+// overlap. Lines are at most max_line_bytes long, a script has at most max_events notes and
+// parameter changes, and a render lasts at most max_render_seconds.
 
 #include <cstdint>
 #include <expected>
