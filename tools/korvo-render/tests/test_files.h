@@ -9,6 +9,12 @@
 
 #include "../file_io.h"
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace korvo::render::testing {
 
 // A path the build gave as a compile definition; wine shows the Unix root as drive Z:.
@@ -33,8 +39,14 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              (std::string("korvo-render-") + info->test_suite_name() + "-" + info->name());
+#if defined(_WIN32)
+    const int process = _getpid();
+#else
+    const int process = static_cast<int>(getpid());
+#endif
+    // Named by process too: builds of the tests may run side by side.
+    folder_ = std::filesystem::temp_directory_path() / (std::string("korvo-render-") + std::to_string(process) + "-" +
+                                                        info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
