@@ -1,28 +1,57 @@
 #include "mosswork-clap/engine.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+
+#include "engine/synth/engine.h"
 
 namespace mosswork {
 namespace {
 
-class SilentEngine final : public AudioEngine {
+// The synthesizer engine behind the processor's hooks.
+class KorvoEngine final : public AudioEngine {
  public:
-  void apply_param(std::uint32_t, float) noexcept override {}
-  void apply_setting(std::uint16_t, std::uint16_t) noexcept override {}
-  void reset() noexcept override {}
-  void apply_transport(const Transport&) noexcept override {}
-  void handle_event(const EngineEvent&) noexcept override {}
+  explicit KorvoEngine(std::unique_ptr<korvo::Engine> engine) : engine_(std::move(engine)) {}
+
+  void apply_param(std::uint32_t index, float value) noexcept override { engine_->apply_param(index, value); }
+  void apply_setting(std::uint16_t slot, std::uint16_t value) noexcept override {
+    engine_->apply_setting(slot, value);
+  }
+  void reset() noexcept override { engine_->reset(); }
+  void apply_transport(const Transport& t) noexcept override {
+    engine_->apply_transport({t.tempo, t.beats, t.playing});
+  }
+  void handle_event(const EngineEvent& e) noexcept override {
+    const bool midi = e.kind == EngineEventKind::midi;
+    engine_->handle_event(
+        {static_cast<korvo::EventKind>(e.kind), e.b1, e.b2, e.b3, midi ? 0.0f : e.value});
+  }
   void render_block(float* const* channels, std::uint32_t channel_count, std::uint32_t start,
                     std::uint32_t end) noexcept override {
-    for (std::uint32_t c = 0; c < channel_count; ++c) std::fill(channels[c] + start, channels[c] + end, 0.0f);
+    std::array<std::span<float>, 2> spans;
+    const std::uint32_t count = std::min<std::uint32_t>(channel_count, 2);
+    for (std::uint32_t c = 0; c < count; ++c) spans[c] = std::span<float>(channels[c] + start, end - start);
+    engine_->render_block(std::span<const std::span<float>>(spans.data(), count));
   }
-  void drain_scope(TelemetryWriter&) noexcept override {}
-  void take_meters(TelemetryWriter&) noexcept override {}
-  void take_meter_word(TelemetryWriter&) noexcept override {}
+  void drain_scope(TelemetryWriter& writer) noexcept override {
+    engine_->drain_scope([&](std::span<const float> samples) { writer.write_scope(samples); });
+  }
+  void take_meters(TelemetryWriter& writer) noexcept override {
+    engine_->take_meters([&](std::uint32_t k, float left, float right) { writer.max_peak_pair(k, left, right); });
+  }
+  void take_meter_word(TelemetryWriter& writer) noexcept override {
+    engine_->take_meter_word([&](std::uint32_t slot, float value) { writer.write_meter(slot, value); });
+  }
+
+ private:
+  std::unique_ptr<korvo::Engine> engine_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioEngine> build_engine(float) { return std::make_unique<SilentEngine>(); }
+std::unique_ptr<AudioEngine> build_engine(float sample_rate) {
+  return std::make_unique<KorvoEngine>(korvo::init_engine(sample_rate));
+}
 
 }  // namespace mosswork

@@ -46,9 +46,8 @@ class AudioEngine : public EngineSink, public TelemetrySource {
                             std::uint32_t end) noexcept = 0;
 };
 
-// The engine for a sample rate (8 000 to 768 000 Hz). Until the synthesizer
-// engine is plugged in this is a silent engine: it keeps the values and
-// settings it is given and renders silence.
+// The synthesizer engine for a sample rate (8 000 to 768 000 Hz); all its
+// memory is taken here. May throw std::bad_alloc.
 std::unique_ptr<AudioEngine> build_engine(float sample_rate);
 
 }  // namespace mosswork

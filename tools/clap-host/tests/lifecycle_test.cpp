@@ -76,20 +76,23 @@ TEST_F(Lifecycle, SampleRatesOutsideTheEnginesRangeAreRefused) {
   }
 }
 
-TEST_F(Lifecycle, ProcessRendersSilenceAndKeepsTheControlRegister) {
+TEST_F(Lifecycle, ProcessSoundsNotesFromTheirFrame) {
   ASSERT_TRUE(plugin().activate(48000.0));
   ASSERT_TRUE(plugin().start_processing());
   InputEvents in;
-  in.note_on(0, 60, 1.0);
-  in.note_on(32, 64, 0.5);
-  in.midi(32, 0x90, 62, 100);
+  in.note_on(64, 60, 1.0);
+  in.note_on(96, 64, 0.5);
+  in.midi(96, 0x90, 62, 100);
   OutputEvents out;
-  const Instance::Block block = plugin().process(128, in, out);
+  const Instance::Block block = plugin().process(256, in, out);
   EXPECT_EQ(block.status, CLAP_PROCESS_CONTINUE);
-  for (std::size_t i = 0; i < 128; ++i) {
-    EXPECT_EQ(block.left[i], 0.0f) << i;
-    EXPECT_EQ(block.right[i], 0.0f) << i;
+  for (std::size_t i = 0; i < 64; ++i) {
+    ASSERT_EQ(block.left[i], 0.0f) << i;
+    ASSERT_EQ(block.right[i], 0.0f) << i;
   }
+  float loudest = 0.0f;
+  for (std::size_t i = 64; i < 256; ++i) loudest = std::max(loudest, std::fabs(block.left[i]));
+  EXPECT_GT(loudest, 0.01f) << "the notes sound after their frame";
   EXPECT_EQ(out.size(), 0u);
   plugin().reset();
   plugin().stop_processing();
