@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "product/params/param_table.h"
+#include "support/testing/spectrum.h"
 #include "tools/vst3-host/vst3_host.h"
 
 namespace mosswork::vst3::host {
@@ -86,6 +90,128 @@ TEST(Vst3Module, HundredInstancesInARow) {
     ASSERT_TRUE((*instance)->start(44100.0, 128));
     (*instance)->process(128, nullptr, nullptr);
   }
+}
+
+// Parameters that leave one pure sine on layer 1: Osc 1 Wave Sine, Osc 2 off,
+// the filter wide open.
+void sine_patch(testing::ParamChanges& changes) {
+  int32 index = 0;
+  changes.addParameterData(0, index)->addPoint(0, 0.0, index);   // L1 Osc 1 Wave: Sine
+  changes.addParameterData(11, index)->addPoint(0, 0.0, index);  // L1 Osc 2 Level
+  changes.addParameterData(19, index)->addPoint(0, 1.0, index);  // L1 Cutoff: 16 kHz
+}
+
+constexpr double kRate = 48000.0;
+
+// Plays `key` from the start of a sine patch and returns `blocks` blocks of 512 frames (left channel).
+std::vector<float> play(Instance& instance, int16 key, int blocks, IParameterChanges* extra = nullptr) {
+  testing::ParamChanges setup;
+  sine_patch(setup);
+  instance.process(512, nullptr, &setup);
+  testing::EventList notes;
+  notes.note(true, 0, key, 0.8f);
+  std::vector<float> out;
+  for (int b = 0; b < blocks; ++b) {
+    const Block block = instance.process(512, b == 0 ? &notes : nullptr, b == 0 ? extra : nullptr);
+    out.insert(out.end(), block.left.begin(), block.left.end());
+  }
+  return out;
+}
+
+TEST(Vst3ModuleSound, ANotePlaysItsPitch) {
+  auto module = load_module();
+  ASSERT_NE(module, nullptr);
+  for (const int16 key : {57, 69, 81}) {
+    auto instance = Instance::create(*module);
+    ASSERT_TRUE(instance.has_value());
+    ASSERT_TRUE((*instance)->start(kRate, 512));
+    const std::vector<float> out = play(**instance, key, 24);
+    const std::span<const float> settled(out.data() + 4096, out.size() - 4096);
+    const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+    EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * kRate, expected, expected * 0.002) << key;
+    EXPECT_GT(mosswork::testing::rms(settled), 0.01) << key;
+  }
+}
+
+TEST(Vst3ModuleSound, PitchBendThroughTheMidiMappingBends) {
+  auto module = load_module();
+  ASSERT_NE(module, nullptr);
+  auto instance = Instance::create(*module);
+  ASSERT_TRUE(instance.has_value());
+  void* obj = nullptr;
+  ASSERT_EQ((*instance)->component()->queryInterface(iid::IMidiMapping.bytes, &obj), kResultOk);
+  auto* mapping = static_cast<IMidiMapping*>(obj);
+  ParamID bend_id = 0;
+  ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, kPitchBend, bend_id), kResultTrue);
+  mapping->release();
+
+  ASSERT_TRUE((*instance)->start(kRate, 512));
+  testing::ParamChanges bend;
+  int32 index = 0;
+  bend.addParameterData(bend_id, index)->addPoint(0, 1.0, index);
+  const std::vector<float> out = play(**instance, 69, 24, &bend);
+  const std::span<const float> settled(out.data() + 4096, out.size() - 4096);
+  // Full bend up with the default range of 2 semitones (8191 of 8192 steps).
+  const double expected = 440.0 * std::pow(2.0, 2.0 * 8191.0 / 8192.0 / 12.0);
+  EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * kRate, expected, expected * 0.002);
+}
+
+TEST(Vst3ModuleSound, AParameterChangeReachesTheSoundAtItsSamplePosition) {
+  auto module = load_module();
+  ASSERT_NE(module, nullptr);
+  auto steady = Instance::create(*module);
+  auto changed = Instance::create(*module);
+  ASSERT_TRUE(steady.has_value() && changed.has_value());
+  ASSERT_TRUE((*steady)->start(kRate, 2048));
+  ASSERT_TRUE((*changed)->start(kRate, 2048));
+  testing::EventList notes;
+  notes.note(true, 0, 60, 0.8f);
+  (*steady)->process(2048, &notes, nullptr);
+  (*changed)->process(2048, &notes, nullptr);
+
+  constexpr int32 kAt = 1000;
+  testing::ParamChanges change;
+  int32 index = 0;
+  change.addParameterData(4, index)->addPoint(kAt, 0.0, index);  // L1 Osc 1 Level to 0
+  const Block a = (*steady)->process(2048, nullptr, nullptr);
+  const Block b = (*changed)->process(2048, nullptr, &change);
+  for (int32 i = 0; i < kAt; ++i) ASSERT_EQ(a.left[static_cast<std::size_t>(i)], b.left[static_cast<std::size_t>(i)]) << i;
+  double difference = 0.0;
+  for (int32 i = kAt; i < kAt + 64; ++i) {
+    difference = std::max(difference, std::fabs(static_cast<double>(a.left[static_cast<std::size_t>(i)]) -
+                                                b.left[static_cast<std::size_t>(i)]));
+  }
+  EXPECT_GT(difference, 1e-4) << "the change is heard right after its frame";
+}
+
+TEST(Vst3ModuleSound, RestoredStateSoundsTheSame) {
+  auto module = load_module();
+  ASSERT_NE(module, nullptr);
+  auto source = Instance::create(*module);
+  ASSERT_TRUE(source.has_value());
+  ASSERT_TRUE((*source)->start(kRate, 512));
+  testing::ParamChanges patch;
+  sine_patch(patch);
+  (*source)->process(512, nullptr, &patch);
+  const std::vector<unsigned char> saved = (*source)->save_state();
+
+  // Two fresh instances restored from the same state render the same samples.
+  std::vector<float> renders[2];
+  for (auto& render : renders) {
+    auto copy = Instance::create(*module);
+    ASSERT_TRUE(copy.has_value());
+    ASSERT_TRUE((*copy)->load_state(saved));
+    ASSERT_TRUE((*copy)->start(kRate, 512));
+    testing::EventList notes;
+    notes.note(true, 0, 69, 0.8f);
+    for (int b = 0; b < 12; ++b) {
+      const Block block = (*copy)->process(512, b == 0 ? &notes : nullptr, nullptr);
+      render.insert(render.end(), block.left.begin(), block.left.end());
+    }
+  }
+  EXPECT_EQ(renders[0], renders[1]);
+  const std::span<const float> settled(renders[0].data() + 2048, renders[0].size() - 2048);
+  EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * kRate, 440.0, 1.0) << "the sine patch came back";
 }
 
 }  // namespace
