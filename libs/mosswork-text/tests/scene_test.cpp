@@ -13,6 +13,7 @@
 #include "mosswork-text/text.h"
 #include "raster/draw.h"
 #include "raster/png.h"
+#include "raster/testing/shapes.h"
 
 namespace mosswork {
 namespace {
@@ -21,20 +22,7 @@ using namespace raster;
 
 constexpr const char* reference_path = "tests/reference/scene.png";
 
-Path rounded_rect(float x, float y, float w, float h, float r) {
-  PathBuilder pb;
-  pb.move_to(x + r, y);
-  pb.line_to(x + w - r, y);
-  pb.quad_to(x + w, y, x + w, y + r);
-  pb.line_to(x + w, y + h - r);
-  pb.quad_to(x + w, y + h, x + w - r, y + h);
-  pb.line_to(x + r, y + h);
-  pb.quad_to(x, y + h, x, y + h - r);
-  pb.line_to(x, y + r);
-  pb.quad_to(x, y, x + r, y);
-  pb.close();
-  return *pb.finish();
-}
+using ::mosswork::raster::testing::rounded_rect;
 
 // A 48 x 48 knob: shaded body, rim, pointer.
 Pixmap knob_image() {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "raster/draw.h"
+#include "raster/testing/shapes.h"
 
 namespace mosswork::raster {
 namespace {
@@ -23,20 +24,7 @@ double covered_area(const Pixmap& p) {
   return sum / 255.0;
 }
 
-Path rounded_rect(float x, float y, float w, float h, float r) {
-  PathBuilder pb;
-  pb.move_to(x + r, y);
-  pb.line_to(x + w - r, y);
-  pb.quad_to(x + w, y, x + w, y + r);
-  pb.line_to(x + w, y + h - r);
-  pb.quad_to(x + w, y + h, x + w - r, y + h);
-  pb.line_to(x + r, y + h);
-  pb.quad_to(x, y + h, x, y + h - r);
-  pb.line_to(x, y + r);
-  pb.quad_to(x, y, x + r, y);
-  pb.close();
-  return *pb.finish();
-}
+using ::mosswork::raster::testing::rounded_rect;
 
 const Paint white = Paint::solid(Color::white());
 
