@@ -50,7 +50,7 @@ Chorus::Chorus(float sample_rate)
       line_right_(kLineSeconds, sample_rate),
       sample_rate_(sample_rate),
       rate_scale_(std::sqrt(sample_rate / 48000.0f)),
-      mix_coef_(fx::time_coef(0.03f, sample_rate)) {
+      mix_(sample_rate) {
   drift_left_.lcg_state = 0x1bbd0001u;
   drift_right_.lcg_state = 0x1bbd0002u;
   configure(line_left_, sample_rate);
@@ -62,13 +62,7 @@ void Chorus::set_params(float rate, float depth, float mix, float noise, float d
   mod_depth_ = 0.001845f * fx::clamp_lo(depth, 0.0f, 1.0f);
   noise_level_ = 0.02f * fx::clamp_lo(noise, 0.0f, 1.0f) * rate_scale_;
   drift_depth_ = 0.1f * fx::clamp_lo(drift, 0.0f, 1.0f);
-  on_ = on;
-  mix_setting_ = fx::clamp_lo(mix, 0.0f, 1.0f);
-  mix_target_ = on ? mix_setting_ : 0.0f;
-  if (!settings_seen_) {
-    mix_ = mix_target_;
-    settings_seen_ = true;
-  }
+  mix_.set(mix, on);
 }
 
 void Chorus::process(float& left, float& right) noexcept {
@@ -98,14 +92,15 @@ void Chorus::process(float& left, float& right) noexcept {
     d_r *= 1.0f + drift_depth_ * pos_r;
   }
 
-  fx::smooth(mix_, mix_target_, mix_coef_);
-  active_ = on_ || mix_ > 0.0f;
+  mix_.step();
+  active_ = mix_.active();
 
   const float y_l = line_left_.process(in_l + n_l, d_l);
   const float y_r = line_right_.process(in_r + n_r, d_r);
 
-  const float wet_gain = 1.15f * std::sqrt(mix_);
-  const float dry_gain = std::sqrt(1.0f - mix_);
+  const float mix = mix_.value();
+  const float wet_gain = 1.15f * std::sqrt(mix);
+  const float dry_gain = std::sqrt(1.0f - mix);
   left = wet_gain * y_l + dry_gain * in_l;
   right = wet_gain * y_r + dry_gain * in_r;
 }
@@ -117,10 +112,7 @@ void Chorus::reset() noexcept {
     w->segment_end = 0.0f;
     w->counter = 0;
   }
-  mix_ = 0.0f;
-  mix_target_ = 0.0f;
-  on_ = false;
-  settings_seen_ = false;
+  mix_.reset();
   active_ = false;
   line_left_.reset();
   line_right_.reset();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/korvo_core_dsp/fx_math.h"
 #include "tarvik-dsp/delay_line.h"
 
 namespace korvo {
@@ -37,9 +38,9 @@ class Chorus {
   // Clears the lines, the LFO and the mix; the next settings jump to their targets.
   void reset() noexcept;
 
-  bool on() const noexcept { return on_; }
-  float mix() const noexcept { return mix_; }
-  bool active() const noexcept { return on_ || mix_ > 0.0f; }
+  bool on() const noexcept { return mix_.on(); }
+  float mix() const noexcept { return mix_.value(); }
+  bool active() const noexcept { return mix_.active(); }
 
  private:
   std::uint32_t lfo_phase_ = 0;
@@ -54,12 +55,7 @@ class Chorus {
   float noise_level_ = 0.0f;
   float drift_depth_ = 0.0f;
   float rate_scale_;
-  float mix_ = 0.0f;
-  float mix_target_ = 0.0f;
-  float mix_coef_;
-  float mix_setting_ = 1.0f;
-  bool on_ = false;
-  bool settings_seen_ = false;
+  fx::WetMix mix_;
   bool active_ = false;
 };
 

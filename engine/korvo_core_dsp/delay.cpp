@@ -43,7 +43,7 @@ PingPongDelay::PingPongDelay(float sample_rate)
       time_coef_(fx::time_coef(0.1f, sample_rate)),
       sample_rate_(sample_rate),
       max_time_(static_cast<float>(std::max<std::int64_t>(static_cast<std::int64_t>(left_.length) - 4, 1))),
-      mix_coef_(fx::time_coef(0.03f, sample_rate)) {
+      mix_(sample_rate) {
   const float pole = 1.0f - 2.0f * fx::kPi * 10.0f / sample_rate;
   dc_left_.pole = pole;
   dc_right_.pole = pole;
@@ -53,13 +53,7 @@ PingPongDelay::PingPongDelay(float sample_rate)
 
 void PingPongDelay::set_params(float time_ms, float feedback, float tone, float mix, bool on,
                                bool pingpong) noexcept {
-  on_ = on;
-  mix_setting_ = fx::clamp_lo(mix, 0.0f, 1.0f);
-  mix_target_ = on ? mix_setting_ : 0.0f;
-  if (!settings_seen_) {
-    mix_ = mix_target_;
-    settings_seen_ = true;
-  }
+  mix_.set(mix, on);
   feedback_ = fx::clamp_lo(feedback, 0.0f, 0.95f);
   tone_ = fx::clamp_lo(tone, 0.0f, 1.0f);
   pingpong_ = pingpong;
@@ -89,9 +83,9 @@ void PingPongDelay::process(float& left, float& right) noexcept {
   const float in_l = fx::finite_or_zero(left);
   const float in_r = fx::finite_or_zero(right);
 
-  fx::smooth(mix_, mix_target_, mix_coef_);
+  mix_.step();
   if (!active_) clear_lines();
-  active_ = on_ || mix_ > 0.0f;
+  active_ = mix_.active();
 
   fx::smooth(time_, time_target_, time_coef_);
 
@@ -125,16 +119,13 @@ void PingPongDelay::process(float& left, float& right) noexcept {
   }
   dirty_ = true;
 
-  gains_.mix(mix_, in_l, in_r, y_l, y_r, left, right);
+  gains_.mix(mix_.value(), in_l, in_r, y_l, y_r, left, right);
 }
 
 void PingPongDelay::reset() noexcept {
   dirty_ = true;
   clear_lines();
-  mix_ = 0.0f;
-  mix_target_ = 0.0f;
-  on_ = false;
-  settings_seen_ = false;
+  mix_.reset();
   active_ = false;
   time_seen_ = false;
 }

@@ -50,9 +50,9 @@ class PingPongDelay {
   // Clears the lines and the mix; the next settings jump to their targets.
   void reset() noexcept;
 
-  bool on() const noexcept { return on_; }
-  float mix() const noexcept { return mix_; }
-  bool active() const noexcept { return on_ || mix_ > 0.0f; }
+  bool on() const noexcept { return mix_.on(); }
+  float mix() const noexcept { return mix_.value(); }
+  bool active() const noexcept { return mix_.active(); }
   float time_samples() const noexcept { return time_; }
   std::uint32_t ring_length() const noexcept { return left_.length; }
 
@@ -72,13 +72,8 @@ class PingPongDelay {
   float sample_rate_;
   float max_time_;
   float feedback_ = 0.45f;
-  float mix_ = 0.0f;
-  float mix_target_ = 0.0f;
-  float mix_coef_;
-  float mix_setting_ = 1.0f;
+  fx::WetMix mix_;
   fx::EqualPowerMix gains_;
-  bool on_ = false;
-  bool settings_seen_ = false;
   bool active_ = false;
   bool time_seen_ = true;
   bool pingpong_ = false;

@@ -76,6 +76,56 @@ class EqualPowerMix {
   float wet_gain_ = 0.0f;
 };
 
+// The wet share of an effect. It follows the mix setting while the effect is
+// on and falls to 0 when it is off, through a 30 ms smoother; the first
+// settings after construction or a reset jump straight to their target.
+class WetMix {
+ public:
+  explicit WetMix(float sample_rate) noexcept : coef_(time_coef(0.03f, sample_rate)) {}
+
+  // mix 0..1 (a non-number counts as 0).
+  void set(float mix, bool on) noexcept {
+    on_ = on;
+    setting_ = clamp_lo(mix, 0.0f, 1.0f);
+    target_ = on ? setting_ : 0.0f;
+    if (!seen_) {
+      value_ = target_;
+      seen_ = true;
+    }
+  }
+
+  // One frame's smoothing step.
+  void step() noexcept { smooth(value_, target_, coef_); }
+
+  // Back to 0 and off; the next settings jump to their target.
+  void reset() noexcept {
+    value_ = 0.0f;
+    target_ = 0.0f;
+    on_ = false;
+    seen_ = false;
+  }
+
+  // Takes the state of `other` and keeps this one's smoothing time.
+  void copy_state(const WetMix& other) noexcept {
+    const float coef = coef_;
+    *this = other;
+    coef_ = coef;
+  }
+
+  float value() const noexcept { return value_; }
+  float setting() const noexcept { return setting_; }
+  bool on() const noexcept { return on_; }
+  bool active() const noexcept { return on_ || value_ > 0.0f; }
+
+ private:
+  float value_ = 0.0f;
+  float target_ = 0.0f;
+  float setting_ = 1.0f;
+  float coef_;
+  bool on_ = false;
+  bool seen_ = false;
+};
+
 // Raised-cosine weight of a cross-fade position in [0, 1].
 inline float raised_cosine(float position) noexcept { return 0.5f - 0.5f * std::cos(kPi * position); }
 

@@ -25,7 +25,7 @@ float triangle(double phase) noexcept {
 Phaser::Phaser(float sample_rate)
     : sample_rate_(sample_rate),
       max_centre_(0.45f * sample_rate),
-      mix_coef_(fx::time_coef(0.03f, sample_rate)) {
+      mix_(sample_rate) {
   left_.ratios = kLeftRatios;
   right_.ratios = kRightRatios;
   reset();
@@ -63,13 +63,7 @@ void Phaser::set_params(float rate, float depth, float feedback, float stereo, f
   feedback_ = fx::clamp_lo(feedback, -0.9f, 0.9f);
   stereo_ = fx::clamp_lo(stereo, 0.0f, 1.0f);
   lfo_increment_ = rate_ / sample_rate_;
-  on_ = on;
-  mix_setting_ = fx::clamp_lo(mix, 0.0f, 1.0f);
-  mix_target_ = on ? mix_setting_ : 0.0f;
-  if (!settings_seen_) {
-    mix_ = mix_target_;
-    settings_seen_ = true;
-  }
+  mix_.set(mix, on);
 }
 
 float Phaser::run_cascade(Channel& ch, float input) noexcept {
@@ -91,7 +85,7 @@ float Phaser::run_cascade(Channel& ch, float input) noexcept {
 }
 
 void Phaser::process(float& left, float& right) noexcept {
-  if (!on_ && !(mix_ > 0.0f)) return;
+  if (!mix_.active()) return;
   const float dry_l = fx::finite_or_zero(left);
   const float dry_r = fx::finite_or_zero(right);
 
@@ -122,11 +116,12 @@ void Phaser::process(float& left, float& right) noexcept {
   const float wet_l = run_cascade(left_, dry_l);
   const float wet_r = run_cascade(right_, dry_r);
 
-  fx::smooth(mix_, mix_target_, mix_coef_);
-  active_ = on_ || mix_ > 0.0f;
+  mix_.step();
+  active_ = mix_.active();
 
-  const float dry_gain = 1.0f - mix_;
-  const float wet_gain = mix_ * (1.0f + 1.5f * mix_ * (1.0f - mix_));
+  const float mix = mix_.value();
+  const float dry_gain = 1.0f - mix;
+  const float wet_gain = mix * (1.0f + 1.5f * mix * (1.0f - mix));
   left = dry_l * dry_gain + wet_l * wet_gain;
   right = dry_r * dry_gain + wet_r * wet_gain;
 }
@@ -155,10 +150,7 @@ void Phaser::reset() noexcept {
 }
 
 void Phaser::clear_mix() noexcept {
-  mix_ = 0.0f;
-  mix_target_ = 0.0f;
-  on_ = false;
-  settings_seen_ = false;
+  mix_.reset();
   active_ = false;
 }
 
@@ -169,11 +161,7 @@ void Phaser::copy_settings(Phaser& d, const Phaser& s) noexcept {
   d.stereo_ = fx::clamp_lo(s.stereo_, 0.0f, 1.0f);
   d.lfo_increment_ = d.rate_ / d.sample_rate_;
   d.lfo_phase_ = s.lfo_phase_;
-  d.mix_ = s.mix_;
-  d.mix_target_ = s.mix_target_;
-  d.mix_setting_ = s.mix_setting_;
-  d.on_ = s.on_;
-  d.settings_seen_ = s.settings_seen_;
+  d.mix_.copy_state(s.mix_);
   d.active_ = s.active_;
   for (Channel* ch : {&d.left_, &d.right_}) {
     for (auto& st : ch->stages) st.last_in = st.last_out = 0.0f;
@@ -183,9 +171,9 @@ void Phaser::copy_settings(Phaser& d, const Phaser& s) noexcept {
 }
 
 bool Phaser::quiet() const noexcept {
-  if (on_) {
-    if (!(std::fabs(mix_ - mix_setting_) < 1e-4f)) return false;
-  } else if (mix_ != 0.0f) {
+  if (mix_.on()) {
+    if (!(std::fabs(mix_.value() - mix_.setting()) < 1e-4f)) return false;
+  } else if (mix_.value() != 0.0f) {
     return false;
   }
   float m = 0.0f;

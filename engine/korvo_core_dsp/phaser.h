@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/korvo_core_dsp/fx_math.h"
+
 namespace korvo {
 
 struct AllpassStage {
@@ -38,10 +40,10 @@ class Phaser {
   static void copy_settings(Phaser& destination, const Phaser& source) noexcept;
   static void hand_over(Phaser& destination, const Phaser& source) noexcept { copy_settings(destination, source); }
 
-  bool on() const noexcept { return on_; }
-  float mix() const noexcept { return mix_; }
-  float mix_setting() const noexcept { return mix_setting_; }
-  bool active() const noexcept { return on_ || mix_ > 0.0f; }
+  bool on() const noexcept { return mix_.on(); }
+  float mix() const noexcept { return mix_.value(); }
+  float mix_setting() const noexcept { return mix_.setting(); }
+  bool active() const noexcept { return mix_.active(); }
   float lfo_phase() const noexcept { return lfo_phase_; }
   float sample_rate() const noexcept { return sample_rate_; }
 
@@ -75,12 +77,7 @@ class Phaser {
   float depth_ = 0.7f;
   float feedback_ = 0.0f;
   float stereo_ = 1.0f;
-  float mix_ = 0.0f;
-  float mix_target_ = 0.0f;
-  float mix_coef_;
-  float mix_setting_ = 1.0f;
-  bool on_ = false;
-  bool settings_seen_ = false;
+  fx::WetMix mix_;
   bool active_ = false;
 };
 

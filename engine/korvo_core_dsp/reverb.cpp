@@ -39,7 +39,7 @@ Reverb::Reverb(float sample_rate)
       inverse_rate_(1.0f / sample_rate),
       size_coef_(fx::time_coef(0.5f, sample_rate)),
       phase_increment_(0.5f / sample_rate),
-      mix_coef_(fx::time_coef(0.03f, sample_rate)) {
+      mix_(sample_rate) {
   for (std::size_t k = 0; k < 8; ++k) {
     line_lengths_[k] = kLineSeconds[k] * sample_rate;
     tap_phases_[k] = static_cast<float>(k) / 8.0f;
@@ -54,13 +54,7 @@ Reverb::Reverb(float sample_rate)
 }
 
 void Reverb::set_params(float size, float decay, float damp, float mix, bool on) noexcept {
-  on_ = on;
-  mix_setting_ = fx::clamp_lo(mix, 0.0f, 1.0f);
-  mix_target_ = on ? mix_setting_ : 0.0f;
-  if (!settings_seen_) {
-    mix_ = mix_target_;
-    settings_seen_ = true;
-  }
+  mix_.set(mix, on);
   const float new_size = 0.2f + 1.8f * fx::clamp_lo(size, 0.0f, 1.0f);
   if (!size_seen_) {
     size_ = new_size;
@@ -113,10 +107,10 @@ void Reverb::process(float& left, float& right) noexcept {
   const float wet_l = 0.5f * (f[0] + f[1] + f[2] + f[3]);
   const float wet_r = 0.5f * (f[4] + f[5] + f[6] + f[7]);
 
-  fx::smooth(mix_, mix_target_, mix_coef_);
-  active_ = on_ || mix_ > 0.0f;
+  mix_.step();
+  active_ = mix_.active();
 
-  gains_.mix(mix_, in_l, in_r, wet_l, wet_r, left, right);
+  gains_.mix(mix_.value(), in_l, in_r, wet_l, wet_r, left, right);
 }
 
 void Reverb::reset() noexcept {
@@ -124,10 +118,7 @@ void Reverb::reset() noexcept {
   write_pos_ = 0;
   damp_states_ = {};
   for (std::size_t k = 0; k < 8; ++k) tap_phases_[k] = static_cast<float>(k) / 8.0f;
-  mix_ = 0.0f;
-  mix_target_ = 0.0f;
-  on_ = false;
-  settings_seen_ = false;
+  mix_.reset();
   active_ = false;
   size_seen_ = false;
 }

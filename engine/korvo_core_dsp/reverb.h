@@ -26,9 +26,9 @@ class Reverb {
   // Clears the network and the mix; the next settings jump to their targets.
   void reset() noexcept;
 
-  bool on() const noexcept { return on_; }
-  float mix() const noexcept { return mix_; }
-  bool active() const noexcept { return on_ || mix_ > 0.0f; }
+  bool on() const noexcept { return mix_.on(); }
+  float mix() const noexcept { return mix_.value(); }
+  bool active() const noexcept { return mix_.active(); }
   float feedback_gain() const noexcept { return gain_; }
   float size() const noexcept { return size_; }
   std::uint32_t frames() const noexcept { return frames_; }
@@ -52,13 +52,8 @@ class Reverb {
   float phase_increment_;
   float damp_;
   float gain_;
-  float mix_ = 0.0f;
-  float mix_target_ = 0.0f;
-  float mix_coef_;
-  float mix_setting_ = 1.0f;
+  fx::WetMix mix_;
   fx::EqualPowerMix gains_;
-  bool on_ = false;
-  bool settings_seen_ = false;
   bool active_ = false;
   bool size_seen_ = true;
 };
