@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/korvo_core_dsp/fx_math.h"
+#include "tarvik-dsp/xorshift.h"
 
 namespace korvo {
 
@@ -16,12 +17,7 @@ std::uint32_t lfo_step(float rate, float sample_rate) noexcept {
   return static_cast<std::uint32_t>(std::fmin(std::fmax(step, 0.0), 4294967295.0));
 }
 
-float xorshift_unit(std::uint64_t& x) noexcept {
-  x ^= x << 13;
-  x ^= x >> 7;
-  x ^= x << 17;
-  return static_cast<float>(static_cast<double>(static_cast<std::int64_t>(x)) * 0x1p-63);
-}
+float xorshift_unit(std::uint64_t& x) noexcept { return tarvik::dsp::signed_unit(tarvik::dsp::xorshift64_step(x)); }
 
 void configure(tarvik::dsp::DelayLine& line, float sample_rate) noexcept {
   line.lowpass_coef = 1.0f - std::exp(-2.0f * fx::kPi * 9000.0f / sample_rate);

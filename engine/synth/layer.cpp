@@ -2,6 +2,7 @@
 
 #include "engine/voice/routes.h"
 #include "support/convert.h"
+#include "tarvik-dsp/xorshift.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,20 +11,8 @@ namespace korvo {
 
 namespace {
 
-std::uint64_t xorshift64(std::uint64_t& state) noexcept {
-  std::uint64_t x = state;
-  x ^= x << 13;
-  x ^= x >> 7;
-  x ^= x << 17;
-  state = x;
-  return x;
-}
-
 // A generator output as a number in [0, 1]: (x as signed x 2^-63 + 1) / 2.
-float unit_of(std::uint64_t x) noexcept {
-  const float v = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(x)) * 0x1p-63);
-  return (v + 1.0f) * 0.5f;
-}
+float unit_of(std::uint64_t x) noexcept { return (tarvik::dsp::signed_unit(x) + 1.0f) * 0.5f; }
 
 // A rounded value as an unsigned index (negative and NaN give 0), at most `max`.
 std::uint64_t index_value(float v, std::uint64_t max) noexcept {
@@ -35,7 +24,7 @@ float clamp01(float v) noexcept { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 }  // namespace
 
 float draw_unit(std::uint64_t& state) noexcept {
-  const float g = unit_of(xorshift64(state));
+  const float g = unit_of(tarvik::dsp::xorshift64_step(state));
   return g - std::trunc(g);
 }
 
@@ -318,8 +307,7 @@ void Layer::set_poly_pressure(std::uint8_t channel, std::uint8_t key, float valu
 // ---- rendering -----------------------------------------------------------------------
 
 void Layer::lfo2_draw() noexcept {
-  const std::uint64_t x = xorshift64(lfo2_.rng);
-  lfo2_.held = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(x)) * 0x1p-63);
+  lfo2_.held = tarvik::dsp::signed_unit(tarvik::dsp::xorshift64_step(lfo2_.rng));
 }
 
 void Layer::fill_block_settings(BlockSettings& s, std::uint64_t factor, float lfo2_value) const noexcept {
