@@ -160,26 +160,28 @@ void InputEvents::param_value(std::uint32_t time, clap_id id, double value) {
   push(e.header);
 }
 
-void InputEvents::note_on(std::uint32_t time, std::int16_t key, double velocity, std::int16_t channel) {
+namespace {
+
+clap_event_note_t note_event(std::uint16_t type, std::uint32_t time, std::int16_t key, double velocity,
+                             std::int16_t channel) {
   clap_event_note_t e{};
-  e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+  e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
   e.note_id = -1;
   e.port_index = 0;
   e.channel = channel;
   e.key = key;
   e.velocity = velocity;
-  push(e.header);
+  return e;
+}
+
+}  // namespace
+
+void InputEvents::note_on(std::uint32_t time, std::int16_t key, double velocity, std::int16_t channel) {
+  push(note_event(CLAP_EVENT_NOTE_ON, time, key, velocity, channel).header);
 }
 
 void InputEvents::note_off(std::uint32_t time, std::int16_t key, double velocity, std::int16_t channel) {
-  clap_event_note_t e{};
-  e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_OFF, 0};
-  e.note_id = -1;
-  e.port_index = 0;
-  e.channel = channel;
-  e.key = key;
-  e.velocity = velocity;
-  push(e.header);
+  push(note_event(CLAP_EVENT_NOTE_OFF, time, key, velocity, channel).header);
 }
 
 void InputEvents::midi(std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
