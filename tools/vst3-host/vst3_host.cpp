@@ -143,16 +143,7 @@ Block Instance::process(int32 frames, IEventList* events, IParameterChanges* cha
   out.numChannels = 2;
   out.channelBuffers32 = channels;
   output_changes_.queues.clear();
-  ProcessData data{};
-  data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = frames;
-  data.numOutputs = 1;
-  data.outputs = &out;
-  data.inputEvents = events;
-  data.inputParameterChanges = changes;
-  data.outputParameterChanges = &output_changes_;
-  data.processContext = context;
+  ProcessData data = testing::process_data(frames, out, events, changes, &output_changes_, context);
   processor_->process(data);
   return block;
 }

@@ -14,6 +14,22 @@
 
 namespace mosswork::vst3::testing {
 
+// A realtime, 32-bit process call writing one output bus.
+inline ProcessData process_data(int32 frames, AudioBusBuffers& out, IEventList* events, IParameterChanges* changes,
+                                IParameterChanges* out_changes, ProcessContext* context) {
+  ProcessData data{};
+  data.processMode = kRealtime;
+  data.symbolicSampleSize = kSample32;
+  data.numSamples = frames;
+  data.numOutputs = 1;
+  data.outputs = &out;
+  data.inputEvents = events;
+  data.inputParameterChanges = changes;
+  data.outputParameterChanges = out_changes;
+  data.processContext = context;
+  return data;
+}
+
 template <typename Interface>
 class NoRefCount : public Interface {
  public:

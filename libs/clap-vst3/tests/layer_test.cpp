@@ -199,16 +199,7 @@ class ProcessingTest : public LayerTest {
     AudioBusBuffers out{};
     out.numChannels = 2;
     out.channelBuffers32 = channels;
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numOutputs = 1;
-    data.outputs = &out;
-    data.inputEvents = events;
-    data.inputParameterChanges = changes;
-    data.outputParameterChanges = out_changes;
-    data.processContext = context;
+    ProcessData data = testing::process_data(frames, out, events, changes, out_changes, context);
     EXPECT_EQ(processor_->process(data), kResultOk);
     return left_;
   }
