@@ -168,6 +168,7 @@ TEST_F(Sound, ANoteBeyondThe32VoicesStealsAWholeStackReleasedFirstThenOldest) {
     plain_sine(score);
     score.param(0, row(ParamId::stack_width), 3);
     score.param(0, row(ParamId::unison_detune), 0.0);
+    score.param(0, row(ParamId::stack_phase), 0.0);   // a stack's voices start in phase: one full tone
     score.param(0, row(ParamId::env2_release), 3.0);  // a released note keeps ringing
     for (int i = 0; i < 4; ++i) score.note_on(static_cast<std::uint32_t>(at_seconds(0.05 * i)), keys[i]);
     if (c.release_second) score.note_off(at_seconds(0.25), 55);
@@ -176,7 +177,7 @@ TEST_F(Sound, ANoteBeyondThe32VoicesStealsAWholeStackReleasedFirstThenOldest) {
     const auto before = take.l(0.31 - 0.25, 0.3);
     const auto after = take.l(0.4, 0.8);
     for (const int key : keys) {
-      EXPECT_GT(level(before, key_hz(key)), 0.05) << key;
+      EXPECT_GT(level(before, key_hz(key)), 0.3) << key;
       if (key == c.stolen) {
         EXPECT_LT(level(after, key_hz(key)), 0.01 * level(before, key_hz(key)))
             << "the stack of " << key << " was taken";
