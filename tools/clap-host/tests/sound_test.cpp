@@ -307,27 +307,40 @@ TEST_F(Sound, TheSustainPedalHoldsReleasedKeysUntilItGoesUp) {
   }
 }
 
-TEST_F(Sound, PitchBendFollowsTheBendRange) {
+TEST_F(Sound, PitchBendFollowsTheBendRangeInBothLayers) {
   struct Case {
     double range;         // Bend Range in semitones
     std::uint8_t lo, hi;  // 14-bit bend
     double semitones;
+    bool layered;  // Layer 2 on, panned right, layer 1 panned left
   };
-  const Case cases[] = {{2.0, 0x7F, 0x7F, 2.0}, {2.0, 0x00, 0x00, -2.0}, {12.0, 0x7F, 0x7F, 12.0},
-                        {12.0, 0x00, 0x60, 6.0}, {2.0, 0x00, 0x40, 0.0}};
+  const Case cases[] = {{2.0, 0x7F, 0x7F, 2.0, false}, {2.0, 0x00, 0x00, -2.0, false},
+                        {12.0, 0x7F, 0x7F, 12.0, false}, {12.0, 0x00, 0x60, 6.0, false},
+                        {2.0, 0x00, 0x40, 0.0, false},  {12.0, 0x00, 0x20, -6.0, true}};
   for (const Case& c : cases) {
     fresh();
     Score score;
-    plain_sine(score);
+    plain_sine(score, 0);
     score.param(0, row(ParamId::pitch_bend_range), c.range);
+    if (c.layered) {
+      plain_sine(score, 1);
+      score.param(0, kLayer2Switch, 1.0);
+      score.param(0, row(ParamId::layer_pan, 0), -1.0);
+      score.param(0, row(ParamId::layer_pan, 1), 1.0);
+    }
     score.note_on(0, 69);
     score.midi(at_seconds(0.2), 0xE0, c.lo, c.hi);
     const Take take = run(score, 0.6);
-    EXPECT_LT(std::fabs(cents(hz(take.l(0.0, 0.2)), 440.0)), 2.0);
     const double expected = 440.0 * std::pow(2.0, c.semitones / 12.0);
-    const double measured = hz(take.l(0.3, 0.6));
-    EXPECT_LT(std::fabs(cents(measured, expected)), 2.0)
-        << "range " << c.range << ", bend " << int{c.hi} * 128 + c.lo << ": " << measured << " Hz";
+    for (const bool right : {false, true}) {
+      if (right && !c.layered) continue;
+      auto cut = [&](double from, double to) { return right ? take.r(from, to) : take.l(from, to); };
+      EXPECT_LT(std::fabs(cents(hz(cut(0.0, 0.2)), 440.0)), 2.0);
+      const double measured = hz(cut(0.3, 0.6));
+      EXPECT_LT(std::fabs(cents(measured, expected)), 2.0)
+          << "range " << c.range << ", bend " << int{c.hi} * 128 + c.lo << (right ? ", layer 2: " : ", layer 1: ")
+          << measured << " Hz";
+    }
   }
 }
 
