@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "support/testing/spectrum.h"
+
 namespace korvo::testing {
 
 struct Stereo {
@@ -17,13 +19,7 @@ struct Stereo {
   std::size_t size() const { return left.size(); }
 };
 
-inline std::vector<float> sine(double frequency, double amplitude, std::size_t n, double phase = 0.0) {
-  std::vector<float> out(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) + phase));
-  }
-  return out;
-}
+using mosswork::testing::sine;
 
 // Deterministic white noise in [-amplitude, amplitude].
 inline std::vector<float> noise(std::size_t n, float amplitude, std::uint32_t seed = 12345) {

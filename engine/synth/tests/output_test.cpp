@@ -16,23 +16,16 @@ namespace korvo {
 namespace {
 
 using mosswork::testing::peak;
+using mosswork::testing::sine;
 using mosswork::testing::to_db;
 using mosswork::testing::tone_amplitude;
 
 constexpr float kRate = 48000.0f;
 
-std::vector<float> sine(std::size_t n, double cycles_per_sample, double amplitude = 1.0, double phase = 0.0) {
-  std::vector<float> x(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    x[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * cycles_per_sample * i + phase));
-  }
-  return x;
-}
-
 // Level in dB of a halfband stage's output for a sine at `f` (cycles per input sample).
 double halfband_gain_db(double f) {
   Halfband h;
-  const std::vector<float> x = sine(16384, f);
+  const std::vector<float> x = sine(f, 1.0, 16384);
   std::vector<float> y(x.size() / 2);
   for (std::size_t i = 0; i < y.size(); ++i) y[i] = h.process(x[2 * i], x[2 * i + 1]);
   const std::vector<float> tail(y.begin() + 256, y.end());
@@ -63,7 +56,7 @@ struct Rendered {
 // fresh stage in blocks of `block` host frames.
 Rendered run(std::uint64_t factor, double hz, std::size_t host_frames, std::size_t block = 32) {
   Output out(kRate);
-  const std::vector<float> src = sine(host_frames * factor, hz / (kRate * factor), 0.5);
+  const std::vector<float> src = sine(hz / (kRate * factor), 0.5, host_frames * factor);
   Rendered r{std::vector<float>(host_frames), std::vector<float>(host_frames)};
   for (std::size_t at = 0; at < host_frames; at += block) {
     const std::size_t n = std::min(block, host_frames - at);
@@ -77,7 +70,7 @@ Rendered run(std::uint64_t factor, double hz, std::size_t host_frames, std::size
 
 TEST(Output, FactorOneCopies) {
   const Rendered r = run(1, 1000.0, 256);
-  const std::vector<float> src = sine(256, 1000.0 / kRate, 0.5);
+  const std::vector<float> src = sine(1000.0 / kRate, 0.5, 256);
   EXPECT_EQ(r.left, src);
 }
 

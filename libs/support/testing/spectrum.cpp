@@ -51,6 +51,14 @@ void fft(std::vector<std::complex<double>>& a) {
 
 }  // namespace
 
+std::vector<float> sine(double frequency, double amplitude, std::size_t n, double phase) {
+  std::vector<float> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) + phase));
+  }
+  return out;
+}
+
 double tone_amplitude(std::span<const float> signal, double frequency) {
   if (signal.empty()) return 0.0;
   // The Hann window's coherent gain is 0.5; a sine of amplitude A gives |X| = A * n / 4.

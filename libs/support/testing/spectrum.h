@@ -10,6 +10,10 @@ namespace mosswork::testing {
 // Small measuring tools for sound tests: they judge a signal by what it
 // sounds like (level, pitch, spectrum), not by the arithmetic that made it.
 
+// A test tone: n samples of amplitude * sin(2 pi * frequency * i + phase), with
+// `frequency` in cycles per sample.
+std::vector<float> sine(double frequency, double amplitude, std::size_t n, double phase = 0.0);
+
 // Amplitude of the component at `frequency` (in cycles per sample), measured
 // with a Hann-windowed single-bin DFT and scaled so a sine of amplitude A reads A.
 double tone_amplitude(std::span<const float> signal, double frequency);

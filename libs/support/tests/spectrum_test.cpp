@@ -9,14 +9,6 @@
 namespace mosswork::testing {
 namespace {
 
-std::vector<float> sine(double frequency, double amplitude, std::size_t n) {
-  std::vector<float> out(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i)));
-  }
-  return out;
-}
-
 TEST(Spectrum, MeasuresToneLevelAndPitch) {
   const auto signal = sine(0.0123, 0.5, 8192);
   EXPECT_NEAR(tone_amplitude(signal, 0.0123), 0.5, 1e-3);
