@@ -6,6 +6,7 @@
 #include "support/fatal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -24,7 +25,20 @@ constexpr float kTanhLimit = 4.3731f;
 constexpr float kTanhMax = 0.9992815f;
 constexpr float kFar = 3.4028235e38f;
 
-float clampf(float x, float lo, float hi) noexcept { return std::fmin(std::fmax(x, lo), hi); }
+// std::fmin and std::fmax as the C library computes them (a NaN operand gives the other one;
+// equal operands give the second), inline on both targets.
+inline float minf(float a, float b) noexcept {
+  if (b != b) return a;
+  if (a != a) return b;
+  return a < b ? a : b;
+}
+inline float maxf(float a, float b) noexcept {
+  if (b != b) return a;
+  if (a != a) return b;
+  return a > b ? a : b;
+}
+
+float clampf(float x, float lo, float hi) noexcept { return minf(maxf(x, lo), hi); }
 
 float finite_or_zero(float x) noexcept { return mosswork::is_finite(x) ? x : 0.0f; }
 
@@ -82,6 +96,12 @@ inline F4 diode(F4 u) noexcept {
   return lanes::one_if(u != splat(0.0f)) * (tanh4(p) / splat(kGain));
 }
 
+// The diode ring of a and b: D(a + b/2) - D(a - b/2).
+inline F4 ring1(F4 a, F4 b_full) noexcept {
+  const F4 b = b_full / splat(2.0f);
+  return diode(a + b) - diode(a - b);
+}
+
 // First harmonic of a naive wave at phase phi (pulse width w).
 inline F4 fundamental(Waveform wave, F4 phi, F4 w) noexcept {
   using shapes::blend_sine;
@@ -131,11 +151,16 @@ float voice_exp2(float x) noexcept {
   if (x != x) return x;
   if (x >= 128.0f) return std::numeric_limits<float>::infinity();
   if (x <= -150.0f) return 0.0f;
-  const float fl = std::floor(x);
+  // floor(x) through the integer part (exact for -150 < x < 128).
+  const int whole = static_cast<int>(x);
+  const int e = static_cast<float>(whole) > x ? whole - 1 : whole;
+  const float fl = static_cast<float>(e);
   const float f = x - fl;
   const float poly =
       1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.05550411f + f * (0.0096181296f + 0.0013333599f * f))));
-  return std::ldexp(poly, static_cast<int>(fl));
+  // poly lies in [1, 2): with a normal power of two the product is ldexp exactly.
+  if (e >= -126 && e <= 127) return poly * std::bit_cast<float>(static_cast<std::uint32_t>(e + 127) << 23);
+  return std::ldexp(poly, e);
 }
 
 void update_bank_envelopes(std::span<Bank> banks, std::span<const float, PARAM_COUNT> values) noexcept {
@@ -221,9 +246,9 @@ Bank::Bank(float sample_rate, std::uint64_t seed) noexcept
   const auto low = static_cast<std::uint32_t>(seed);
   osc_a_.seed(low + 0xA1F70501u);
   osc_b_.seed(low + 0xB2E80502u);
-  pitch_smoothing_ = 1.0f - std::exp(-1.0f / std::fmax((32.0f / sample_rate) * (sample_rate / 16.0f), 1.0f));
-  control_smoothing_ = 1.0f - std::exp(-1.0f / std::fmax(0.005f * sample_rate / 16.0f, 1.0f));
-  amp_smoothing_ = 1.0f - std::exp(-1.0f / std::fmax(0.005f * sample_rate, 1.0f));
+  pitch_smoothing_ = 1.0f - std::exp(-1.0f / maxf((32.0f / sample_rate) * (sample_rate / 16.0f), 1.0f));
+  control_smoothing_ = 1.0f - std::exp(-1.0f / maxf(0.005f * sample_rate / 16.0f, 1.0f));
+  amp_smoothing_ = 1.0f - std::exp(-1.0f / maxf(0.005f * sample_rate, 1.0f));
 }
 
 void Bank::reset() noexcept {
@@ -321,7 +346,7 @@ ModSources Bank::mod_sources(const BlockSettings& s, const VoiceSlices& v, const
   } else if (s.lfo1_fade <= 0.0f) {
     fade_gain = 1.0f;
   } else {
-    fade_gain = std::fmin((t - s.lfo1_delay) / s.lfo1_fade, 1.0f);
+    fade_gain = minf((t - s.lfo1_delay) / s.lfo1_fade, 1.0f);
   }
   ModSources m{
       env1_[l].level,
@@ -375,7 +400,7 @@ void Bank::fundamental_blends(Frame& f, const BlockSettings& s, std::size_t l, b
     if (enabled) {
       const float by_step = clampf((inc - 0.25f) / 0.2f, 0.0f, 1.0f);
       const float by_hz = clampf((inc * f.fs_os - 10000.0f) / 8000.0f, 0.0f, 1.0f);
-      coef = std::fmax(by_step, by_hz);
+      coef = maxf(by_step, by_hz);
       if (coef > 0.0f && kPi * inc > 0.0f) gain = fundamental_gain(inc);
     }
     out.coef[lane] = coef;
@@ -421,7 +446,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   if (!any_voice) {
     const float dt = nf / sr;
     for (int l = 0; l < kLanes; ++l) {
-      if (lane_time_[l] < f.delay_fade) lane_time_[l] = std::fmin(lane_time_[l] + dt, f.delay_fade);
+      if (lane_time_[l] < f.delay_fade) lane_time_[l] = minf(lane_time_[l] + dt, f.delay_fade);
     }
     return;
   }
@@ -544,9 +569,9 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
     f.any_refresh = f.any_refresh || f.refresh_pw[l] || f.refresh_pan[l] || f.refresh_fm[l] || f.refresh_pitch[l];
     f.fm_refresh_any = f.fm_refresh_any || f.refresh_fm[l];
 
-    f.pw_a[l] = std::fmin(std::fmax(s.osc1_pulse_width + pw_a_mod_[l], 0.05f), 0.95f);
-    f.pw_b[l] = std::fmin(std::fmax(s.osc2_pulse_width + pw_b_mod_[l], 0.05f), 0.95f);
-    f.fm_amount[l] = std::fmax(s.fm_amount + fm_amount_mod_[l], 0.0f);
+    f.pw_a[l] = minf(maxf(s.osc1_pulse_width + pw_a_mod_[l], 0.05f), 0.95f);
+    f.pw_b[l] = minf(maxf(s.osc2_pulse_width + pw_b_mod_[l], 0.05f), 0.95f);
+    f.fm_amount[l] = maxf(s.fm_amount + fm_amount_mod_[l], 0.0f);
 
     const float inc_a = 8.1757994f * voice_exp2(f.pitch_a[l] / 12.0f) / f.fs_os;
     const float inc_b = 8.1757994f * voice_exp2(f.pitch_b[l] / 12.0f) / f.fs_os;
@@ -566,11 +591,11 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   const float fc_max = 0.45f * f.fs_os;
   if (!(fc_max >= 5.0f)) mosswork::fatal("oversampled rate too low for the voice filter");
   for (int l = 0; l < kLanes; ++l) {
-    const float fc = std::fmin(std::fmax(cutoff_hz[l], 5.0f), fc_max);
+    const float fc = minf(maxf(cutoff_hz[l], 5.0f), fc_max);
     const float t = std::tan(kPi * fc / f.fs_os);
     filter_g_.target[l] = clampf(t / (1.0f + t), 1e-5f, 0.999f);
     filter_k_.target[l] = 4.2f * clampf(res[l], 0.0f, 1.0f);
-    filter_drive_.target[l] = std::fmax(s.drive, 0.0f);
+    filter_drive_.target[l] = maxf(s.drive, 0.0f);
   }
   filter_mode_ = s.filter_mode;
   slope24_ = s.slope24;
@@ -592,7 +617,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   // 11. Pan gains.
   for (int l = 0; l < kLanes; ++l) {
     const float p = pan_[l];
-    const float theta = p > 1.0f ? kPi / 2.0f : (std::fmax(p, -1.0f) + 1.0f) * kPi / 4.0f;
+    const float theta = p > 1.0f ? kPi / 2.0f : (maxf(p, -1.0f) + 1.0f) * kPi / 4.0f;
     f.pan_left[l] = std::cos(theta) * kSqrt2 * s.unison_gain;
     f.pan_right[l] = std::sin(theta) * kSqrt2 * s.unison_gain;
   }
@@ -639,7 +664,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
         } else if (s.amp_gate != 0) {
           f.amp[l] = level_[l] * (voices.gate[l] != 0 ? 1.0f : 0.0f);
         } else {
-          f.amp[l] = level_[l] * std::fmax(0.0f, amp_offset_[l] + env1_[l].level * f.env1_weight[l] +
+          f.amp[l] = level_[l] * maxf(0.0f, amp_offset_[l] + env1_[l].level * f.env1_weight[l] +
                                                      env2_[l].level * f.env2_weight[l]);
         }
       }
@@ -697,12 +722,12 @@ void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& 
     if (f.refresh_pw[l]) {
       pw_a_mod_[l] += (f.pw_a_target[l] - pw_a_mod_[l]) * control_smoothing_;
       pw_b_mod_[l] += (f.pw_b_target[l] - pw_b_mod_[l]) * control_smoothing_;
-      f.pw_a[l] = std::fmin(std::fmax(s.osc1_pulse_width + pw_a_mod_[l], 0.05f), 0.95f);
-      f.pw_b[l] = std::fmin(std::fmax(s.osc2_pulse_width + pw_b_mod_[l], 0.05f), 0.95f);
+      f.pw_a[l] = minf(maxf(s.osc1_pulse_width + pw_a_mod_[l], 0.05f), 0.95f);
+      f.pw_b[l] = minf(maxf(s.osc2_pulse_width + pw_b_mod_[l], 0.05f), 0.95f);
     }
     if (f.refresh_fm[l]) {
       fm_amount_mod_[l] += (f.fm_target[l] - fm_amount_mod_[l]) * control_smoothing_;
-      f.fm_amount[l] = std::fmax(fm_amount_mod_[l] + s.fm_amount, 0.0f);
+      f.fm_amount[l] = maxf(fm_amount_mod_[l] + s.fm_amount, 0.0f);
     }
     if (f.refresh_pitch[l]) fundamental_blends(f, s, lane, voices.active[l] != 0);
     if (f.refresh_pan[l]) {
@@ -722,90 +747,217 @@ void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& 
   }
 }
 
+namespace {
+
+// Frames between two control refreshes, and the most oversampled samples one run buffers.
+constexpr std::size_t kRefreshFrames = 16;
+constexpr std::size_t kRunSamples = 128;
+
+// Sums the lanes of four samples, each in lane order ((v0 + v1) + v2) + ... + v7, and adds them
+// to out[0..3]. rows[k][0] and rows[k][1] hold lanes 0-3 and 4-7 of sample k.
+inline void add_lane_sums(const F4 (&rows)[4][2], float* out) noexcept {
+  __m128 c0 = rows[0][0], c1 = rows[1][0], c2 = rows[2][0], c3 = rows[3][0];
+  __m128 c4 = rows[0][1], c5 = rows[1][1], c6 = rows[2][1], c7 = rows[3][1];
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  _MM_TRANSPOSE4_PS(c4, c5, c6, c7);
+  const F4 sum = ((((((F4(c0) + F4(c1)) + F4(c2)) + F4(c3)) + F4(c4)) + F4(c5)) + F4(c6)) + F4(c7);
+  lanes::store(out, lanes::load(out) + sum);
+}
+
+}  // namespace
+
+void Bank::frame_amps(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t i) noexcept {
+  if (!f.amp_per_frame) return;
+  const bool stepping = !f.envelopes_static;
+  for (int l = 0; l < kLanes; ++l) {
+    const bool gate = voices.gate[l] != 0;
+    float e1, e2;
+    if (stepping) {
+      if (i == 0 && f.started[l]) {
+        env1_[l].stage = EnvelopeStage::Attack;
+        env2_[l].stage = EnvelopeStage::Attack;
+      }
+      env1_[l].advance(gate);
+      env2_[l].advance(gate);
+      e1 = minf(1.0f, maxf(0.0f, env1_[l].level));
+      e2 = minf(1.0f, maxf(0.0f, env2_[l].level));
+    } else {
+      e1 = env1_[l].level;
+      e2 = env2_[l].level;
+    }
+    amp_offset_[l] += (f.amp_target[l] - amp_offset_[l]) * amp_smoothing_;
+    if (voices.active[l] == 0) {
+      f.amp[l] = 0.0f;
+    } else if (s.amp_gate != 0) {
+      f.amp[l] = (gate ? 1.0f : 0.0f) * level_[l];
+    } else {
+      f.amp[l] = maxf(0.0f, amp_offset_[l] + e1 * f.env1_weight[l] + e2 * f.env2_weight[l]) * level_[l];
+    }
+  }
+}
+
+void Bank::frame_tail(const Frame& f, const VoiceSlices& voices, float frame_time) noexcept {
+  for (int l = 0; l < kLanes; ++l) {
+    if (lane_time_[l] < f.delay_fade) lane_time_[l] = minf(f.delay_fade, lane_time_[l] + frame_time);
+  }
+  if (!f.envelopes_static) {
+    for (int l = 0; l < kLanes; ++l) {
+      if (voices.active[l] == 0) continue;
+      if (voices.gate[l] != 0) {
+        level_[l] = 1.0f;
+        continue;
+      }
+      const bool env1_done = (f.amp_env_sources & 1) == 0 || env1_[l].stage == EnvelopeStage::Idle;
+      const bool env2_done = (f.amp_env_sources & 2) == 0 || env2_[l].stage == EnvelopeStage::Idle;
+      if (env1_done && env2_done) {
+        level_[l] -= f.level_step;
+        if (level_[l] <= 0.0f) {
+          voices.active[l] = 0;
+          level_[l] = 1.0f;
+        }
+      }
+    }
+  }
+}
+
+void Bank::step_ramps() noexcept {
+  for (Ramp* ramp : {&filter_g_, &filter_k_, &filter_drive_}) {
+    for (int g = 0; g < kLanes; g += 4) {
+      lanes::store(&ramp->current[g], lanes::load(&ramp->current[g]) + lanes::load(&ramp->step[g]));
+    }
+  }
+}
+
+// Filtered samples y[t] times the amplitude of their frame and the pan gains, summed in lane order
+// into the output. amps holds eight amplitudes per frame of `per_frame` samples.
+void Bank::mix_down(const Frame& f, const float* y, const float* amps, std::size_t per_frame, float* left,
+                    float* right, std::size_t count) const noexcept {
+  const F4 pl0 = lanes::load(&f.pan_left[0]), pl1 = lanes::load(&f.pan_left[4]);
+  const F4 pr0 = lanes::load(&f.pan_right[0]), pr1 = lanes::load(&f.pan_right[4]);
+  std::size_t frame = 0, j = 0;
+  std::size_t t = 0;
+  for (; t + 4 <= count; t += 4) {
+    F4 rl[4][2], rr[4][2];
+    for (int k = 0; k < 4; ++k) {
+      const float* amp = amps + frame * kLanes;
+      const float* yt = y + (t + static_cast<std::size_t>(k)) * kLanes;
+      const F4 v0 = lanes::load(yt) * lanes::load(amp);
+      const F4 v1 = lanes::load(yt + 4) * lanes::load(amp + 4);
+      rl[k][0] = v0 * pl0;
+      rl[k][1] = v1 * pl1;
+      rr[k][0] = v0 * pr0;
+      rr[k][1] = v1 * pr1;
+      if (++j == per_frame) {
+        j = 0;
+        ++frame;
+      }
+    }
+    add_lane_sums(rl, left + t);
+    add_lane_sums(rr, right + t);
+  }
+  for (; t < count; ++t) {
+    const float* amp = amps + frame * kLanes;
+    const float* yt = y + t * kLanes;
+    alignas(16) Lanes pl, pr;
+    const F4 v0 = lanes::load(yt) * lanes::load(amp);
+    const F4 v1 = lanes::load(yt + 4) * lanes::load(amp + 4);
+    lanes::store(&pl[0], v0 * pl0);
+    lanes::store(&pl[4], v1 * pl1);
+    lanes::store(&pr[0], v0 * pr0);
+    lanes::store(&pr[4], v1 * pr1);
+    float sum_l = pl[0], sum_r = pr[0];
+    for (int l = 1; l < kLanes; ++l) {
+      sum_l += pl[l];
+      sum_r += pr[l];
+    }
+    left[t] += sum_l;
+    right[t] += sum_r;
+    if (++j == per_frame) {
+      j = 0;
+      ++frame;
+    }
+  }
+}
+
 void Bank::render_frames(Frame& f, const BlockSettings& s, const VoiceSlices& voices, float* left, float* right,
                          std::size_t n) noexcept {
   const std::size_t factor = f.factor;
   const float frame_time = 1.0f / f.sr;
-  alignas(16) Lanes mix{};
-  alignas(16) Lanes y{};
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i % 16 == 0 && f.any_refresh) control_refresh(f, s, voices);
+  // Up to 16 frames run together: the sources of all their samples, then the filter over them
+  // (its ramps stepping at each frame's end), then each frame's amplitudes, output and tail.
+  // A factor above 8 runs frame by frame, in pieces of at most kRunSamples samples.
+  const bool whole_frames = factor * kRefreshFrames <= kRunSamples;
+  alignas(16) std::array<float, kRunSamples * kLanes> run;  // the mix, then the filter output in place
+  alignas(16) std::array<float, kRefreshFrames * kLanes> amps;
+  std::size_t i = 0;
+  while (i < n) {
+    if (i % kRefreshFrames == 0 && f.any_refresh) control_refresh(f, s, voices);
+    if (whole_frames) {
+      const std::size_t frames = std::min(kRefreshFrames - i % kRefreshFrames, n - i);
+      const std::size_t count = frames * factor;
+      sources_run(f, s, run.data(), count);
+      ladder_run(run.data(), run.data(), frames, factor, true);
+      for (std::size_t k = 0; k < frames; ++k) {
+        frame_amps(f, s, voices, i + k);
+        std::copy(f.amp.begin(), f.amp.end(), amps.begin() + static_cast<std::ptrdiff_t>(k * kLanes));
+        frame_tail(f, voices, frame_time);
+      }
+      mix_down(f, run.data(), amps.data(), factor, left + i * factor, right + i * factor, count);
+      i += frames;
+    } else {
+      frame_amps(f, s, voices, i);
+      for (std::size_t j = 0; j < factor; j += kRunSamples) {
+        const std::size_t count = std::min(kRunSamples, factor - j);
+        sources_run(f, s, run.data(), count);
+        ladder_run(run.data(), run.data(), 1, count, false);
+        mix_down(f, run.data(), f.amp.data(), count, left + i * factor + j, right + i * factor + j, count);
+      }
+      step_ramps();
+      frame_tail(f, voices, frame_time);
+      ++i;
+    }
+  }
+}
 
-    // Envelopes and amplitudes, once per host frame.
-    if (f.amp_per_frame) {
-      const bool stepping = !f.envelopes_static;
-      for (int l = 0; l < kLanes; ++l) {
-        const bool gate = voices.gate[l] != 0;
-        float e1, e2;
-        if (stepping) {
-          if (i == 0 && f.started[l]) {
-            env1_[l].stage = EnvelopeStage::Attack;
-            env2_[l].stage = EnvelopeStage::Attack;
-          }
-          env1_[l].advance(gate);
-          env2_[l].advance(gate);
-          e1 = std::fmin(1.0f, std::fmax(0.0f, env1_[l].level));
-          e2 = std::fmin(1.0f, std::fmax(0.0f, env2_[l].level));
-        } else {
-          e1 = env1_[l].level;
-          e2 = env2_[l].level;
-        }
-        amp_offset_[l] += (f.amp_target[l] - amp_offset_[l]) * amp_smoothing_;
-        if (voices.active[l] == 0) {
-          f.amp[l] = 0.0f;
-        } else if (s.amp_gate != 0) {
-          f.amp[l] = (gate ? 1.0f : 0.0f) * level_[l];
-        } else {
-          f.amp[l] = std::fmax(0.0f, amp_offset_[l] + e1 * f.env1_weight[l] + e2 * f.env2_weight[l]) * level_[l];
-        }
-      }
+void Bank::sources_run(Frame& f, const BlockSettings& s, float* mix, std::size_t count) noexcept {
+  // The plain oscillators (cross mod Off or Ring 1) render the whole run at once; their fades
+  // go with them when no ring product needs the sample before its fade.
+  const bool plain = s.sync == 0 && !f.fm_active && (s.ring == 0 || (s.ring == 1 && !f.any_fade_b));
+  if (!plain || count > kRunSamples) {
+    for (std::size_t t = 0; t < count; ++t) sources(f, s, mix + t * kLanes);
+    return;
+  }
+  alignas(16) std::array<float, kRunSamples * kLanes> run_a, run_b;
+  const float* out_a = f.out_a.data();
+  const float* out_b = f.out_b.data();
+  std::size_t step_a = 0, step_b = 0;
+  if (f.osc_a_needed && count > 0) {
+    osc_a_.render_run(s.osc1_wave, f.pw_a, f.any_fade_a ? &f.fade_a : nullptr, run_a.data(), count);
+    out_a = run_a.data();
+    step_a = kLanes;
+  }
+  if (f.osc_b_needed && count > 0) {
+    osc_b_.render_run(s.osc2_wave, f.pw_b, f.any_fade_b ? &f.fade_b : nullptr, run_b.data(), count);
+    out_b = run_b.data();
+    step_b = kLanes;
+  }
+  const F4 la = splat(s.osc1_level);
+  const F4 lb = splat(s.osc2_level);
+  const bool sync = false;
+  for (std::size_t t = 0; t < count; ++t) {
+    const float* a = out_a + t * step_a;
+    const float* b = out_b + t * step_b;
+    float* m = mix + t * kLanes;
+    for (int g = 0; g < kLanes; g += 4) {
+      const F4 first = s.ring == 1 ? ring1(lanes::load(&a[g]), lanes::load(&b[g])) : lanes::load(&a[g]);
+      lanes::store(&m[g], first * la + lanes::load(&b[g]) * lb);
     }
-
-    for (std::size_t j = 0; j < factor; ++j) {
-      sources(f, s, mix.data());
-      ladder(f, mix.data(), y.data());
-      alignas(16) Lanes pl, pr;
-      for (int g = 0; g < kLanes; g += 4) {
-        const F4 v = lanes::load(&y[g]) * lanes::load(&f.amp[g]);
-        lanes::store(&pl[g], v * lanes::load(&f.pan_left[g]));
-        lanes::store(&pr[g], v * lanes::load(&f.pan_right[g]));
-      }
-      float sum_l = pl[0], sum_r = pr[0];
-      for (int l = 1; l < kLanes; ++l) {
-        sum_l += pl[l];
-        sum_r += pr[l];
-      }
-      left[i * factor + j] += sum_l;
-      right[i * factor + j] += sum_r;
-    }
-
-    // Frame tail: filter ramps, LFO 1 timers, lane endings.
-    for (Ramp* ramp : {&filter_g_, &filter_k_, &filter_drive_}) {
-      for (int g = 0; g < kLanes; g += 4) {
-        lanes::store(&ramp->current[g], lanes::load(&ramp->current[g]) + lanes::load(&ramp->step[g]));
-      }
-    }
-    for (int l = 0; l < kLanes; ++l) {
-      if (lane_time_[l] < f.delay_fade) lane_time_[l] = std::fmin(f.delay_fade, lane_time_[l] + frame_time);
-    }
-    if (!f.envelopes_static) {
-      for (int l = 0; l < kLanes; ++l) {
-        if (voices.active[l] == 0) continue;
-        if (voices.gate[l] != 0) {
-          level_[l] = 1.0f;
-          continue;
-        }
-        const bool env1_done = (f.amp_env_sources & 1) == 0 || env1_[l].stage == EnvelopeStage::Idle;
-        const bool env2_done = (f.amp_env_sources & 2) == 0 || env2_[l].stage == EnvelopeStage::Idle;
-        if (env1_done && env2_done) {
-          level_[l] -= f.level_step;
-          if (level_[l] <= 0.0f) {
-            voices.active[l] = 0;
-            level_[l] = 1.0f;
-          }
-        }
-      }
-    }
+    if (s.sub_level != 0.0f) sub_oscillator(f, sync, s.sub_level, m);
+    if (s.noise_level != 0.0f) noise(s, m);
+  }
+  if (count > 0) {
+    if (step_a != 0) std::copy_n(out_a + (count - 1) * kLanes, kLanes, f.out_a.begin());
+    if (step_b != 0) std::copy_n(out_b + (count - 1) * kLanes, kLanes, f.out_b.begin());
   }
 }
 
@@ -856,9 +1008,7 @@ void Bank::sources(Frame& f, const BlockSettings& s, float* mix) noexcept {
   alignas(16) Lanes ring{};
   if (s.ring == 1) {
     for (int g = 0; g < kLanes; g += 4) {
-      const F4 a = lanes::load(&out_a[g]);
-      const F4 b = lanes::load(&out_b[g]) / splat(2.0f);
-      lanes::store(&ring[g], diode(a + b) - diode(a - b));
+      lanes::store(&ring[g], ring1(lanes::load(&out_a[g]), lanes::load(&out_b[g])));
     }
   } else if (s.ring == 2) {
     alignas(16) Lanes shaped;
@@ -920,28 +1070,30 @@ void Bank::sources(Frame& f, const BlockSettings& s, float* mix) noexcept {
   }
 
   // G. Sub oscillator, one octave below osc A (osc B in Sync).
-  if (s.sub_level != 0.0f) {
-    const float* source_inc = sync ? osc_b_.increment.data() : osc_a_.increment.data();
-    for (int g = 0; g < kLanes; g += 4) {
-      const F4 inc = splat(0.5f) * lanes::load(&source_inc[g]);
-      const F4 p = shapes::advance(lanes::load(&sub_phase_[g]), inc);
-      lanes::store(&sub_phase_[g], p);
-      const F4 gi = shapes::guard(inc);
-      const F4 q = splat(1.0f) - splat(2.0f) * lanes::one_if(p >= splat(0.5f));
-      const F4 xw = shapes::clamp2(shapes::from_wrap(p) / gi);
-      const F4 e = shapes::frac(p + splat(0.5f));
-      const F4 xh = shapes::clamp2(shapes::from_wrap(e) / gi);
-      F4 sub = (q - shapes::sgn(xw) * shapes::blep(lanes::abs(xw))) + shapes::sgn(xh) * shapes::blep(lanes::abs(xh));
-      if (f.any_fade_sub) {
-        const F4 fund = splat(1.2732395f) * shapes::blend_sine(p);
-        sub = sub + (lanes::load(&f.fade_sub.gain[g]) * fund - sub) * lanes::load(&f.fade_sub.coef[g]);
-      }
-      lanes::store(&mix[g], lanes::load(&mix[g]) + sub * splat(s.sub_level));
-    }
-  }
+  if (s.sub_level != 0.0f) sub_oscillator(f, sync, s.sub_level, mix);
 
   // H. Noise.
   if (s.noise_level != 0.0f) noise(s, mix);
+}
+
+void Bank::sub_oscillator(const Frame& f, bool sync, float level, float* mix) noexcept {
+  const float* source_inc = sync ? osc_b_.increment.data() : osc_a_.increment.data();
+  for (int g = 0; g < kLanes; g += 4) {
+    const F4 inc = splat(0.5f) * lanes::load(&source_inc[g]);
+    const F4 p = shapes::advance(lanes::load(&sub_phase_[g]), inc);
+    lanes::store(&sub_phase_[g], p);
+    const F4 gi = shapes::guard(inc);
+    const F4 q = splat(1.0f) - splat(2.0f) * lanes::one_if(p >= splat(0.5f));
+    const F4 xw = shapes::clamp2(shapes::from_wrap(p) / gi);
+    const F4 e = shapes::frac(p + splat(0.5f));
+    const F4 xh = shapes::clamp2(shapes::from_wrap(e) / gi);
+    F4 sub = (q - shapes::sgn(xw) * shapes::blep(lanes::abs(xw))) + shapes::sgn(xh) * shapes::blep(lanes::abs(xh));
+    if (f.any_fade_sub) {
+      const F4 fund = splat(1.2732395f) * shapes::blend_sine(p);
+      sub = sub + (lanes::load(&f.fade_sub.gain[g]) * fund - sub) * lanes::load(&f.fade_sub.coef[g]);
+    }
+    lanes::store(&mix[g], lanes::load(&mix[g]) + sub * splat(level));
+  }
 }
 
 void Bank::ring2_adaa(const float* out_b, float* shaped) noexcept {
@@ -1053,61 +1205,129 @@ void Bank::noise(const BlockSettings& s, float* mix) noexcept {
   }
 }
 
-void Bank::ladder(const Frame&, const float* mix, float* out) noexcept {
-  const std::uint8_t mode = filter_mode_;
+namespace {
+
+// One group of four ladder lanes: the integrator states s1..s4 and the slopes m1..m4.
+struct LadderGroup {
+  F4 s0, s1, s2, s3, m0, m1, m2, m3;
+};
+
+// Output taps: LP, HP and BP with slope 24 or 12, and Notch.
+enum LadderTap { kLp24, kLp12, kHp24, kHp12, kBp24, kBp12, kNotch };
+
+// One sample of one lane group; returns the tap's output.
+template <int Tap>
+[[gnu::always_inline]] inline F4 ladder_sample(LadderGroup& st, F4 x, F4 G, F4 one_minus_g, F4 k, F4 D) noexcept {
+  const F4 a0 = st.m0 * G, a1 = st.m1 * G, a2 = st.m2 * G, a3 = st.m3 * G;
+  const F4 b0 = one_minus_g * st.s0, b1 = one_minus_g * st.s1, b2 = one_minus_g * st.s2,
+           b3 = one_minus_g * st.s3;
+  const F4 S = ((b0 * a1 + b1) * a2 + b2) * a3 + b3;
+  const F4 gamma = a0 * a1 * a2 * a3;
+  const F4 u = (D * x - k * S) / (splat(1.0f) + k * gamma);
+  Saturated t = saturate(u);
+  const F4 y0 = G * t.value + b0;
+  st.s0 = splat(2.0f) * y0 - st.s0;
+  st.m0 = t.slope;
+  t = saturate(y0);
+  const F4 y1 = G * t.value + b1;
+  st.s1 = splat(2.0f) * y1 - st.s1;
+  st.m1 = t.slope;
+  t = saturate(y1);
+  const F4 y2 = G * t.value + b2;
+  st.s2 = splat(2.0f) * y2 - st.s2;
+  st.m2 = t.slope;
+  t = saturate(y2);
+  const F4 y3 = G * t.value + b3;
+  st.s3 = splat(2.0f) * y3 - st.s3;
+  st.m3 = t.slope;
+  if constexpr (Tap == kLp24) return y3;
+  if constexpr (Tap == kLp12) return y1;
+  if constexpr (Tap == kHp24) return (((u - splat(4.0f) * y0) + splat(6.0f) * y1) - splat(4.0f) * y2) + y3;
+  if constexpr (Tap == kHp12) return (u - splat(2.0f) * y0) + y1;
+  if constexpr (Tap == kBp24) return (splat(4.0f) * y1 - splat(8.0f) * y2) + splat(4.0f) * y3;
+  if constexpr (Tap == kBp12) return splat(2.0f) * y0 - splat(2.0f) * y1;
+  return (u - splat(2.0f) * y0) + splat(2.0f) * y1;
+}
+
+struct LadderRun {
+  std::array<Lanes, 4>* state;  // [stage][lane]
+  std::array<Lanes, 4>* slope;  // [stage][lane]
+  Ramp* g;
+  Ramp* k;
+  Ramp* drive;
+};
+
+// frames x per_frame samples through both lane groups, the states kept in registers; with
+// `ramp` the coefficients step at the end of every frame. in and out may be the same buffer.
+template <int Tap>
+void ladder_loop(const LadderRun& r, const float* in, float* out, std::size_t frames, std::size_t per_frame,
+                 bool ramp) noexcept {
+  LadderGroup lo, hi;
+  auto load_group = [&r](LadderGroup& st, int g) {
+    st.s0 = lanes::load(&(*r.state)[0][g]);
+    st.s1 = lanes::load(&(*r.state)[1][g]);
+    st.s2 = lanes::load(&(*r.state)[2][g]);
+    st.s3 = lanes::load(&(*r.state)[3][g]);
+    st.m0 = lanes::load(&(*r.slope)[0][g]);
+    st.m1 = lanes::load(&(*r.slope)[1][g]);
+    st.m2 = lanes::load(&(*r.slope)[2][g]);
+    st.m3 = lanes::load(&(*r.slope)[3][g]);
+  };
+  auto store_group = [&r](const LadderGroup& st, int g) {
+    lanes::store(&(*r.state)[0][g], st.s0);
+    lanes::store(&(*r.state)[1][g], st.s1);
+    lanes::store(&(*r.state)[2][g], st.s2);
+    lanes::store(&(*r.state)[3][g], st.s3);
+    lanes::store(&(*r.slope)[0][g], st.m0);
+    lanes::store(&(*r.slope)[1][g], st.m1);
+    lanes::store(&(*r.slope)[2][g], st.m2);
+    lanes::store(&(*r.slope)[3][g], st.m3);
+  };
+  load_group(lo, 0);
+  load_group(hi, 4);
+  for (std::size_t fr = 0; fr < frames; ++fr) {
+    const F4 g_lo = lanes::load(&r.g->current[0]), g_hi = lanes::load(&r.g->current[4]);
+    const F4 k_lo = lanes::load(&r.k->current[0]), k_hi = lanes::load(&r.k->current[4]);
+    const F4 d_lo = lanes::load(&r.drive->current[0]), d_hi = lanes::load(&r.drive->current[4]);
+    const F4 omg_lo = splat(1.0f) - g_lo, omg_hi = splat(1.0f) - g_hi;
+    for (std::size_t j = 0; j < per_frame; ++j) {
+      const float* x = in + (fr * per_frame + j) * kLanes;
+      float* y = out + (fr * per_frame + j) * kLanes;
+      const F4 x_lo = lanes::load(x), x_hi = lanes::load(x + 4);
+      const F4 y_lo = ladder_sample<Tap>(lo, x_lo, g_lo, omg_lo, k_lo, d_lo);
+      const F4 y_hi = ladder_sample<Tap>(hi, x_hi, g_hi, omg_hi, k_hi, d_hi);
+      lanes::store(y, y_lo);
+      lanes::store(y + 4, y_hi);
+    }
+    if (ramp) {
+      for (Ramp* rp : {r.g, r.k, r.drive}) {
+        for (int g = 0; g < kLanes; g += 4) {
+          lanes::store(&rp->current[g], lanes::load(&rp->current[g]) + lanes::load(&rp->step[g]));
+        }
+      }
+    }
+  }
+  store_group(lo, 0);
+  store_group(hi, 4);
+}
+
+}  // namespace
+
+void Bank::ladder_run(const float* mix, float* y, std::size_t frames, std::size_t per_frame, bool ramp) noexcept {
+  const LadderRun r{&ladder_state_, &shaper_state_, &filter_g_, &filter_k_, &filter_drive_};
   const bool slope24 = slope24_ != 0;
-  // Both groups of four lanes go through each stage together, so the two
-  // independent chains of divisions overlap.
-  constexpr int kGroups = kLanes / 4;
-  F4 G[kGroups], s[kGroups][4], b[kGroups][4], u[kGroups], yv[kGroups][4];
-  for (int q = 0; q < kGroups; ++q) {
-    const int g = 4 * q;
-    G[q] = lanes::load(&filter_g_.current[g]);
-    const F4 k = lanes::load(&filter_k_.current[g]);
-    const F4 D = lanes::load(&filter_drive_.current[g]);
-    const F4 x = lanes::load(&mix[g]);
-    const F4 one_minus_g = splat(1.0f) - G[q];
-    F4 a[4];
-    for (int i = 0; i < 4; ++i) {
-      s[q][i] = lanes::load(&ladder_state_[i][g]);
-      a[i] = lanes::load(&shaper_state_[i][g]) * G[q];
-      b[q][i] = one_minus_g * s[q][i];
-    }
-    const F4 S = ((b[q][0] * a[1] + b[q][1]) * a[2] + b[q][2]) * a[3] + b[q][3];
-    const F4 gamma = a[0] * a[1] * a[2] * a[3];
-    u[q] = (D * x - k * S) / (splat(1.0f) + k * gamma);
-  }
-  F4 input[kGroups] = {u[0], u[1]};
-  for (int i = 0; i < 4; ++i) {
-    for (int q = 0; q < kGroups; ++q) {
-      const int g = 4 * q;
-      const Saturated t = saturate(input[q]);
-      yv[q][i] = G[q] * t.value + b[q][i];
-      lanes::store(&ladder_state_[i][g], splat(2.0f) * yv[q][i] - s[q][i]);
-      lanes::store(&shaper_state_[i][g], t.slope);
-      input[q] = yv[q][i];
-    }
-  }
-  for (int q = 0; q < kGroups; ++q) {
-    const F4* y4 = yv[q];
-    F4 y;
-    switch (mode) {
-      case 0:
-        y = slope24 ? y4[3] : y4[1];
-        break;
-      case 1:
-        y = slope24 ? (((u[q] - splat(4.0f) * y4[0]) + splat(6.0f) * y4[1]) - splat(4.0f) * y4[2]) + y4[3]
-                    : (u[q] - splat(2.0f) * y4[0]) + y4[1];
-        break;
-      case 2:
-        y = slope24 ? (splat(4.0f) * y4[1] - splat(8.0f) * y4[2]) + splat(4.0f) * y4[3]
-                    : splat(2.0f) * y4[0] - splat(2.0f) * y4[1];
-        break;
-      default:
-        y = (u[q] - splat(2.0f) * y4[0]) + splat(2.0f) * y4[1];
-        break;
-    }
-    lanes::store(&out[4 * q], y);
+  switch (filter_mode_) {
+    case 0:
+      return slope24 ? ladder_loop<kLp24>(r, mix, y, frames, per_frame, ramp)
+                     : ladder_loop<kLp12>(r, mix, y, frames, per_frame, ramp);
+    case 1:
+      return slope24 ? ladder_loop<kHp24>(r, mix, y, frames, per_frame, ramp)
+                     : ladder_loop<kHp12>(r, mix, y, frames, per_frame, ramp);
+    case 2:
+      return slope24 ? ladder_loop<kBp24>(r, mix, y, frames, per_frame, ramp)
+                     : ladder_loop<kBp12>(r, mix, y, frames, per_frame, ramp);
+    default:
+      return ladder_loop<kNotch>(r, mix, y, frames, per_frame, ramp);
   }
 }
 

@@ -137,10 +137,17 @@ class Bank {
   void fundamental_blends(Frame& f, const BlockSettings& s, std::size_t lane, bool active) const noexcept;
   void render_frames(Frame& f, const BlockSettings& s, const VoiceSlices& voices, float* left, float* right,
                      std::size_t n) noexcept;
+  void frame_amps(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t i) noexcept;
+  void frame_tail(const Frame& f, const VoiceSlices& voices, float frame_time) noexcept;
+  void step_ramps() noexcept;
+  void mix_down(const Frame& f, const float* y, const float* amps, std::size_t per_frame, float* left,
+                float* right, std::size_t count) const noexcept;
+  void sources_run(Frame& f, const BlockSettings& s, float* mix, std::size_t count) noexcept;
   void sources(Frame& f, const BlockSettings& s, float* mix) noexcept;
+  void sub_oscillator(const Frame& f, bool sync, float level, float* mix) noexcept;
   void ring2_adaa(const float* out_b, float* shaped) noexcept;
   void noise(const BlockSettings& s, float* mix) noexcept;
-  void ladder(const Frame& f, const float* mix, float* y) noexcept;
+  void ladder_run(const float* mix, float* y, std::size_t frames, std::size_t per_frame, bool ramp) noexcept;
 
   float sample_rate_;
   NoiseShaper noise_shaper_;

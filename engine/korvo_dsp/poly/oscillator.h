@@ -29,6 +29,7 @@
 // its whole cycles, and a phase that is not finite restarts at 0.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -104,6 +105,12 @@ struct PolyOscillator {
 
   // One sample of `wave` for all eight lanes; advances every phase.
   void render(Waveform wave, LaneValues widths, LaneOutput out) noexcept;
+
+  // `count` samples in a row: the same as `count` calls of render, each followed by
+  // render_fundamental with `blend` when it is given. Sample t of lane l goes to
+  // out[t * 8 + l]; widths and blend hold for the whole run.
+  void render_run(Waveform wave, LaneValues widths, const FundamentalBlend* blend, float* out,
+                  std::size_t count) noexcept;
 
   // Pulls the sample just rendered toward its wave's first harmonic:
   // out += (gain x F - out) x coef. A Sine is left unchanged.

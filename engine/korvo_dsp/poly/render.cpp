@@ -49,7 +49,71 @@ void fundamental_lanes(const PolyOscillator& osc, LaneValues widths, const Funda
   }
 }
 
+// Both lane groups of one sample, phases kept in registers over the run.
+template <Waveform W, bool Fade>
+void run_lanes(PolyOscillator& osc, LaneValues widths, const FundamentalBlend* blend, float* out,
+               std::size_t count) noexcept {
+  constexpr int kGroups = kOscillatorLanes / 4;
+  F4 p[kGroups], inc[kGroups], w[kGroups], coef[kGroups], gain[kGroups], half_width[kGroups];
+  shapes::SineShape shape[kGroups];
+  for (int q = 0; q < kGroups; ++q) {
+    const int g = 4 * q;
+    p[q] = lanes::load(&osc.phase[g]);
+    inc[q] = lanes::load(&osc.increment[g]);
+    w[q] = F4{};
+    if constexpr (W == Waveform::Pulse) w[q] = lanes::load(&widths[g]);
+    shape[q] = W == Waveform::Sine ? kernel::sine_shape(osc, g) : shapes::SineShape{};
+    if constexpr (Fade) {
+      coef[q] = lanes::load(&blend->coef[g]);
+      gain[q] = lanes::load(&blend->gain[g]);
+      half_width[q] = lanes::load(&widths[g]) / splat(2.0f);
+    }
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    float* o = out + t * kOscillatorLanes;
+    for (int q = 0; q < kGroups; ++q) {
+      F4 y = kernel::plain_value<W>(p[q], inc[q], w[q], shape[q]);
+      p[q] = advance(p[q], inc[q]);
+      if constexpr (Fade) {
+        const F4 ph = frac(p[q] - inc[q]);
+        F4 f;
+        if constexpr (W == Waveform::Saw) {
+          f = splat(-0.63661975f) * blend_sine(ph);
+        } else if constexpr (W == Waveform::Triangle) {
+          f = splat(-0.8105694f) * blend_sine(ph + splat(0.25f));
+        } else {
+          f = (splat(1.2732395f) * blend_sine(half_width[q])) * blend_sine((ph - half_width[q]) + splat(0.25f));
+        }
+        y = y + (gain[q] * f - y) * coef[q];
+      }
+      lanes::store(o + 4 * q, y);
+    }
+  }
+  for (int q = 0; q < kGroups; ++q) lanes::store(&osc.phase[4 * q], p[q]);
+}
+
+template <Waveform W>
+void run_wave(PolyOscillator& osc, LaneValues widths, const FundamentalBlend* blend, float* out,
+              std::size_t count) noexcept {
+  if (W != Waveform::Sine && blend != nullptr) {
+    run_lanes<W, W != Waveform::Sine>(osc, widths, blend, out, count);
+  } else {
+    run_lanes<W, false>(osc, widths, blend, out, count);
+  }
+}
+
 }  // namespace
+
+void PolyOscillator::render_run(Waveform wave, LaneValues widths, const FundamentalBlend* blend, float* out,
+                                std::size_t count) noexcept {
+  switch (wave) {
+    case Waveform::Sine: return run_wave<Waveform::Sine>(*this, widths, blend, out, count);
+    case Waveform::Triangle: return run_wave<Waveform::Triangle>(*this, widths, blend, out, count);
+    case Waveform::Saw: return run_wave<Waveform::Saw>(*this, widths, blend, out, count);
+    case Waveform::Pulse: return run_wave<Waveform::Pulse>(*this, widths, blend, out, count);
+  }
+  kernel::bad_wave();
+}
 
 void PolyOscillator::render(Waveform wave, LaneValues widths, LaneOutput out) noexcept {
   switch (wave) {
