@@ -13,7 +13,7 @@
 #include "mosswork-text/text.h"
 #include "raster/draw.h"
 #include "raster/png.h"
-#include "raster/testing/shapes.h"
+#include "raster/testing/fixtures.h"
 
 namespace mosswork {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "mosswork-text/text.h"
 #include "raster/draw.h"
+#include "raster/testing/fixtures.h"
 
 namespace mosswork {
 namespace {
@@ -13,7 +14,7 @@ using raster::Color;
 using raster::Pixmap;
 using raster::Transform;
 
-Pixmap blank(std::uint32_t w, std::uint32_t h) { return std::move(*Pixmap::create(w, h)); }
+using raster::testing::blank;
 
 struct Ink {
   double sum = 0;

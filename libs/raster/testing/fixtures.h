@@ -1,9 +1,21 @@
 #pragma once
-// Shapes that several test suites draw.
+// Pixmaps and paths that several test suites draw with.
+
+#include <cstdint>
+#include <utility>
 
 #include "raster/path.h"
+#include "raster/pixmap.h"
+#include "support/fatal.h"
 
 namespace mosswork::raster::testing {
+
+// A transparent w x h pixmap.
+inline Pixmap blank(std::uint32_t w, std::uint32_t h) {
+  auto p = Pixmap::create(w, h);
+  if (!p) fatal("a test pixmap could not be made");
+  return std::move(*p);
+}
 
 // A rectangle with quadratic corners of radius r.
 inline Path rounded_rect(float x, float y, float w, float h, float r) {

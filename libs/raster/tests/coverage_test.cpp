@@ -6,16 +6,12 @@
 #include <numbers>
 
 #include "raster/draw.h"
-#include "raster/testing/shapes.h"
+#include "raster/testing/fixtures.h"
 
 namespace mosswork::raster {
 namespace {
 
-Pixmap blank(std::uint32_t w, std::uint32_t h) {
-  auto p = Pixmap::create(w, h);
-  EXPECT_TRUE(p.has_value());
-  return std::move(*p);
-}
+using ::mosswork::raster::testing::blank;
 
 // Covered area in pixels: the alpha sum of white drawn on a transparent pixmap.
 double covered_area(const Pixmap& p) {

@@ -6,13 +6,14 @@
 
 #include "raster/draw.h"
 #include "raster/png.h"
+#include "raster/testing/fixtures.h"
 
 namespace mosswork::raster {
 namespace {
 
 using C8 = PremultipliedColorU8;
 
-Pixmap blank(std::uint32_t w, std::uint32_t h) { return std::move(*Pixmap::create(w, h)); }
+using ::mosswork::raster::testing::blank;
 
 void set(Pixmap& p, std::uint32_t x, std::uint32_t y, C8 c) {
   std::uint8_t* q = p.bytes().data() + (std::size_t(y) * p.width() + x) * 4;
