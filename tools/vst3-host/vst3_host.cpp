@@ -160,10 +160,4 @@ bool Instance::load_state(const std::vector<unsigned char>& bytes) {
   return component_->setState(&stream) == kResultOk;
 }
 
-std::string narrow(const char16* text) {
-  std::size_t n = 0;
-  while (n < 128 && text[n] != 0) ++n;
-  return utf8::from_utf16(std::u16string_view(text, n));
-}
-
 }  // namespace mosswork::vst3::host

@@ -78,6 +78,6 @@ class Instance {
 };
 
 // UTF-16 text from the VST3 records as UTF-8.
-std::string narrow(const char16* text);
+using testing::narrow;
 
 }  // namespace mosswork::vst3::host

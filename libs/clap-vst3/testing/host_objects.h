@@ -11,8 +11,16 @@
 
 #include "clap-vst3/vst3/controller.h"
 #include "clap-vst3/vst3/processor.h"
+#include "support/utf8.h"
 
 namespace mosswork::vst3::testing {
+
+// A host's UTF-16 text field (128 units at most, as the interfaces' strings) as UTF-8.
+inline std::string narrow(const char16* text, std::size_t capacity = 128) {
+  std::size_t n = 0;
+  while (n < capacity && text[n] != 0) ++n;
+  return utf8::from_utf16(std::u16string_view(text, n));
+}
 
 // A realtime, 32-bit process call writing one output bus.
 inline ProcessData process_data(int32 frames, AudioBusBuffers& out, IEventList* events, IParameterChanges* changes,

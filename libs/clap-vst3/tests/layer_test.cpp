@@ -25,10 +25,7 @@ using testing::RecordingHandler;
 
 const ClassConfig kConfig{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
 
-std::string narrow(const char16* text) {
-  std::u16string_view view(text);
-  return utf8::from_utf16(view);
-}
+using testing::narrow;
 
 // One module load: InitDll, GetPluginFactory ... ExitDll.
 class LayerTest : public ::testing::Test {
