@@ -287,13 +287,15 @@ class Plugin {
     std::uint32_t position = 0;
     while (i < event_count) {
       const clap_event_header_t* first = in->get(in, i);
-      const std::uint32_t time = first != nullptr ? first->time : position;
+      // An event listed after a later one (a list out of time order) takes effect
+      // at the current frame, so no frame is rendered twice.
+      const std::uint32_t time = first != nullptr ? std::max(first->time, position) : position;
       if (i == 0 && time != 0) render(0, time);
       std::uint32_t j = i;
       for (; j < event_count; ++j) {
         const clap_event_header_t* e = in->get(in, j);
         if (e == nullptr) continue;
-        if (e->time != time) break;
+        if (e->time > time) break;
         apply_input_event(processor, *e);
       }
       const clap_event_header_t* next = j < event_count ? in->get(in, j) : nullptr;
