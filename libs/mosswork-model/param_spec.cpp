@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "support/ascii.h"
 #include "support/convert.h"
 #include "support/number_text.h"
 
@@ -21,17 +22,6 @@ std::string_view trim(std::string_view text) noexcept {
   text = trim_leading(text);
   while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
   return text;
-}
-
-char ascii_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Same byte length, and the bytes agree once ASCII letters are folded.
-bool same_text_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
 }
 
 double clamp01(double x) noexcept { return clamp_keep_nan(x, 0.0, 1.0); }
@@ -131,7 +121,7 @@ std::optional<float> ParamSpec::parse_value(std::string_view text) const {
   if (kind == ParamKind::toggle || (kind == ParamKind::stepped && !names.empty())) {
     const std::string_view trimmed = trim(text);
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (same_text_ignoring_ascii_case(trimmed, names[i])) return static_cast<float>(i);
+      if (equals_ignoring_ascii_case(trimmed, names[i])) return static_cast<float>(i);
     }
   }
 
@@ -149,7 +139,7 @@ std::optional<float> ParamSpec::parse_value(std::string_view text) const {
     // may turn infinity into a finite plain value.
     if (!mapped) return std::nullopt;
     const std::string_view after = rest.substr(prefix_length, 3);
-    if (!same_text_ignoring_ascii_case(after, "inf")) return std::nullopt;
+    if (!equals_ignoring_ascii_case(after, "inf")) return std::nullopt;
     if (prefix.empty() || prefix == "+") {
       number = INFINITY;
     } else if (prefix == "-") {
