@@ -163,6 +163,36 @@ float voice_exp2(float x) noexcept {
   return std::ldexp(poly, e);
 }
 
+namespace {
+
+// voice_exp2 of four lanes, the same bits lane by lane.
+F4 voice_exp2_4(F4 x) noexcept {
+  const I4 nan = x != x;
+  const I4 high = x >= splat(128.0f);
+  const I4 low = x <= splat(-150.0f);
+  const F4 xs = lanes::select(nan | high | low, splat(0.0f), x);
+  const I4 whole = reinterpret_cast<I4>(_mm_cvttps_epi32(xs));
+  const I4 e = whole + ((lanes::F4)_mm_cvtepi32_ps(reinterpret_cast<__m128i>(whole)) > xs);
+  const F4 fl = _mm_cvtepi32_ps(reinterpret_cast<__m128i>(e));
+  const F4 f = xs - fl;
+  const F4 poly =
+      splat(1.0f) +
+      f * (splat(0.69314718f) +
+           f * (splat(0.24022651f) + f * (splat(0.05550411f) + f * (splat(0.0096181296f) + splat(0.0013333599f) * f))));
+  F4 r = poly * lanes::from_bits((e + 127) << 23);
+  const I4 subnormal = e < -126;
+  if (lanes::any(subnormal)) {
+    for (int l = 0; l < 4; ++l) {
+      if (subnormal[l] != 0) r[l] = std::ldexp(poly[l], e[l]);
+    }
+  }
+  r = lanes::select(low, splat(0.0f), r);
+  r = lanes::select(high, splat(std::numeric_limits<float>::infinity()), r);
+  return lanes::select(nan, x, r);
+}
+
+}  // namespace
+
 void update_bank_envelopes(std::span<Bank> banks, std::span<const float, PARAM_COUNT> values) noexcept {
   auto v = [&values](ParamId id) { return values[index_of(id)]; };
   auto shape = [&v](ParamId id) -> std::uint8_t { return mosswork::saturating_round<std::int64_t>(v(id)) != 0 ? 1 : 0; };
@@ -390,25 +420,45 @@ void Bank::sine_character(PolyOscillator& osc, std::size_t l, bool fm, float fs_
   osc.c5[l] = 16.0f * a5;
 }
 
-void Bank::fundamental_blends(Frame& f, const BlockSettings& s, std::size_t l, bool active) const noexcept {
+void Bank::fundamental_blends(Frame& f, const BlockSettings& s, const std::array<std::uint8_t, kLanes>& lanes_to_set,
+                              const VoiceSlices& voices) const noexcept {
   const bool sync = s.sync != 0;
-  const bool en_a = active && s.osc1_wave != Waveform::Sine && s.osc1_level != 0.0f && !sync && s.ring == 0;
-  const bool en_b = active && s.osc2_wave != Waveform::Sine && s.osc2_level != 0.0f;
-  const bool en_sub = active && s.sub_level != 0.0f;
-  auto blend = [&f](bool enabled, float inc, FundamentalBlend& out, std::size_t lane) {
-    float coef = 0.0f, gain = 1.0f;
-    if (enabled) {
-      const float by_step = clampf((inc - 0.25f) / 0.2f, 0.0f, 1.0f);
-      const float by_hz = clampf((inc * f.fs_os - 10000.0f) / 8000.0f, 0.0f, 1.0f);
-      coef = maxf(by_step, by_hz);
-      if (coef > 0.0f && kPi * inc > 0.0f) gain = fundamental_gain(inc);
+  const bool en_a = s.osc1_wave != Waveform::Sine && s.osc1_level != 0.0f && !sync && s.ring == 0;
+  const bool en_b = s.osc2_wave != Waveform::Sine && s.osc2_level != 0.0f;
+  const bool en_sub = s.sub_level != 0.0f;
+  const F4 fs_os = splat(f.fs_os);
+  // Four lanes at a time; minps/maxps give what clampf and maxf give here (no operand is NaN
+  // after the first max), and the sine of the gain is taken only for the lanes that fade.
+  auto blend = [&fs_os](bool enabled, F4 inc, I4 active, I4 set, FundamentalBlend& out, int g) {
+    const I4 on = enabled ? active : I4{};
+    const F4 by_step = lanes::min(lanes::max((inc - splat(0.25f)) / splat(0.2f), splat(0.0f)), splat(1.0f));
+    const F4 by_hz =
+        lanes::min(lanes::max((inc * fs_os - splat(10000.0f)) / splat(8000.0f), splat(0.0f)), splat(1.0f));
+    const F4 coef = lanes::select(on, lanes::max(by_step, by_hz), splat(0.0f));
+    alignas(16) Lanes gain_lanes{};
+    lanes::store(&gain_lanes[0], splat(1.0f));
+    const I4 fading = (coef > splat(0.0f)) & (splat(kPi) * inc > splat(0.0f));
+    if (lanes::any(fading)) {
+      for (int l = 0; l < 4; ++l) {
+        if (fading[l] != 0) gain_lanes[l] = fundamental_gain(inc[l]);
+      }
     }
-    out.coef[lane] = coef;
-    out.gain[lane] = gain;
+    lanes::store(&out.coef[g], lanes::select(set, coef, lanes::load(&out.coef[g])));
+    lanes::store(&out.gain[g], lanes::select(set, lanes::load(&gain_lanes[0]), lanes::load(&out.gain[g])));
   };
-  blend(en_a, osc_a_.increment[l], f.fade_a, l);
-  blend(en_b, osc_b_.increment[l], f.fade_b, l);
-  blend(en_sub, 0.5f * (sync ? osc_b_.increment[l] : osc_a_.increment[l]), f.fade_sub, l);
+  for (int g = 0; g < kLanes; g += 4) {
+    I4 set{}, active{};
+    for (int l = 0; l < 4; ++l) {
+      set[l] = lanes_to_set[g + l] != 0 ? -1 : 0;
+      active[l] = voices.active[g + l] != 0 ? -1 : 0;
+    }
+    if (!lanes::any(set)) continue;
+    const F4 inc_a = lanes::load(&osc_a_.increment[g]);
+    const F4 inc_b = lanes::load(&osc_b_.increment[g]);
+    blend(en_a, inc_a, active, set, f.fade_a, g);
+    blend(en_b, inc_b, active, set, f.fade_b, g);
+    blend(en_sub, splat(0.5f) * (sync ? inc_b : inc_a), active, set, f.fade_sub, g);
+  }
 }
 
 void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
@@ -672,7 +722,11 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   }
 
   // 15. Fundamental blends.
-  for (int l = 0; l < kLanes; ++l) fundamental_blends(f, s, static_cast<std::size_t>(l), voices.active[l] != 0);
+  {
+    std::array<std::uint8_t, kLanes> every{};
+    every.fill(1);
+    fundamental_blends(f, s, every, voices);
+  }
   for (int l = 0; l < kLanes; ++l) {
     f.any_fade_a = f.any_fade_a || f.fade_a.coef[l] > 0.0f;
     f.any_fade_b = f.any_fade_b || f.fade_b.coef[l] > 0.0f;
@@ -703,22 +757,40 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
 void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& voices) noexcept {
   const bool fm_mode = s.cross_mod == CrossMod::FM;
   bool any_pitch = false;
-  for (int l = 0; l < kLanes; ++l) {
-    const auto lane = static_cast<std::size_t>(l);
-    if (f.refresh_pitch[l]) {
-      any_pitch = true;
-      const float ps = pitch_smoothing_;
-      pitch_mod_1_[l] += (f.pitch_target[l] - pitch_mod_1_[l]) * ps;
-      pitch_mod_2_[l] += (pitch_mod_1_[l] - pitch_mod_2_[l]) * ps;
-      sweep_1_[l] += (f.sweep_target[l] - sweep_1_[l]) * ps;
-      sweep_2_[l] += (sweep_1_[l] - sweep_2_[l]) * ps;
-      const float na = (f.pitch_a[l] + pitch_mod_2_[l]) + f.gain_a * sweep_2_[l];
-      const float nb = (pitch_mod_2_[l] + f.pitch_b[l]) + f.gain_b * sweep_2_[l];
-      osc_a_.increment[l] = finite_or_zero(8.1757994f * voice_exp2(na / 12.0f) / f.fs_os);
-      osc_b_.increment[l] = finite_or_zero(8.1757994f * voice_exp2(nb / 12.0f) / f.fs_os);
+  // Pitch, four lanes at a time; only the flagged lanes take the new values.
+  for (int g = 0; g < kLanes; g += 4) {
+    I4 set{};
+    for (int l = 0; l < 4; ++l) set[l] = f.refresh_pitch[g + l] != 0 ? -1 : 0;
+    if (!lanes::any(set)) continue;
+    any_pitch = true;
+    const F4 ps = splat(pitch_smoothing_);
+    auto smooth = [&set](float* value, F4 target, F4 coef) {
+      const F4 v = lanes::load(value);
+      const F4 next = v + (target - v) * coef;
+      lanes::store(value, lanes::select(set, next, v));
+      return next;
+    };
+    const F4 pm1 = smooth(&pitch_mod_1_[g], lanes::load(&f.pitch_target[g]), ps);
+    const F4 pm2 = smooth(&pitch_mod_2_[g], pm1, ps);
+    const F4 sw1 = smooth(&sweep_1_[g], lanes::load(&f.sweep_target[g]), ps);
+    const F4 sw2 = smooth(&sweep_2_[g], sw1, ps);
+    const F4 na = (lanes::load(&f.pitch_a[g]) + pm2) + splat(f.gain_a) * sw2;
+    const F4 nb = (pm2 + lanes::load(&f.pitch_b[g])) + splat(f.gain_b) * sw2;
+    const F4 fs_os = splat(f.fs_os);
+    auto increment = [&set, &fs_os](float* out, F4 note) {
+      const F4 inc = (splat(8.1757994f) * voice_exp2_4(note / splat(12.0f))) / fs_os;
+      lanes::store(out, lanes::select(set, lanes::select(lanes::finite(inc), inc, splat(0.0f)), lanes::load(out)));
+    };
+    increment(&osc_a_.increment[g], na);
+    increment(&osc_b_.increment[g], nb);
+    for (int l = g; l < g + 4; ++l) {
+      if (!f.refresh_pitch[l]) continue;
+      const auto lane = static_cast<std::size_t>(l);
       if (s.osc1_wave == Waveform::Sine) sine_character(osc_a_, lane, fm_mode, f.fs_os);
       if (s.osc2_wave == Waveform::Sine) sine_character(osc_b_, lane, fm_mode, f.fs_os);
     }
+  }
+  for (int l = 0; l < kLanes; ++l) {
     if (f.refresh_pw[l]) {
       pw_a_mod_[l] += (f.pw_a_target[l] - pw_a_mod_[l]) * control_smoothing_;
       pw_b_mod_[l] += (f.pw_b_target[l] - pw_b_mod_[l]) * control_smoothing_;
@@ -729,7 +801,6 @@ void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& 
       fm_amount_mod_[l] += (f.fm_target[l] - fm_amount_mod_[l]) * control_smoothing_;
       f.fm_amount[l] = maxf(fm_amount_mod_[l] + s.fm_amount, 0.0f);
     }
-    if (f.refresh_pitch[l]) fundamental_blends(f, s, lane, voices.active[l] != 0);
     if (f.refresh_pan[l]) {
       pan_[l] += (f.pan_target[l] - pan_[l]) * control_smoothing_;
       const float theta = (clampf(pan_[l], -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
@@ -737,6 +808,8 @@ void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& 
       f.pan_right[l] = std::sin(theta) * kSqrt2 * s.unison_gain;
     }
   }
+  // The fundamental blends follow the new increments of the pitch-flagged lanes.
+  if (any_pitch) fundamental_blends(f, s, f.refresh_pitch, voices);
   if (any_pitch) {
     f.any_fade_a = f.any_fade_b = f.any_fade_sub = false;
     for (int l = 0; l < kLanes; ++l) {

@@ -134,7 +134,8 @@ class Bank {
   void refresh_envelopes(std::size_t lane) noexcept;
   void control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& voices) noexcept;
   void sine_character(PolyOscillator& osc, std::size_t lane, bool fm, float fs_os) noexcept;
-  void fundamental_blends(Frame& f, const BlockSettings& s, std::size_t lane, bool active) const noexcept;
+  void fundamental_blends(Frame& f, const BlockSettings& s, const std::array<std::uint8_t, kLanes>& lanes_to_set,
+                          const VoiceSlices& voices) const noexcept;
   void render_frames(Frame& f, const BlockSettings& s, const VoiceSlices& voices, float* left, float* right,
                      std::size_t n) noexcept;
   void frame_amps(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t i) noexcept;
