@@ -138,7 +138,6 @@ IPluginFactory* get_plugin_factory(const clap_plugin_entry_t* entry, const char*
       log_line(CLAP_LOG_ERROR, "the plug-in entry failed to initialise");
       return nullptr;
     }
-    state.entry = entry;
     const auto* clap_factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     const clap_plugin_descriptor_t* descriptor =
         clap_factory != nullptr && clap_factory->get_plugin_count(clap_factory) > 0
@@ -146,8 +145,10 @@ IPluginFactory* get_plugin_factory(const clap_plugin_entry_t* entry, const char*
             : nullptr;
     if (descriptor == nullptr) {
       log_line(CLAP_LOG_ERROR, "the plug-in entry offers no plug-in");
+      entry->deinit();  // every init is matched; the next call starts over
       return nullptr;
     }
+    state.entry = entry;
     state.factory = new Factory(clap_factory, descriptor, config);
   }
   state.factory->addRef();

@@ -69,9 +69,13 @@ std::expected<std::unique_ptr<Module>, std::string> Module::load(const std::stri
   module->exit_dll_ = reinterpret_cast<InitFn>(find_symbol(module->library_, "ExitDll"));
   const auto get_factory = reinterpret_cast<FactoryFn>(find_symbol(module->library_, "GetPluginFactory"));
   if (init == nullptr || module->exit_dll_ == nullptr || get_factory == nullptr) {
+    module->exit_dll_ = nullptr;
     return std::unexpected("the module lacks InitDll, ExitDll or GetPluginFactory");
   }
-  if (!init()) return std::unexpected("InitDll failed");
+  if (!init()) {
+    module->exit_dll_ = nullptr;  // nothing to undo
+    return std::unexpected("InitDll failed");
+  }
   IPluginFactory* factory = get_factory();
   if (factory == nullptr) return std::unexpected("GetPluginFactory answered null");
   module->factory_ = query<IPluginFactory3>(factory, iid::IPluginFactory3);

@@ -286,11 +286,14 @@ const void* entry_factory(const char* id) {
   return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
 }
 const clap_plugin_entry_t kEntry{CLAP_VERSION_INIT, &entry_init, &entry_deinit, &entry_factory};
+const void* no_factory(const char*) { return nullptr; }
+const clap_plugin_entry_t kEmptyEntry{CLAP_VERSION_INIT, &entry_init, &entry_deinit, &no_factory};
 
 }  // namespace
 
 State& state() { return g_state; }
 void reset_state() { g_state = State{}; }
 const clap_plugin_entry_t* entry() { return &kEntry; }
+const clap_plugin_entry_t* empty_entry() { return &kEmptyEntry; }
 
 }  // namespace fake_clap

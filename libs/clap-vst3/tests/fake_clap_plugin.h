@@ -54,6 +54,8 @@ struct State {
 State& state();
 void reset_state();
 const clap_plugin_entry_t* entry();
+// An entry that initialises but offers no plug-in factory.
+const clap_plugin_entry_t* empty_entry();
 
 inline constexpr uint32_t kGainId = 0;
 inline constexpr uint32_t kWaveId = 7;

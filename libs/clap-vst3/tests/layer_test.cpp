@@ -120,6 +120,16 @@ TEST(LayerModule, InitAndExitAreCountedAndTheLastExitDeinitialisesTheEntry) {
   EXPECT_EQ(dll_init_count(), 0);
 }
 
+TEST(LayerModule, AnEntryWithoutAPluginIsDeinitialisedAgainAndRefused) {
+  fake_clap::reset_state();
+  init_dll();
+  EXPECT_EQ(get_plugin_factory(fake_clap::empty_entry(), "/p", kConfig), nullptr);
+  EXPECT_EQ(get_plugin_factory(fake_clap::empty_entry(), "/p", kConfig), nullptr);
+  exit_dll();
+  EXPECT_EQ(fake_clap::state().entry_inits, 2);
+  EXPECT_EQ(fake_clap::state().entry_deinits, 2) << "every init is matched by a deinit";
+}
+
 TEST_F(LayerTest, ParametersMirrorThePluginsWithHiddenMidiParametersAfterThem) {
   IComponent* component = create();
   auto* controller = as<IEditController>(component, iid::IEditController);
