@@ -839,33 +839,65 @@ inline void add_lane_sums(const F4 (&rows)[4][2], float* out) noexcept {
 
 }  // namespace
 
+namespace {
+
+// maxf(a, x) and minf(a, x) of four lanes for a constant a that is not NaN.
+inline F4 max_with(float a, F4 x) noexcept {
+  const F4 av = splat(a);
+  return lanes::select(x != x, av, lanes::select(av > x, av, x));
+}
+inline F4 min_with(float a, F4 x) noexcept {
+  const F4 av = splat(a);
+  return lanes::select(x != x, av, lanes::select(av < x, av, x));
+}
+
+}  // namespace
+
 void Bank::frame_amps(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t i) noexcept {
   if (!f.amp_per_frame) return;
-  const bool stepping = !f.envelopes_static;
-  for (int l = 0; l < kLanes; ++l) {
-    const bool gate = voices.gate[l] != 0;
-    float e1, e2;
-    if (stepping) {
+  alignas(16) Lanes e1, e2;
+  if (!f.envelopes_static) {
+    for (int l = 0; l < kLanes; ++l) {
+      const bool gate = voices.gate[l] != 0;
       if (i == 0 && f.started[l]) {
         env1_[l].stage = EnvelopeStage::Attack;
         env2_[l].stage = EnvelopeStage::Attack;
       }
       env1_[l].advance(gate);
       env2_[l].advance(gate);
-      e1 = minf(1.0f, maxf(0.0f, env1_[l].level));
-      e2 = minf(1.0f, maxf(0.0f, env2_[l].level));
-    } else {
-      e1 = env1_[l].level;
-      e2 = env2_[l].level;
+      e1[l] = env1_[l].level;
+      e2[l] = env2_[l].level;
     }
-    amp_offset_[l] += (f.amp_target[l] - amp_offset_[l]) * amp_smoothing_;
-    if (voices.active[l] == 0) {
-      f.amp[l] = 0.0f;
-    } else if (s.amp_gate != 0) {
-      f.amp[l] = (gate ? 1.0f : 0.0f) * level_[l];
-    } else {
-      f.amp[l] = maxf(0.0f, amp_offset_[l] + e1 * f.env1_weight[l] + e2 * f.env2_weight[l]) * level_[l];
+  } else {
+    for (int l = 0; l < kLanes; ++l) {
+      e1[l] = env1_[l].level;
+      e2[l] = env2_[l].level;
     }
+  }
+  const F4 smoothing = splat(amp_smoothing_);
+  for (int g = 0; g < kLanes; g += 4) {
+    F4 v1 = lanes::load(&e1[g]), v2 = lanes::load(&e2[g]);
+    if (!f.envelopes_static) {
+      v1 = min_with(1.0f, max_with(0.0f, v1));
+      v2 = min_with(1.0f, max_with(0.0f, v2));
+    }
+    const F4 o = lanes::load(&amp_offset_[g]);
+    const F4 offset = o + (lanes::load(&f.amp_target[g]) - o) * smoothing;
+    lanes::store(&amp_offset_[g], offset);
+    const F4 level = lanes::load(&level_[g]);
+    I4 active{}, gate{};
+    for (int l = 0; l < 4; ++l) {
+      active[l] = voices.active[g + l] != 0 ? -1 : 0;
+      gate[l] = voices.gate[g + l] != 0 ? -1 : 0;
+    }
+    F4 amp;
+    if (s.amp_gate != 0) {
+      amp = lanes::one_if(gate) * level;
+    } else {
+      amp = max_with(0.0f, (offset + v1 * lanes::load(&f.env1_weight[g])) + v2 * lanes::load(&f.env2_weight[g])) *
+            level;
+    }
+    lanes::store(&f.amp[g], lanes::select(active, amp, splat(0.0f)));
   }
 }
 

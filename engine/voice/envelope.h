@@ -55,4 +55,75 @@ struct Envelope {
   void enter_release() noexcept;
 };
 
+// The steps run once per host frame and lane: inline in the bank's frame loop.
+inline void Envelope::step(bool gate) noexcept {
+  switch (stage) {
+    case EnvelopeStage::Idle:
+      return;
+    case EnvelopeStage::Attack:
+      if (!gate) return enter_release();
+      level += attack_step;
+      if (level >= 1.0f) {
+        level = 1.0f;
+        stage = EnvelopeStage::Decay;
+      }
+      return;
+    case EnvelopeStage::Decay:
+      if (!gate) return enter_release();
+      level -= decay_step;
+      if (level <= sustain) {
+        level = sustain;
+        stage = EnvelopeStage::Sustain;
+      }
+      return;
+    case EnvelopeStage::Sustain:
+      level = sustain;
+      if (!gate) enter_release();
+      return;
+    case EnvelopeStage::Release:
+      // The linear step was fixed at release entry; a release that began under
+      // the other law still has one.
+      level -= release_step;
+      if (!(level > 0.0f)) {
+        level = 0.0f;
+        stage = EnvelopeStage::Idle;
+      }
+      return;
+  }
+}
+
+inline void Envelope::step_exp(bool gate) noexcept {
+  switch (stage) {
+    case EnvelopeStage::Idle:
+      return;
+    case EnvelopeStage::Attack:
+      if (!gate) return enter_release();
+      level += (1.2f - level) * attack_coef;
+      if (level >= 1.0f) {
+        level = 1.0f;
+        stage = EnvelopeStage::Decay;
+      }
+      return;
+    case EnvelopeStage::Decay:
+      if (!gate) return enter_release();
+      level += (sustain - level) * decay_coef;
+      if (level <= sustain + 1e-4f) {
+        level = sustain;
+        stage = EnvelopeStage::Sustain;
+      }
+      return;
+    case EnvelopeStage::Sustain:
+      level = sustain;
+      if (!gate) enter_release();
+      return;
+    case EnvelopeStage::Release:
+      level += (0.0f - level) * release_coef;
+      if (!(level > 1e-4f)) {
+        level = 0.0f;
+        stage = EnvelopeStage::Idle;
+      }
+      return;
+  }
+}
+
 }  // namespace korvo
