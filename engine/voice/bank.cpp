@@ -40,6 +40,17 @@ inline float maxf(float a, float b) noexcept {
 
 float clampf(float x, float lo, float hi) noexcept { return minf(maxf(x, lo), hi); }
 
+// A pure function of x reused while x keeps its bits.
+template <typename F>
+inline float memo(std::uint32_t& last_x, float& last_y, float x, F f) noexcept {
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  if (bits != last_x) {
+    last_x = bits;
+    last_y = f(x);
+  }
+  return last_y;
+}
+
 float finite_or_zero(float x) noexcept { return mosswork::is_finite(x) ? x : 0.0f; }
 
 std::uint64_t splitmix_finalize(std::uint64_t x) noexcept {
@@ -276,6 +287,12 @@ Bank::Bank(float sample_rate, std::uint64_t seed) noexcept
   const auto low = static_cast<std::uint32_t>(seed);
   osc_a_.seed(low + 0xA1F70501u);
   osc_b_.seed(low + 0xB2E80502u);
+  for (int k = 0; k < kLanes; ++k) {
+    rate_memo_[k].y = std::exp2(0.0f);
+    tan_memo_[k].y = std::tan(0.0f);
+    pan_memo_[k].y = std::cos(0.0f);
+    pan_memo_[k].y2 = std::sin(0.0f);
+  }
   pitch_smoothing_ = 1.0f - std::exp(-1.0f / maxf((32.0f / sample_rate) * (sample_rate / 16.0f), 1.0f));
   control_smoothing_ = 1.0f - std::exp(-1.0f / maxf(0.005f * sample_rate / 16.0f, 1.0f));
   amp_smoothing_ = 1.0f - std::exp(-1.0f / maxf(0.005f * sample_rate, 1.0f));
@@ -461,6 +478,18 @@ void Bank::fundamental_blends(Frame& f, const BlockSettings& s, const std::array
   }
 }
 
+void Bank::pan_gains(float theta, float gain, float& left, float& right, int l) noexcept {
+  Memo& m = pan_memo_[l];
+  const auto bits = std::bit_cast<std::uint32_t>(theta);
+  if (bits != m.x) {
+    m.x = bits;
+    m.y = std::cos(theta);
+    m.y2 = std::sin(theta);
+  }
+  left = m.y * kSqrt2 * gain;
+  right = m.y2 * kSqrt2 * gain;
+}
+
 void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
                   std::span<float> right) noexcept {
   if (settings.factor == 0) mosswork::fatal("oversampling factor 0");
@@ -480,7 +509,10 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   alignas(16) Lanes lfo_out{};
   for (int l = 0; l < kLanes; ++l) {
     const float rate =
-        clampf(std::exp2(clampf(lfo1_rate_mod_[l], -2.0f, 2.0f)) * s.lfo1_rate, 0.001f, 40.0f);
+        clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
+                    [](float v) { return std::exp2(v); }) *
+                   s.lfo1_rate,
+               0.001f, 40.0f);
     lfo1_[l].increment = rate / lfo1_[l].rate_base;
     lfo1_[l].advance(nf);
     lfo_out[l] = lfo1_[l].output(s.lfo1_shape);
@@ -594,7 +626,10 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
         refresh_envelopes(static_cast<std::size_t>(l));
       }
       const float rate =
-          clampf(std::exp2(clampf(lfo1_rate_mod_[l], -2.0f, 2.0f)) * s.lfo1_rate, 0.001f, 40.0f);
+          clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
+                    [](float v) { return std::exp2(v); }) *
+                   s.lfo1_rate,
+               0.001f, 40.0f);
       lfo1_[l].increment = rate / lfo1_[l].rate_base;
       pitch_mod_1_[l] = pitch_mod_2_[l] = f.pitch_target[l];
       sweep_1_[l] = sweep_2_[l] = f.sweep_target[l];
@@ -642,7 +677,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   if (!(fc_max >= 5.0f)) mosswork::fatal("oversampled rate too low for the voice filter");
   for (int l = 0; l < kLanes; ++l) {
     const float fc = minf(maxf(cutoff_hz[l], 5.0f), fc_max);
-    const float t = std::tan(kPi * fc / f.fs_os);
+    const float t = memo(tan_memo_[l].x, tan_memo_[l].y, kPi * fc / f.fs_os, [](float v) { return std::tan(v); });
     filter_g_.target[l] = clampf(t / (1.0f + t), 1e-5f, 0.999f);
     filter_k_.target[l] = 4.2f * clampf(res[l], 0.0f, 1.0f);
     filter_drive_.target[l] = maxf(s.drive, 0.0f);
@@ -668,8 +703,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   for (int l = 0; l < kLanes; ++l) {
     const float p = pan_[l];
     const float theta = p > 1.0f ? kPi / 2.0f : (maxf(p, -1.0f) + 1.0f) * kPi / 4.0f;
-    f.pan_left[l] = std::cos(theta) * kSqrt2 * s.unison_gain;
-    f.pan_right[l] = std::sin(theta) * kSqrt2 * s.unison_gain;
+    pan_gains(theta, s.unison_gain, f.pan_left[l], f.pan_right[l], l);
   }
 
   // 12. The Ring 2 squarer primes again after any switch into it.
@@ -804,8 +838,7 @@ void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& 
     if (f.refresh_pan[l]) {
       pan_[l] += (f.pan_target[l] - pan_[l]) * control_smoothing_;
       const float theta = (clampf(pan_[l], -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
-      f.pan_left[l] = std::cos(theta) * kSqrt2 * s.unison_gain;
-      f.pan_right[l] = std::sin(theta) * kSqrt2 * s.unison_gain;
+      pan_gains(theta, s.unison_gain, f.pan_left[l], f.pan_right[l], l);
     }
   }
   // The fundamental blends follow the new increments of the pitch-flagged lanes.

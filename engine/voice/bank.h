@@ -148,6 +148,7 @@ class Bank {
   void sub_oscillator(const Frame& f, bool sync, float level, float* mix) noexcept;
   void ring2_adaa(const float* out_b, float* shaped) noexcept;
   void noise(const BlockSettings& s, float* mix) noexcept;
+  void pan_gains(float theta, float gain, float& left, float& right, int lane) noexcept;
   void ladder_run(const float* mix, float* y, std::size_t frames, std::size_t per_frame, bool ramp) noexcept;
 
   float sample_rate_;
@@ -185,6 +186,13 @@ class Bank {
   float control_smoothing_;
   Lanes amp_offset_{};
   float amp_smoothing_;
+  // The last argument and result of the per-block library functions of each lane (LFO 1 rate,
+  // filter tangent, pan angle): a block whose argument is unchanged, bit for bit, reuses them.
+  struct Memo {
+    std::uint32_t x = 0;  // bits of 0.0f
+    float y = 0.0f, y2 = 0.0f;
+  };
+  std::array<Memo, kLanes> rate_memo_{}, tan_memo_{}, pan_memo_{};
 };
 
 // Hands a layer's envelope settings and Drift (from its values by ParamId) to its banks:
