@@ -15,7 +15,7 @@
 
 #include "clap-abi/clap/events.h"
 #include "mosswork-bridge/bridge.h"
-#include "mosswork-model/param_spec.h"
+#include "mosswork-model/param.h"
 
 namespace mosswork {
 

@@ -18,7 +18,7 @@
 #include "clap-abi/clap/clap.h"
 #include "mosswork-bridge/link.h"
 #include "mosswork-clap/engine.h"
-#include "mosswork-model/param_spec.h"
+#include "mosswork-model/param.h"
 #include "mosswork/editor_state.h"
 #include "support/cell.h"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "mosswork-model/param_spec.h"
+#include "mosswork-model/param.h"
 
 namespace mosswork {
 

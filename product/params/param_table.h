@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "mosswork-model/param_spec.h"
+#include "mosswork-model/param.h"
 
 namespace korvo {
 

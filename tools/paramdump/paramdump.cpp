@@ -15,7 +15,7 @@
 #include <io.h>
 #endif
 
-#include "mosswork-model/param_spec.h"
+#include "mosswork-model/param.h"
 #include "product/params/param_table.h"
 #include "support/number_text.h"
 

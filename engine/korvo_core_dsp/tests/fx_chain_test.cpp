@@ -8,7 +8,7 @@
 
 #include "engine/korvo_core_dsp/tests/fx_test_util.h"
 #include "support/testing/alloc_guard.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace korvo {
 namespace {

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace korvo::testing {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/korvo_core_dsp/tests/fx_test_util.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace korvo {
 namespace {

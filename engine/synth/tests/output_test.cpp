@@ -4,7 +4,7 @@
 
 #include "engine/synth/output.h"
 
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 #include <gtest/gtest.h>
 

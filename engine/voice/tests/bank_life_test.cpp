@@ -3,7 +3,7 @@
 
 #include "engine/voice/tests/bank_harness.h"
 #include "support/testing/alloc_guard.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // oscillator, noise colours and the filter modes, at factors 2, 4 and 8.
 
 #include "engine/voice/tests/bank_harness.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "clap-abi/clap/ext/params.h"
 #include "fake_clap_plugin.h"
 #include "clap-vst3/testing/host_objects.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 #include "support/utf8.h"
 
 namespace mosswork::vst3 {

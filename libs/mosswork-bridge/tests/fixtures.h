@@ -11,7 +11,7 @@
 
 #include "clap-abi/clap/events.h"
 #include "mosswork-bridge/link.h"
-#include "mosswork-model/param_spec.h"
+#include "mosswork-model/param.h"
 
 namespace mosswork::bridge_testing {
 

@@ -10,7 +10,7 @@
 #include "mosswork-clap/entry.h"
 #include "product/params/param_table.h"
 #include "support/testing/alloc_guard.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace mosswork {
 namespace {

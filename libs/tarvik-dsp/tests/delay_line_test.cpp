@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/testing/alloc_guard.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace tarvik::dsp {
 namespace {

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace tarvik::dsp {
 namespace {

@@ -22,7 +22,7 @@
 #include "../clap_host.h"
 #include "engine/params/params.h"
 #include "product/params/param_table.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace mosswork::clap_host::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "product/params/param_table.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 #include "tools/vst3-host/vst3_host.h"
 
 namespace mosswork::vst3::host {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace korvo::testing {
 

@@ -10,7 +10,7 @@
 #include "engine/korvo_dsp/poly/oscillator.h"
 #include "engine/korvo_dsp/poly/tests/render_helpers.h"
 #include "support/testing/alloc_guard.h"
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 namespace korvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/testing/spectrum.h"
+#include "support/testing/sound_measures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "mosswork-model/param_spec.h"
+#include "mosswork-model/param.h"
 
 #include <algorithm>
 #include <array>
