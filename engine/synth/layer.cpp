@@ -381,9 +381,9 @@ void Layer::render_voices(std::span<float> l, std::span<float> r, std::size_t n,
   fill_block_settings(settings_, factor, lfo2_value_);
   const std::span<float> left = l.first(std::min(n, l.size()));
   const std::span<float> right = r.first(std::min(n, r.size()));
-  for (std::size_t b = 0; b < LAYER_BANKS; ++b) {
+  auto slice = [this](std::size_t b) {
     const std::size_t o = b * kLanes;
-    const VoiceSlices slices{
+    return VoiceSlices{
         std::span<const std::uint8_t, kLanes>(key_.data() + o, kLanes),
         std::span<const std::uint8_t, kLanes>(gate_.data() + o, kLanes),
         std::span<const float, kLanes>(velocity_.data() + o, kLanes),
@@ -393,8 +393,12 @@ void Layer::render_voices(std::span<float> l, std::span<float> r, std::size_t n,
         std::span<const float, kLanes>(stack_position_.data() + o, kLanes),
         std::span<std::uint8_t, kLanes>(active_.data() + o, kLanes),
     };
-    banks_[b].render(settings_, slices, left, right);
-  }
+  };
+  static_assert(LAYER_BANKS == 4);
+  const std::array<VoiceSlices, LAYER_BANKS> slices{slice(0), slice(1), slice(2), slice(3)};
+  const std::array<Bank*, LAYER_BANKS> banks{&banks_[0], &banks_[1], &banks_[2], &banks_[3]};
+  // The four banks go through together: their filters' serial chains overlap.
+  Bank::render_group(banks, settings_, slices, left, right);
 }
 
 }  // namespace korvo

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <type_traits>
+#include <utility>
 
 namespace korvo {
 
@@ -496,10 +498,16 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
   BlockSettings s = settings;
   sanitize(s);
   Frame f;
+  if (prepare(f, s, voices, std::min(left.size(), right.size()))) {
+    render_frames(f, s, voices, left.data(), right.data(), f.n);
+  }
+}
+
+bool Bank::prepare(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t samples) noexcept {
   f.factor = s.factor;
   f.fs_os = s.oversampled_rate;
   f.sr = f.fs_os / static_cast<float>(s.factor);
-  f.n = std::min(left.size(), right.size()) / s.factor;
+  f.n = samples / s.factor;
   const float nf = static_cast<float>(f.n);
   const float sr = f.sr;
   const bool fm_mode = s.cross_mod == CrossMod::FM;
@@ -530,7 +538,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
     for (int l = 0; l < kLanes; ++l) {
       if (lane_time_[l] < f.delay_fade) lane_time_[l] = minf(lane_time_[l] + dt, f.delay_fade);
     }
-    return;
+    return false;
   }
 
   // 4. Glide.
@@ -769,7 +777,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
 
   // 16.
   f.level_step = 1.0f / (0.008f * sr);
-  if (f.n == 0) return;
+  if (f.n == 0) return false;
 
   // A filter state that went non-finite is cleared before it can spread.
   for (int l = 0; l < kLanes; ++l) {
@@ -785,7 +793,7 @@ void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std:
     }
   }
 
-  render_frames(f, s, voices, left.data(), right.data(), f.n);
+  return true;
 }
 
 void Bank::control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& voices) noexcept {
@@ -1053,6 +1061,35 @@ void Bank::render_frames(Frame& f, const BlockSettings& s, const VoiceSlices& vo
       step_ramps();
       frame_tail(f, voices, frame_time);
       ++i;
+    }
+  }
+}
+
+void Bank::render_group(std::span<Bank* const> banks, const BlockSettings& settings,
+                        std::span<const VoiceSlices> voices, std::span<float> left, std::span<float> right) noexcept {
+  if (settings.factor == 0) mosswork::fatal("oversampling factor 0");
+  if (voices.size() < banks.size()) mosswork::fatal("render_group: fewer voice slices than banks");
+  BlockSettings s = settings;
+  sanitize(s);
+  const std::size_t samples = std::min(left.size(), right.size());
+  constexpr std::size_t kGroup = 4;
+  for (std::size_t first = 0; first < banks.size(); first += kGroup) {
+    std::array<Frame, kGroup> frames;
+    std::array<Bank*, kGroup> live{};
+    std::array<const VoiceSlices*, kGroup> live_voices{};
+    int count = 0;
+    // Each bank's state is its own and each adds into the buffers in bank order, sample by
+    // sample, so preparing them all first and interleaving their runs leaves every sum as it was.
+    for (std::size_t b = first; b < std::min(banks.size(), first + kGroup); ++b) {
+      Frame& f = frames[static_cast<std::size_t>(count)];
+      if (banks[b]->prepare(f, s, voices[b], samples)) {
+        live[static_cast<std::size_t>(count)] = banks[b];
+        live_voices[static_cast<std::size_t>(count)] = &voices[b];
+        ++count;
+      }
+    }
+    if (count > 0) {
+      render_frames_group(live.data(), frames.data(), live_voices.data(), count, s, left.data(), right.data());
     }
   }
 }
@@ -1387,6 +1424,67 @@ template <int Tap>
   return (u - splat(2.0f) * y0) + splat(2.0f) * y1;
 }
 
+// Runs fn(integral_constant<0>) .. fn(integral_constant<N - 1>) in order, unrolled.
+template <std::size_t N, class Fn>
+[[gnu::always_inline]] inline void unrolled(Fn&& fn) noexcept {
+  [&]<std::size_t... B>(std::index_sequence<B...>) {
+    (fn(std::integral_constant<std::size_t, B>{}), ...);
+  }(std::make_index_sequence<N>{});
+}
+
+// One sample of G lane groups, stage by stage across the groups so that their independent
+// chains sit side by side in the instruction stream; each group's arithmetic is that of
+// ladder_sample.
+template <int Tap, std::size_t G>
+[[gnu::always_inline]] inline void ladder_sample_n(LadderGroup* st, const F4* x, const F4* Gc, const F4* one_minus_g,
+                                                   const F4* k, const F4* D, F4* out) noexcept {
+  F4 b0[G], b1[G], b2[G], b3[G], u[G], y0[G], y1[G], y2[G], y3[G];
+  unrolled<G>([&](auto i) {
+    const F4 a0 = st[i].m0 * Gc[i], a1 = st[i].m1 * Gc[i], a2 = st[i].m2 * Gc[i], a3 = st[i].m3 * Gc[i];
+    b0[i] = one_minus_g[i] * st[i].s0;
+    b1[i] = one_minus_g[i] * st[i].s1;
+    b2[i] = one_minus_g[i] * st[i].s2;
+    b3[i] = one_minus_g[i] * st[i].s3;
+    const F4 S = ((b0[i] * a1 + b1[i]) * a2 + b2[i]) * a3 + b3[i];
+    const F4 gamma = a0 * a1 * a2 * a3;
+    u[i] = (D[i] * x[i] - k[i] * S) / (splat(1.0f) + k[i] * gamma);
+  });
+  unrolled<G>([&](auto i) {
+    const Saturated t = saturate(u[i]);
+    y0[i] = Gc[i] * t.value + b0[i];
+    st[i].s0 = splat(2.0f) * y0[i] - st[i].s0;
+    st[i].m0 = t.slope;
+  });
+  unrolled<G>([&](auto i) {
+    const Saturated t = saturate(y0[i]);
+    y1[i] = Gc[i] * t.value + b1[i];
+    st[i].s1 = splat(2.0f) * y1[i] - st[i].s1;
+    st[i].m1 = t.slope;
+  });
+  unrolled<G>([&](auto i) {
+    const Saturated t = saturate(y1[i]);
+    y2[i] = Gc[i] * t.value + b2[i];
+    st[i].s2 = splat(2.0f) * y2[i] - st[i].s2;
+    st[i].m2 = t.slope;
+  });
+  unrolled<G>([&](auto i) {
+    const Saturated t = saturate(y2[i]);
+    y3[i] = Gc[i] * t.value + b3[i];
+    st[i].s3 = splat(2.0f) * y3[i] - st[i].s3;
+    st[i].m3 = t.slope;
+  });
+  unrolled<G>([&](auto i) {
+    if constexpr (Tap == kLp24) out[i] = y3[i];
+    else if constexpr (Tap == kLp12) out[i] = y1[i];
+    else if constexpr (Tap == kHp24)
+      out[i] = (((u[i] - splat(4.0f) * y0[i]) + splat(6.0f) * y1[i]) - splat(4.0f) * y2[i]) + y3[i];
+    else if constexpr (Tap == kHp12) out[i] = (u[i] - splat(2.0f) * y0[i]) + y1[i];
+    else if constexpr (Tap == kBp24) out[i] = (splat(4.0f) * y1[i] - splat(8.0f) * y2[i]) + splat(4.0f) * y3[i];
+    else if constexpr (Tap == kBp12) out[i] = splat(2.0f) * y0[i] - splat(2.0f) * y1[i];
+    else out[i] = (u[i] - splat(2.0f) * y0[i]) + splat(2.0f) * y1[i];
+  });
+}
+
 struct LadderRun {
   std::array<Lanes, 4>* state;  // [stage][lane]
   std::array<Lanes, 4>* slope;  // [stage][lane]
@@ -1449,7 +1547,140 @@ void ladder_loop(const LadderRun& r, const float* in, float* out, std::size_t fr
   store_group(hi, 4);
 }
 
+// The filter runs of NB banks, one after another within each sample so that their independent
+// chains overlap; each bank's arithmetic and ramps are exactly those of ladder_loop with `ramp`.
+template <int Tap, std::size_t NB>
+void ladder_loop_group(const LadderRun* r, float* const* buf, std::size_t frames, std::size_t per_frame) noexcept {
+  constexpr std::size_t G = 2 * NB;  // group 2b: lanes 0-3 of bank b; 2b + 1: lanes 4-7
+  LadderGroup st[G];
+  F4 g[G], k[G], d[G], omg[G], x[G], y[G];
+  unrolled<G>([&](auto i) {
+    const LadderRun& rr = r[i / 2];
+    const int at = static_cast<int>(i % 2) * 4;
+    st[i].s0 = lanes::load(&(*rr.state)[0][at]);
+    st[i].s1 = lanes::load(&(*rr.state)[1][at]);
+    st[i].s2 = lanes::load(&(*rr.state)[2][at]);
+    st[i].s3 = lanes::load(&(*rr.state)[3][at]);
+    st[i].m0 = lanes::load(&(*rr.slope)[0][at]);
+    st[i].m1 = lanes::load(&(*rr.slope)[1][at]);
+    st[i].m2 = lanes::load(&(*rr.slope)[2][at]);
+    st[i].m3 = lanes::load(&(*rr.slope)[3][at]);
+  });
+  for (std::size_t fr = 0; fr < frames; ++fr) {
+    unrolled<G>([&](auto i) {
+      const LadderRun& rr = r[i / 2];
+      const int at = static_cast<int>(i % 2) * 4;
+      g[i] = lanes::load(&rr.g->current[at]);
+      k[i] = lanes::load(&rr.k->current[at]);
+      d[i] = lanes::load(&rr.drive->current[at]);
+      omg[i] = splat(1.0f) - g[i];
+    });
+    for (std::size_t j = 0; j < per_frame; ++j) {
+      const std::size_t at = (fr * per_frame + j) * kLanes;
+      unrolled<G>([&](auto i) { x[i] = lanes::load(buf[i / 2] + at + (i % 2) * 4); });
+      ladder_sample_n<Tap, G>(st, x, g, omg, k, d, y);
+      unrolled<G>([&](auto i) { lanes::store(buf[i / 2] + at + (i % 2) * 4, y[i]); });
+    }
+    unrolled<NB>([&](auto b) {
+      for (Ramp* rp : {r[b].g, r[b].k, r[b].drive}) {
+        for (int q = 0; q < kLanes; q += 4) {
+          lanes::store(&rp->current[q], lanes::load(&rp->current[q]) + lanes::load(&rp->step[q]));
+        }
+      }
+    });
+  }
+  unrolled<G>([&](auto i) {
+    const LadderRun& rr = r[i / 2];
+    const int at = static_cast<int>(i % 2) * 4;
+    lanes::store(&(*rr.state)[0][at], st[i].s0);
+    lanes::store(&(*rr.state)[1][at], st[i].s1);
+    lanes::store(&(*rr.state)[2][at], st[i].s2);
+    lanes::store(&(*rr.state)[3][at], st[i].s3);
+    lanes::store(&(*rr.slope)[0][at], st[i].m0);
+    lanes::store(&(*rr.slope)[1][at], st[i].m1);
+    lanes::store(&(*rr.slope)[2][at], st[i].m2);
+    lanes::store(&(*rr.slope)[3][at], st[i].m3);
+  });
+}
+
+template <int Tap>
+void ladder_group(const LadderRun* r, float* const* buf, std::size_t count, std::size_t frames,
+                  std::size_t per_frame) noexcept {
+  switch (count) {
+    case 1: return ladder_loop_group<Tap, 1>(r, buf, frames, per_frame);
+    case 2: return ladder_loop_group<Tap, 2>(r, buf, frames, per_frame);
+    case 3: return ladder_loop_group<Tap, 3>(r, buf, frames, per_frame);
+    default: return ladder_loop_group<Tap, 4>(r, buf, frames, per_frame);
+  }
+}
+
 }  // namespace
+
+void Bank::render_frames_group(Bank* const* banks, Frame* frames, const VoiceSlices* const* voices, int count,
+                               const BlockSettings& s, float* left, float* right) noexcept {
+  const std::size_t factor = frames[0].factor;
+  const std::size_t n = frames[0].n;
+  bool together = factor * kRefreshFrames <= kRunSamples && count > 1;
+  for (int b = 1; b < count; ++b) {
+    together = together && banks[b]->filter_mode_ == banks[0]->filter_mode_ &&
+               banks[b]->slope24_ == banks[0]->slope24_ && frames[b].factor == factor && frames[b].n == n;
+  }
+  if (!together) {
+    for (int b = 0; b < count; ++b) banks[b]->render_frames(frames[b], s, *voices[b], left, right, frames[b].n);
+    return;
+  }
+  constexpr std::size_t kGroup = 4;
+  alignas(16) std::array<std::array<float, kRunSamples * kLanes>, kGroup> runs;
+  alignas(16) std::array<float, kRefreshFrames * kLanes> amps;
+  std::array<float*, kGroup> buf{};
+  std::array<LadderRun, kGroup> ladders{};
+  const auto nb = static_cast<std::size_t>(count);
+  for (std::size_t b = 0; b < nb; ++b) {
+    Bank& k = *banks[b];
+    buf[b] = runs[b].data();
+    ladders[b] = LadderRun{&k.ladder_state_, &k.shaper_state_, &k.filter_g_, &k.filter_k_, &k.filter_drive_};
+  }
+  const bool slope24 = banks[0]->slope24_ != 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t run_frames = std::min(kRefreshFrames - i % kRefreshFrames, n - i);
+    const std::size_t run_count = run_frames * factor;
+    for (std::size_t b = 0; b < nb; ++b) {
+      Frame& f = frames[b];
+      if (i % kRefreshFrames == 0 && f.any_refresh) banks[b]->control_refresh(f, s, *voices[b]);
+      banks[b]->sources_run(f, s, buf[b], run_count);
+    }
+    switch (banks[0]->filter_mode_) {
+      case 0:
+        slope24 ? ladder_group<kLp24>(ladders.data(), buf.data(), nb, run_frames, factor)
+                : ladder_group<kLp12>(ladders.data(), buf.data(), nb, run_frames, factor);
+        break;
+      case 1:
+        slope24 ? ladder_group<kHp24>(ladders.data(), buf.data(), nb, run_frames, factor)
+                : ladder_group<kHp12>(ladders.data(), buf.data(), nb, run_frames, factor);
+        break;
+      case 2:
+        slope24 ? ladder_group<kBp24>(ladders.data(), buf.data(), nb, run_frames, factor)
+                : ladder_group<kBp12>(ladders.data(), buf.data(), nb, run_frames, factor);
+        break;
+      default:
+        ladder_group<kNotch>(ladders.data(), buf.data(), nb, run_frames, factor);
+        break;
+    }
+    for (std::size_t b = 0; b < nb; ++b) {
+      Bank& k = *banks[b];
+      Frame& f = frames[b];
+      const float frame_time = 1.0f / f.sr;
+      for (std::size_t q = 0; q < run_frames; ++q) {
+        k.frame_amps(f, s, *voices[b], i + q);
+        std::copy(f.amp.begin(), f.amp.end(), amps.begin() + static_cast<std::ptrdiff_t>(q * kLanes));
+        k.frame_tail(f, *voices[b], frame_time);
+      }
+      k.mix_down(f, buf[b], amps.data(), factor, left + i * factor, right + i * factor, run_count);
+    }
+    i += run_frames;
+  }
+}
 
 void Bank::ladder_run(const float* mix, float* y, std::size_t frames, std::size_t per_frame, bool ramp) noexcept {
   const LadderRun r{&ladder_state_, &shaper_state_, &filter_g_, &filter_k_, &filter_drive_};

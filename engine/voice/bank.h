@@ -113,6 +113,13 @@ class Bank {
   void render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
               std::span<float> right) noexcept;
 
+  // Renders several banks with the same settings into the same buffers, bit for bit as render()
+  // on each in turn would; the filter runs of up to four banks go through together, so their
+  // serial per-sample chains overlap. voices[i] belongs to banks[i].
+  static void render_group(std::span<Bank* const> banks, const BlockSettings& settings,
+                           std::span<const VoiceSlices> voices, std::span<float> left,
+                           std::span<float> right) noexcept;
+
   // The twelve modulation sources of a lane at the start of the block.
   ModSources mod_sources(const BlockSettings& settings, const VoiceSlices& voices, const Lanes& lfo1_out,
                          std::size_t lane) const noexcept;
@@ -131,6 +138,9 @@ class Bank {
  private:
   struct Frame;  // per-call working values of the per-frame render
 
+  bool prepare(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t samples) noexcept;
+  static void render_frames_group(Bank* const* banks, Frame* frames, const VoiceSlices* const* voices, int count,
+                                  const BlockSettings& s, float* left, float* right) noexcept;
   void refresh_envelopes(std::size_t lane) noexcept;
   void control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& voices) noexcept;
   void sine_character(PolyOscillator& osc, std::size_t lane, bool fm, float fs_os) noexcept;
