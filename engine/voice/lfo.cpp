@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tarvik-dsp/xorshift.h"
+
 namespace korvo {
 
 void LfoState::advance(float frames) noexcept {
@@ -9,12 +11,7 @@ void LfoState::advance(float frames) noexcept {
   if (!(p < 1.0f)) {
     p = p - std::floor(p);
     if (!(p >= 0.0f && p < 1.0f)) p = 0.0f;
-    std::uint64_t x = rng;
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    rng = x;
-    held = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(x)) * 0x1p-63);
+    held = tarvik::dsp::signed_unit(tarvik::dsp::xorshift64_step(rng));
   }
   phase = p;
 }
