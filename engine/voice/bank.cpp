@@ -1390,40 +1390,6 @@ struct LadderGroup {
 // Output taps: LP, HP and BP with slope 24 or 12, and Notch.
 enum LadderTap { kLp24, kLp12, kHp24, kHp12, kBp24, kBp12, kNotch };
 
-// One sample of one lane group; returns the tap's output.
-template <int Tap>
-[[gnu::always_inline]] inline F4 ladder_sample(LadderGroup& st, F4 x, F4 G, F4 one_minus_g, F4 k, F4 D) noexcept {
-  const F4 a0 = st.m0 * G, a1 = st.m1 * G, a2 = st.m2 * G, a3 = st.m3 * G;
-  const F4 b0 = one_minus_g * st.s0, b1 = one_minus_g * st.s1, b2 = one_minus_g * st.s2,
-           b3 = one_minus_g * st.s3;
-  const F4 S = ((b0 * a1 + b1) * a2 + b2) * a3 + b3;
-  const F4 gamma = a0 * a1 * a2 * a3;
-  const F4 u = (D * x - k * S) / (splat(1.0f) + k * gamma);
-  Saturated t = saturate(u);
-  const F4 y0 = G * t.value + b0;
-  st.s0 = splat(2.0f) * y0 - st.s0;
-  st.m0 = t.slope;
-  t = saturate(y0);
-  const F4 y1 = G * t.value + b1;
-  st.s1 = splat(2.0f) * y1 - st.s1;
-  st.m1 = t.slope;
-  t = saturate(y1);
-  const F4 y2 = G * t.value + b2;
-  st.s2 = splat(2.0f) * y2 - st.s2;
-  st.m2 = t.slope;
-  t = saturate(y2);
-  const F4 y3 = G * t.value + b3;
-  st.s3 = splat(2.0f) * y3 - st.s3;
-  st.m3 = t.slope;
-  if constexpr (Tap == kLp24) return y3;
-  if constexpr (Tap == kLp12) return y1;
-  if constexpr (Tap == kHp24) return (((u - splat(4.0f) * y0) + splat(6.0f) * y1) - splat(4.0f) * y2) + y3;
-  if constexpr (Tap == kHp12) return (u - splat(2.0f) * y0) + y1;
-  if constexpr (Tap == kBp24) return (splat(4.0f) * y1 - splat(8.0f) * y2) + splat(4.0f) * y3;
-  if constexpr (Tap == kBp12) return splat(2.0f) * y0 - splat(2.0f) * y1;
-  return (u - splat(2.0f) * y0) + splat(2.0f) * y1;
-}
-
 // Runs fn(integral_constant<0>) .. fn(integral_constant<N - 1>) in order, unrolled.
 template <std::size_t N, class Fn>
 [[gnu::always_inline]] inline void unrolled(Fn&& fn) noexcept {
@@ -1483,6 +1449,14 @@ template <int Tap, std::size_t G>
     else if constexpr (Tap == kBp12) out[i] = splat(2.0f) * y0[i] - splat(2.0f) * y1[i];
     else out[i] = (u[i] - splat(2.0f) * y0[i]) + splat(2.0f) * y1[i];
   });
+}
+
+// One sample of one lane group; returns the tap's output.
+template <int Tap>
+[[gnu::always_inline]] inline F4 ladder_sample(LadderGroup& st, F4 x, F4 G, F4 one_minus_g, F4 k, F4 D) noexcept {
+  F4 out;
+  ladder_sample_n<Tap, 1>(&st, &x, &G, &one_minus_g, &k, &D, &out);
+  return out;
 }
 
 struct LadderRun {
