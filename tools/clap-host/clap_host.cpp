@@ -3,52 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "support/utf8.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace mosswork::clap_host {
 
 // ---- Module ---------------------------------------------------------------------------------
 
 std::expected<std::unique_ptr<Module>, std::string> Module::load(const std::string& path) {
-#if defined(_WIN32)
-  const std::u16string wide = utf8::to_utf16(path);
-  HMODULE handle = LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
-  if (handle == nullptr) return std::unexpected("cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
-  auto* entry = reinterpret_cast<const clap_plugin_entry_t*>(
-      reinterpret_cast<void*>(GetProcAddress(handle, "clap_entry")));
-  if (entry == nullptr) {
-    FreeLibrary(handle);
-    return std::unexpected(path + " has no clap_entry export");
-  }
-  return std::unique_ptr<Module>(new Module(handle, entry, path));
-#else
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* error = dlerror();
-    return std::unexpected("cannot load " + path + ": " + (error != nullptr ? error : "unknown error"));
-  }
-  auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(handle, "clap_entry"));
-  if (entry == nullptr) {
-    dlclose(handle);
-    return std::unexpected(path + " has no clap_entry export");
-  }
-  return std::unique_ptr<Module>(new Module(handle, entry, path));
-#endif
+  auto library = SharedLibrary::open(path);
+  if (!library) return std::unexpected(library.error());
+  const auto* entry = static_cast<const clap_plugin_entry_t*>(library->symbol("clap_entry"));
+  if (entry == nullptr) return std::unexpected(path + " has no clap_entry export");
+  return std::unique_ptr<Module>(new Module(std::move(*library), entry, path));
 }
 
-Module::~Module() {
-#if defined(_WIN32)
-  FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-  dlclose(handle_);
-#endif
-}
+Module::~Module() = default;
 
 // ---- Host -----------------------------------------------------------------------------------
 

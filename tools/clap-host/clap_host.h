@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clap-abi/clap/clap.h"
+#include "tools/shared-library/shared_library.h"
 
 namespace mosswork::clap_host {
 
@@ -37,9 +38,9 @@ class Module {
   }
 
  private:
-  Module(void* handle, const clap_plugin_entry_t* entry, std::string path)
-      : handle_(handle), entry_(entry), path_(std::move(path)) {}
-  void* handle_;
+  Module(SharedLibrary library, const clap_plugin_entry_t* entry, std::string path)
+      : library_(std::move(library)), entry_(entry), path_(std::move(path)) {}
+  SharedLibrary library_;
   const clap_plugin_entry_t* entry_;
   std::string path_;
 };

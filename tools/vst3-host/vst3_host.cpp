@@ -1,41 +1,8 @@
 #include "tools/vst3-host/vst3_host.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
-#include "support/utf8.h"
-
 namespace mosswork::vst3::host {
 
 namespace {
-
-void* open_library(const std::string& path) {
-#if defined(_WIN32)
-  const std::u16string wide = utf8::to_utf16(path);
-  return LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
-#else
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-void* find_symbol(void* library, const char* name) {
-#if defined(_WIN32)
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-#else
-  return dlsym(library, name);
-#endif
-}
-
-void close_library(void* library) {
-#if defined(_WIN32)
-  FreeLibrary(static_cast<HMODULE>(library));
-#else
-  dlclose(library);
-#endif
-}
 
 template <typename I>
 I* query(FUnknown* object, const Uid& id) {
@@ -61,13 +28,14 @@ std::string bundle_binary(const std::string& bundle_path) {
 
 std::expected<std::unique_ptr<Module>, std::string> Module::load(const std::string& path) {
   std::unique_ptr<Module> module(new Module());
-  module->library_ = open_library(path);
-  if (module->library_ == nullptr) return std::unexpected("could not load " + path);
+  auto library = SharedLibrary::open(path);
+  if (!library) return std::unexpected(library.error());
+  module->library_ = std::move(*library);
   using InitFn = bool (*)();
   using FactoryFn = IPluginFactory* (*)();
-  const auto init = reinterpret_cast<InitFn>(find_symbol(module->library_, "InitDll"));
-  module->exit_dll_ = reinterpret_cast<InitFn>(find_symbol(module->library_, "ExitDll"));
-  const auto get_factory = reinterpret_cast<FactoryFn>(find_symbol(module->library_, "GetPluginFactory"));
+  const auto init = reinterpret_cast<InitFn>(module->library_->symbol("InitDll"));
+  module->exit_dll_ = reinterpret_cast<InitFn>(module->library_->symbol("ExitDll"));
+  const auto get_factory = reinterpret_cast<FactoryFn>(module->library_->symbol("GetPluginFactory"));
   if (init == nullptr || module->exit_dll_ == nullptr || get_factory == nullptr) {
     module->exit_dll_ = nullptr;
     return std::unexpected("the module lacks InitDll, ExitDll or GetPluginFactory");
@@ -87,7 +55,6 @@ std::expected<std::unique_ptr<Module>, std::string> Module::load(const std::stri
 Module::~Module() {
   if (factory_ != nullptr) factory_->release();
   if (exit_dll_ != nullptr) exit_dll_();
-  if (library_ != nullptr) close_library(library_);
 }
 
 std::expected<std::unique_ptr<Instance>, std::string> Instance::create(const Module& module, int32 class_index) {

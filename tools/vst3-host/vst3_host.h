@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "clap-vst3/vst3/controller.h"
 #include "clap-vst3/vst3/factory.h"
 #include "clap-vst3/vst3/processor.h"
+#include "tools/shared-library/shared_library.h"
 
 namespace mosswork::vst3::host {
 
@@ -32,7 +34,7 @@ class Module {
 
  private:
   Module() = default;
-  void* library_ = nullptr;
+  std::optional<SharedLibrary> library_;
   bool (*exit_dll_)() = nullptr;
   IPluginFactory3* factory_ = nullptr;
 };
