@@ -1,5 +1,12 @@
 # Shared build settings and the helpers every component uses.
 
+# Compiler cache when present: rebuilds across build folders and checkouts reuse object files.
+find_program(KORVO_CCACHE ccache)
+if(KORVO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KORVO_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KORVO_CCACHE})
+endif()
+
 # Flags and include roots every korvo target gets.
 add_library(korvo_options INTERFACE)
 target_include_directories(korvo_options INTERFACE
