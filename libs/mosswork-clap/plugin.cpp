@@ -747,7 +747,7 @@ std::optional<std::filesystem::path> read_appdata() {
 }
 
 EditorState build_editor(std::unique_ptr<GuiBridge> bridge) {
-  Faceplate faceplate{1060.0f, 586.0f, {PageGroup{"main", 3, DesignRect{10.0f, 88.0f, 1040.0f, 488.0f}}}};
+  Faceplate faceplate{1060.0f, 586.0f, {PageGroup{"main", std::vector<SkinFrame>(3), DesignRect{10.0f, 88.0f, 1040.0f, 488.0f}}}};
   return EditorState(table(), std::move(faceplate), std::move(bridge));
 }
 

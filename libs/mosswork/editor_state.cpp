@@ -128,7 +128,7 @@ void EditorState::restore_state_keys(std::span<const EditorKey> keys) {
 }
 
 bool EditorState::set_page(std::size_t group, std::uint16_t page) {
-  if (group >= faceplate_.page_groups.size() || page >= faceplate_.page_groups[group].page_count) return false;
+  if (group >= faceplate_.page_groups.size() || page >= faceplate_.page_groups[group].page_count()) return false;
   if (pages_[group] != page) {
     pages_[group] = page;
     bridge_->send(EditMessage::setting(static_cast<std::uint16_t>(group), page));

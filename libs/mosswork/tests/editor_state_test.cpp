@@ -24,7 +24,8 @@ std::vector<ParamSpec> small_table() {
 }
 
 Faceplate two_groups() {
-  return Faceplate{1060.0f, 586.0f, {{"main", 3, {10, 88, 1040, 488}}, {"side", 2, {}}}};
+  return Faceplate{1060.0f, 586.0f,
+                   {{"main", std::vector<SkinFrame>(3), {10, 88, 1040, 488}}, {"side", std::vector<SkinFrame>(2), {}}}};
 }
 
 struct Fixture {
