@@ -1,0 +1,51 @@
+#include "mosswork-host-native/testing/win32_fixtures.h"
+
+namespace mosswork::win32::testing {
+namespace {
+
+const wchar_t* test_class() {
+  static const wchar_t* name = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = L"KorvoTestTopLevel";
+    RegisterClassW(&wc);
+    return L"KorvoTestTopLevel";
+  }();
+  return name;
+}
+
+}  // namespace
+
+TopLevelWindow::TopLevelWindow(int x, int y, int width, int height) {
+  window_ = CreateWindowExW(0, test_class(), L"test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, width,
+                            height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  pump_for(std::chrono::milliseconds(20));
+}
+
+TopLevelWindow::~TopLevelWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  return true;
+}
+
+void pump_for(std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  pump_until([&] { return std::chrono::steady_clock::now() >= end; }, span + std::chrono::milliseconds(1));
+}
+
+}  // namespace mosswork::win32::testing

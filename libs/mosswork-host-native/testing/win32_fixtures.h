@@ -1,0 +1,32 @@
+#pragma once
+
+// Small helpers for tests of Win32 window code: a plain top-level window and a
+// message pump.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+
+namespace mosswork::win32::testing {
+
+// A visible top-level window with the default procedure; destroyed with the object.
+class TopLevelWindow {
+ public:
+  TopLevelWindow(int x, int y, int width, int height);
+  ~TopLevelWindow();
+  TopLevelWindow(const TopLevelWindow&) = delete;
+  TopLevelWindow& operator=(const TopLevelWindow&) = delete;
+  HWND handle() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// Dispatches this thread's messages until `done` holds or `limit` passes; answers `done()`.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
+
+// Dispatches this thread's messages for `span`.
+void pump_for(std::chrono::milliseconds span);
+
+}  // namespace mosswork::win32::testing

@@ -1,0 +1,16 @@
+#pragma once
+
+// Window scale: a window's DPI over 96.
+
+#include <windows.h>
+
+namespace mosswork::win32 {
+
+// The window's DPI / 96: the per-window DPI where the system reports it
+// (Windows 10 and later), otherwise the screen's logical DPI.
+double window_scale(HWND window);
+
+// The scale a DPI value stands for (DPI / 96; 1 for a value of 0).
+constexpr double scale_of_dpi(unsigned dpi) { return dpi == 0 ? 1.0 : dpi / 96.0; }
+
+}  // namespace mosswork::win32
