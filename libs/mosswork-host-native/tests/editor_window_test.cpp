@@ -1,0 +1,193 @@
+#include "mosswork-host-native/editor_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "mosswork-host-native/headless/headless_shell.h"
+
+namespace mosswork {
+namespace {
+
+using headless::HeadlessShell;
+using headless::HeadlessWindow;
+
+// A view that paints its damage in one colour and records what the window asks of it.
+struct Record {
+  float scale = 0.0f;
+  std::vector<double> ticks;
+  std::vector<InputEvent> inputs;
+  int cancels = 0;
+  bool overlay_takes_keys = false;
+  std::vector<PixelRect> pending;  // damage the next paint renders
+  std::string label;
+};
+
+class RecordingView final : public HostedView {
+ public:
+  RecordingView(Record& r, float w, float h) : r_(r), w_(w), h_(h) {}
+  void set_scale(float s) override { r_.scale = s; }
+  std::pair<std::uint32_t, std::uint32_t> frame_size() const override {
+    return {static_cast<std::uint32_t>(std::max(1.0f, std::round(w_ * r_.scale))),
+            static_cast<std::uint32_t>(std::max(1.0f, std::round(h_ * r_.scale)))};
+  }
+  bool has_damage() const override { return !r_.pending.empty(); }
+  std::vector<PixelRect> paint(raster::PixmapMut frame) override {
+    frame.fill(raster::Color::from_rgba8(40, 80, 120, 255));
+    return std::exchange(r_.pending, {});
+  }
+  void tick(double now) override { r_.ticks.push_back(now); }
+  void on_input(const InputEvent& input, double) override {
+    r_.inputs.push_back(input);
+    if (std::holds_alternative<input::Press>(input)) r_.pending.push_back({1, 2, 3, 4});
+  }
+  CursorKind cursor_at() const override { return r_.inputs.empty() ? CursorKind::arrow : CursorKind::hand; }
+  bool overlay_accepts_key() const override { return r_.overlay_takes_keys; }
+  void cancel_pointer() override { ++r_.cancels; }
+  void set_corner_label(std::string_view text) override {
+    r_.label = text;
+    r_.pending.push_back({0, 0, 10, 5});
+  }
+
+ private:
+  Record& r_;
+  float w_, h_;
+};
+
+struct EditorWindowFixture : ::testing::Test {
+  HeadlessShell shell{1.5};
+  Record record;
+  WindowOptions options{"korvo-7b", 100.0f, 60.0f, 1.25f, false, true};
+
+  EditorWindow open() {
+    auto window = EditorWindow::open(shell, {NativeHandle::Kind::headless, 1}, options, [&](const ViewContext&) {
+      return std::expected<std::unique_ptr<HostedView>, std::string>(
+          std::make_unique<RecordingView>(record, options.design_width, options.design_height));
+    });
+    EXPECT_TRUE(window.has_value());
+    return std::move(*window);
+  }
+  HeadlessWindow& screen() { return *shell.last_window(); }
+};
+
+TEST_F(EditorWindowFixture, OpensAtZoomTimesScaleAndPresentsTheWholeFrameOnce) {
+  EditorWindow window = open();
+  EXPECT_FLOAT_EQ(record.scale, 1.875f);
+  EXPECT_EQ(screen().info().physical_width, 188u);  // 100 × 1.25 logical at scale 1.5
+  ASSERT_EQ(screen().presents().size(), 1u);
+  EXPECT_TRUE(screen().presents()[0].whole);
+  const auto shown = screen().capture();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width(), 188u);
+  EXPECT_EQ(shown->pixel(187, 112).r, 40);
+}
+
+TEST_F(EditorWindowFixture, IdleWindowTicksEvery16MsAndPresentsNothing) {
+  EditorWindow window = open();
+  screen().clear_presents();
+  screen().advance(500.0);
+  EXPECT_TRUE(screen().presents().empty());
+  ASSERT_GE(record.ticks.size(), 30u);
+  for (std::size_t i = 1; i < record.ticks.size(); ++i) EXPECT_NEAR(record.ticks[i] - record.ticks[i - 1], 16.0, 0.5);
+}
+
+TEST_F(EditorWindowFixture, HostTicksAndWindowTicksNeverCloserThan8Ms) {
+  EditorWindow window = open();
+  for (int i = 0; i < 40; ++i) {
+    screen().advance(5.0);
+    window.host_tick();
+  }
+  ASSERT_GE(record.ticks.size(), 10u);
+  for (std::size_t i = 1; i < record.ticks.size(); ++i) EXPECT_GE(record.ticks[i] - record.ticks[i - 1], 8.0);
+}
+
+TEST_F(EditorWindowFixture, InputDamagePresentsOnlyTheDamageAndSetsTheCursor) {
+  EditorWindow window = open();
+  screen().clear_presents();
+  screen().feed(shell::PointerMoved{{30.0, 15.0}, {}});
+  screen().feed(shell::ButtonPressed{});
+  screen().advance(20.0);
+  ASSERT_EQ(screen().presents().size(), 1u);
+  EXPECT_EQ(screen().presents()[0].rects, (std::vector<PixelRect>{PixelRect{1, 2, 3, 4}}));
+  EXPECT_EQ(screen().cursor(), CursorKind::hand);
+  const auto* press = std::get_if<input::Press>(&record.inputs.at(1));
+  ASSERT_NE(press, nullptr);
+  EXPECT_FLOAT_EQ(press->position.x, 16.0f);  // 30 / 1.875
+}
+
+TEST_F(EditorWindowFixture, KeysGoToTheHostUnlessAnOverlayTakesThem) {
+  EditorWindow window = open();
+  EXPECT_EQ(screen().feed(shell::KeyChanged{"a", true, {}}), EventAnswer::ignored);
+  EXPECT_TRUE(record.inputs.empty());
+  record.overlay_takes_keys = true;
+  EXPECT_EQ(screen().feed(shell::KeyChanged{"a", true, {}}), EventAnswer::captured);
+  EXPECT_EQ(record.inputs.size(), 1u);
+  EXPECT_EQ(screen().feed(shell::DragEntered{{1.0, 1.0}, {}}), EventAnswer::accept_drop_copy);
+}
+
+TEST_F(EditorWindowFixture, ZoomChangesRescaleFrameAndSurfaceTogether) {
+  EditorWindow window = open();
+  window.set_zoom(2.0f);
+  screen().advance(20.0);
+  EXPECT_FLOAT_EQ(record.scale, 3.0f);
+  EXPECT_EQ(screen().info().physical_width, 300u);
+  EXPECT_EQ(screen().capture()->width(), 300u);
+  EXPECT_TRUE(screen().presents().back().whole);
+
+  screen().clear_presents();
+  window.set_zoom(2.0f);  // the same zoom: nothing
+  screen().advance(20.0);
+  EXPECT_TRUE(screen().presents().empty());
+
+  // A size no frame can have is refused; the view keeps the old scale.
+  options.zoom_keys = true;
+  window.set_zoom(600.0f);
+  screen().advance(20.0);
+  EXPECT_FLOAT_EQ(record.scale, 3.0f);
+  EXPECT_EQ(screen().capture()->width(), 300u);
+}
+
+TEST_F(EditorWindowFixture, ZoomKeysPickAStepWhenEnabled) {
+  options.zoom_keys = true;
+  options.embedded = false;
+  EditorWindow window = open();
+  EXPECT_EQ(screen().feed(shell::KeyChanged{"3", false, {}}), EventAnswer::captured);  // a release: no zoom
+  EXPECT_FLOAT_EQ(record.scale, 1.875f);
+  screen().feed(shell::KeyChanged{"5", true, {}});
+  EXPECT_FLOAT_EQ(record.scale, 3.0f);
+}
+
+TEST_F(EditorWindowFixture, CornerLabelReachesTheViewAndPaints) {
+  EditorWindow window = open();
+  screen().clear_presents();
+  window.set_corner_label("v0.1.4 abc");
+  screen().advance(20.0);
+  EXPECT_EQ(record.label, "v0.1.4 abc");
+  ASSERT_EQ(screen().presents().size(), 1u);
+  EXPECT_EQ(screen().presents()[0].rects, (std::vector<PixelRect>{PixelRect{0, 0, 10, 5}}));
+}
+
+TEST_F(EditorWindowFixture, ClosingEndsTheDragAndStopsEverything) {
+  std::shared_ptr<HeadlessWindow> kept;
+  {
+    EditorWindow window = open();
+    kept = shell.last_window();
+    EXPECT_EQ(record.cancels, 0);
+  }
+  EXPECT_EQ(record.cancels, 1);
+  EXPECT_FALSE(kept->is_open());
+  const std::size_t ticks = record.ticks.size();
+  kept->advance(100.0);
+  EXPECT_EQ(record.ticks.size(), ticks);
+}
+
+TEST_F(EditorWindowFixture, AViewThatCannotBeBuiltFailsTheOpen) {
+  auto window = EditorWindow::open(shell, {NativeHandle::Kind::headless, 1}, options, [](const ViewContext&) {
+    return std::expected<std::unique_ptr<HostedView>, std::string>(std::unexpected("no faceplate"));
+  });
+  ASSERT_FALSE(window.has_value());
+  EXPECT_NE(window.error().find("no faceplate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mosswork
