@@ -2,7 +2,7 @@
 # exactly GetPluginFactory, InitDll and ExitDll and reaches the plug-in through
 # its CLAP entry record, linked into the same module.
 add_library(korvo7b_vst3 SHARED vst3_exports.cpp)
-target_link_libraries(korvo7b_vst3 PRIVATE korvo_options mosswork_clap clap_vst3)
+target_link_libraries(korvo7b_vst3 PRIVATE korvo_options korvo_plugin clap_vst3)
 set(korvo_vst3_bundle ${CMAKE_BINARY_DIR}/korvo-7b.vst3)
 if(WIN32)
   set(korvo_vst3_arch_dir ${korvo_vst3_bundle}/Contents/x86_64-win)

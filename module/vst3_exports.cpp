@@ -5,6 +5,7 @@
 
 #include "clap-vst3/factory.h"
 #include "mosswork-clap/entry.h"
+#include "product/plugin/description.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -43,7 +44,7 @@ std::string module_path() {
 }  // namespace
 
 KORVO_MODULE_EXPORT mosswork::vst3::IPluginFactory* KORVO_VST3_API GetPluginFactory() {
-  return mosswork::vst3::get_plugin_factory(&mosswork::plugin_entry(), module_path().c_str(),
+  return mosswork::vst3::get_plugin_factory(&mosswork::ProductEntry<korvo::product>::entry, module_path().c_str(),
                                             {kClassId, "Instrument|Synth"});
 }
 

@@ -183,7 +183,7 @@ void Engine::apply_transport(const Transport& t) noexcept {
       for (auto& layer : layers_) layer->set_tempo(tp);
     }
   }
-  sync_arp_position(t.playing, t.beats);
+  sync_arp_position(t.playing, t.beats.value_or(0.0));
 }
 
 void Engine::sync_arp_position(bool playing, double beat) noexcept {
@@ -207,9 +207,9 @@ EventSink Engine::sink(std::size_t layer) noexcept { return EventSink{layers_[la
 
 void Engine::arp_sink(void* context, const EngineEvent& e) noexcept {
   Layer& layer = *static_cast<Layer*>(context);
-  if (e.kind == EventKind::NoteOn) {
+  if (e.kind == EventKind::note_on) {
     layer.note_on(e.b1, e.b2, e.value);
-  } else if (e.kind == EventKind::NoteOff) {
+  } else if (e.kind == EventKind::note_off) {
     layer.release(e.b1, e.b2);
   }
 }
@@ -220,20 +220,20 @@ void Engine::release_key(std::size_t layer, std::uint8_t channel, std::uint8_t k
 
 void Engine::handle_event(const EngineEvent& e) noexcept {
   switch (e.kind) {
-    case EventKind::NoteOn:
+    case EventKind::note_on:
       if (e.b2 <= 127) note_on(e.b1 & 0x0F, e.b2, e.value);
       break;
-    case EventKind::NoteOff:
+    case EventKind::note_off:
       if (e.b2 <= 127) note_off(e.b1 & 0x0F, e.b2);
       break;
-    case EventKind::PitchBend: {
+    case EventKind::pitch_bend: {
       if (!mosswork::is_finite(e.value)) break;
       const float b = std::clamp(e.value, -1.0f, 1.0f);
       layers_[0]->set_bend(b);
       if (layer2_on_) layers_[1]->set_bend(b);
       break;
     }
-    case EventKind::Midi: {
+    case EventKind::midi: {
       const std::uint8_t status = e.b1 & 0xF0;
       const std::uint8_t channel = e.b1 & 0x0F;
       const std::uint8_t data1 = e.b2 & 0x7F;
@@ -255,7 +255,7 @@ void Engine::handle_event(const EngineEvent& e) noexcept {
       }
       break;
     }
-    case EventKind::None:
+    case EventKind::none:
       break;
   }
 }

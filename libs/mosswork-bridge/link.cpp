@@ -4,45 +4,6 @@
 
 namespace mosswork {
 
-namespace {
-
-clap_event_header_t header_of(std::uint16_t type, std::uint32_t size) noexcept {
-  clap_event_header_t h{};
-  h.size = size;
-  h.time = 0;
-  h.space_id = CLAP_CORE_EVENT_SPACE_ID;
-  h.type = type;
-  h.flags = 0;
-  return h;
-}
-
-// A refused push is ignored: the host's list is full and nothing can wait.
-void push(const clap_output_events_t* out, const clap_event_header_t* event) noexcept {
-  if (out != nullptr && out->try_push != nullptr) out->try_push(out, event);
-}
-
-void emit_gesture(const clap_output_events_t* out, std::uint16_t type, std::uint32_t id) noexcept {
-  clap_event_param_gesture_t ev{};
-  ev.header = header_of(type, sizeof ev);
-  ev.param_id = id;
-  push(out, &ev.header);
-}
-
-void emit_value(const clap_output_events_t* out, std::uint32_t id, float value) noexcept {
-  clap_event_param_value_t ev{};
-  ev.header = header_of(CLAP_EVENT_PARAM_VALUE, sizeof ev);
-  ev.param_id = id;
-  ev.cookie = nullptr;
-  ev.note_id = -1;
-  ev.port_index = -1;
-  ev.channel = -1;
-  ev.key = -1;
-  ev.value = static_cast<double>(value);
-  push(out, &ev.header);
-}
-
-}  // namespace
-
 Link::Link(std::unique_ptr<AudioEndpoint> audio)
     : audio_(std::move(audio)), gesture_open_(audio_ ? audio_->param_count() : 0, 0) {}
 
@@ -61,24 +22,24 @@ std::size_t Link::params(std::span<const ParamSpec> table) const noexcept {
   return std::min(gesture_open_.size(), table.size());
 }
 
-void Link::apply(const EditMessage& message, std::span<const ParamSpec> table, const clap_output_events_t* out,
+void Link::apply(const EditMessage& message, std::span<const ParamSpec> table, EditSink& out,
                  EngineSink* engine) noexcept {
   const std::size_t n = params(table);
   switch (static_cast<EditKind>(message.kind)) {
     case EditKind::value:
       if (message.index >= n) return;
       if (engine != nullptr) engine->apply_param(message.index, message.value);
-      emit_value(out, table[message.index].id, message.value);
+      out.param_value(table[message.index].id, message.value);
       return;
     case EditKind::gesture_begin:
       if (message.index >= n || gesture_open_[message.index] != 0) return;
       gesture_open_[message.index] = 1;
-      emit_gesture(out, CLAP_EVENT_PARAM_GESTURE_BEGIN, table[message.index].id);
+      out.gesture_begin(table[message.index].id);
       return;
     case EditKind::gesture_end:
       if (message.index >= n || gesture_open_[message.index] == 0) return;
       gesture_open_[message.index] = 0;
-      emit_gesture(out, CLAP_EVENT_PARAM_GESTURE_END, table[message.index].id);
+      out.gesture_end(table[message.index].id);
       return;
     case EditKind::setting: {
       const auto value = static_cast<std::uint16_t>(message.index & 0xFFFFu);
@@ -92,7 +53,7 @@ void Link::apply(const EditMessage& message, std::span<const ParamSpec> table, c
   }
 }
 
-void Link::sync(std::span<const ParamSpec> table, const clap_output_events_t* out, EngineSink* engine) noexcept {
+void Link::sync(std::span<const ParamSpec> table, EditSink& out, EngineSink* engine) noexcept {
   BridgeShared& shared = *audio_->shared_;
   ParamMirror& mirror = shared.mirror;
   EditRing& ring = shared.ring;
@@ -136,27 +97,27 @@ void Link::sync(std::span<const ParamSpec> table, const clap_output_events_t* ou
     for (std::size_t i = 0; i < n; ++i) {
       if (gesture_open_[i] == 0) continue;
       gesture_open_[i] = 0;
-      emit_gesture(out, CLAP_EVENT_PARAM_GESTURE_END, table[i].id);
+      out.gesture_end(table[i].id);
     }
   }
 }
 
-void sync_link(Link& link, std::span<const ParamSpec> table, const clap_output_events_t* out,
+void sync_link(Link& link, std::span<const ParamSpec> table, EditSink& out,
                EngineSink& engine) noexcept {
   link.sync(table, out, &engine);
 }
 
-void sync_link_inactive(Link& link, std::span<const ParamSpec> table, const clap_output_events_t* out) noexcept {
+void sync_link_inactive(Link& link, std::span<const ParamSpec> table, EditSink& out) noexcept {
   link.sync(table, out, nullptr);
 }
 
 void apply_edit(Link& link, const EditMessage& message, std::span<const ParamSpec> table,
-                const clap_output_events_t* out, EngineSink& engine) noexcept {
+                EditSink& out, EngineSink& engine) noexcept {
   link.apply(message, table, out, &engine);
 }
 
 void apply_edit_inactive(Link& link, const EditMessage& message, std::span<const ParamSpec> table,
-                         const clap_output_events_t* out) noexcept {
+                         EditSink& out) noexcept {
   link.apply(message, table, out, nullptr);
 }
 

@@ -2,9 +2,9 @@
 
 // The audio side's use of the bridge: the Link owns the audio endpoint, one
 // gesture-open flag per parameter and eight remembered setting slots, and
-// turns the editor's edits into engine calls and host output events
-// (gesture begin, value, gesture end). It lives with the instance's main
-// thread state while inactive and with the processor while active.
+// turns the editor's edits into engine calls and host edits (gesture begin,
+// value, gesture end) written to an EditSink. It lives with the instance's
+// main thread state while inactive and with the processor while active.
 
 #include <array>
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include <span>
 #include <vector>
 
-#include "clap-abi/clap/events.h"
 #include "mosswork-bridge/bridge.h"
 #include "mosswork-model/param.h"
 
@@ -29,6 +28,17 @@ class EngineSink {
   virtual void apply_param(std::uint32_t index, float value) noexcept = 0;
   // One editor setting (slot, value).
   virtual void apply_setting(std::uint16_t slot, std::uint16_t value) noexcept = 0;
+};
+
+// Where the host hears of the editor's edits, by host parameter id. The plug-in
+// glue turns these into the host's output events; a host that refuses one is
+// not told again. Same threads as EngineSink; must not allocate, lock or wait.
+class EditSink {
+ public:
+  virtual ~EditSink() = default;
+  virtual void param_value(std::uint32_t param_id, float value) noexcept = 0;
+  virtual void gesture_begin(std::uint32_t param_id) noexcept = 0;
+  virtual void gesture_end(std::uint32_t param_id) noexcept = 0;
 };
 
 inline constexpr std::size_t SETTING_SLOTS = 8;
@@ -47,12 +57,12 @@ class Link {
   bool gesture_open(std::uint32_t index) const noexcept;
 
  private:
-  friend void sync_link(Link&, std::span<const ParamSpec>, const clap_output_events_t*, EngineSink&) noexcept;
-  friend void sync_link_inactive(Link&, std::span<const ParamSpec>, const clap_output_events_t*) noexcept;
-  friend void apply_edit(Link&, const EditMessage&, std::span<const ParamSpec>, const clap_output_events_t*,
+  friend void sync_link(Link&, std::span<const ParamSpec>, EditSink&, EngineSink&) noexcept;
+  friend void sync_link_inactive(Link&, std::span<const ParamSpec>, EditSink&) noexcept;
+  friend void apply_edit(Link&, const EditMessage&, std::span<const ParamSpec>, EditSink&,
                          EngineSink&) noexcept;
   friend void apply_edit_inactive(Link&, const EditMessage&, std::span<const ParamSpec>,
-                                  const clap_output_events_t*) noexcept;
+                                  EditSink&) noexcept;
   friend void replay_settings(const Link&, EngineSink&) noexcept;
 
   struct Setting {
@@ -60,8 +70,8 @@ class Link {
     std::uint16_t value = 0;
   };
 
-  void sync(std::span<const ParamSpec> table, const clap_output_events_t* out, EngineSink* engine) noexcept;
-  void apply(const EditMessage& message, std::span<const ParamSpec> table, const clap_output_events_t* out,
+  void sync(std::span<const ParamSpec> table, EditSink& out, EngineSink* engine) noexcept;
+  void apply(const EditMessage& message, std::span<const ParamSpec> table, EditSink& out,
              EngineSink* engine) noexcept;
   std::size_t params(std::span<const ParamSpec> table) const noexcept;
 
@@ -84,24 +94,24 @@ Link new_link(std::unique_ptr<AudioEndpoint> audio);
 //     the host as a value event;
 //  5. when 3 or 4 ran: every open gesture is closed with a gesture-end event.
 // Draining before the mirror passes means the newest value always wins.
-// `table` supplies the host ids of the output events; messages whose index is
+// `table` supplies the host ids of the edits; messages whose index is
 // not below min(parameter count, table size) are ignored.
-void sync_link(Link& link, std::span<const ParamSpec> table, const clap_output_events_t* out,
+void sync_link(Link& link, std::span<const ParamSpec> table, EditSink& out,
                EngineSink& engine) noexcept;
 
 // The same on the UI thread while inactive, with no engine: the replaced pass
 // only copies values, a value message only emits its event, a setting is only
 // remembered (slots 0-7).
-void sync_link_inactive(Link& link, std::span<const ParamSpec> table, const clap_output_events_t* out) noexcept;
+void sync_link_inactive(Link& link, std::span<const ParamSpec> table, EditSink& out) noexcept;
 
 // One message: a gesture begin opens the parameter's gesture (event only when
 // it was closed), an end closes it (event only when it was open), a setting is
 // remembered (slots 0-7) and goes to the engine (any slot), a value goes to
 // the engine and the host; a preset start does nothing.
 void apply_edit(Link& link, const EditMessage& message, std::span<const ParamSpec> table,
-                const clap_output_events_t* out, EngineSink& engine) noexcept;
+                EditSink& out, EngineSink& engine) noexcept;
 void apply_edit_inactive(Link& link, const EditMessage& message, std::span<const ParamSpec> table,
-                         const clap_output_events_t* out) noexcept;
+                         EditSink& out) noexcept;
 
 // After activation: each remembered slot, 0 to 7 in order, goes to the engine.
 void replay_settings(const Link& link, EngineSink& engine) noexcept;

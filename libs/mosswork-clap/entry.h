@@ -1,23 +1,61 @@
 #pragma once
 
-// The plug-in's CLAP entry: init and deinit counted under one process-wide
-// mutex (the only lock in the plug-in) and get_factory answering only the
-// plug-in factory. The module exports a record built from these.
+// A module's CLAP entry over one product: init and deinit counted under one
+// process-wide mutex (the only lock in the plug-in) and get_factory answering
+// only the plug-in factory. The module exports ProductEntry<its product>::entry.
 
 #include <cstdint>
+#include <mutex>
 
 #include "clap-abi/clap/clap.h"
+#include "mosswork-clap/product.h"
 
 namespace mosswork {
 
-bool entry_init(const char* plugin_path);
-void entry_deinit();
-const void* entry_get_factory(const char* factory_id);
+// The entry's counted state. The factory lives in static storage so that
+// nothing a host still holds can dangle; "built" says whether the entry
+// currently offers it.
+class EntryState {
+ public:
+  bool init() noexcept;
+  void deinit() noexcept;
+  // Builds the factory when no init did; answers `factory` for the plug-in factory id only.
+  const void* get_factory(const char* factory_id, const clap_plugin_factory_t& factory) noexcept;
+  bool built() noexcept;
 
-// The entry record over the three functions above.
-const clap_plugin_entry_t& plugin_entry();
+ private:
+  std::mutex mutex_;
+  std::uint64_t count_ = 0;
+  bool built_ = false;
+};
 
-// How many inits the entry counts now (0 when the factory is not built).
-std::uint64_t entry_init_count();
+// An instance of `product` for exactly its descriptor's id, or null.
+const clap_plugin_t* create_plugin(const ProductDescription& product, const clap_host_t* host, const char* id);
+
+template <const ProductDescription& product>
+struct ProductEntry {
+  static EntryState& state() {
+    static EntryState entry_state;
+    return entry_state;
+  }
+
+  // A factory the entry has dropped answers like an empty one.
+  static constexpr clap_plugin_factory_t factory{
+      [](const clap_plugin_factory_t*) -> std::uint32_t { return state().built() ? 1 : 0; },
+      [](const clap_plugin_factory_t*, std::uint32_t index) -> const clap_plugin_descriptor_t* {
+        return index == 0 && state().built() ? &product.descriptor : nullptr;
+      },
+      [](const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t* {
+        return state().built() ? create_plugin(product, host, id) : nullptr;
+      },
+  };
+
+  static constexpr clap_plugin_entry_t entry{
+      CLAP_VERSION_INIT,
+      [](const char*) { return state().init(); },
+      [] { state().deinit(); },
+      [](const char* factory_id) { return state().get_factory(factory_id, factory); },
+  };
+};
 
 }  // namespace mosswork

@@ -31,14 +31,14 @@ struct Recorder {
   std::vector<int> ons() const {
     std::vector<int> k;
     for (const Sent& s : events) {
-      if (s.kind == EventKind::NoteOn) k.push_back(s.key);
+      if (s.kind == EventKind::note_on) k.push_back(s.key);
     }
     return k;
   }
   std::vector<double> on_beats() const {
     std::vector<double> b;
     for (const Sent& s : events) {
-      if (s.kind == EventKind::NoteOn) b.push_back(s.beat);
+      if (s.kind == EventKind::note_on) b.push_back(s.beat);
     }
     return b;
   }
@@ -125,8 +125,8 @@ TEST(Arp, SwingDelaysOddStepsAndGateSetsTheNoteLength) {
   std::vector<double> lengths;
   double last_on = 0.0;
   for (const Sent& s : rec.events) {
-    if (s.kind == EventKind::NoteOn) last_on = s.beat;
-    if (s.kind == EventKind::NoteOff) lengths.push_back(s.beat - last_on);
+    if (s.kind == EventKind::note_on) last_on = s.beat;
+    if (s.kind == EventKind::note_off) lengths.push_back(s.beat - last_on);
   }
   ASSERT_GE(lengths.size(), 2u);
   EXPECT_NEAR(lengths[0], 0.1875, dt);
@@ -141,9 +141,9 @@ TEST(Arp, FullGateTouchesTheNextNoteAndOverlapsDifferentKeys) {
   run(a, rec, 0.0, 0.3);
   // Step 1 at 0.25: the new note on comes first, then the old note's off, at the same beat.
   ASSERT_GE(rec.events.size(), 3u);
-  EXPECT_EQ(rec.events[1].kind, EventKind::NoteOn);
+  EXPECT_EQ(rec.events[1].kind, EventKind::note_on);
   EXPECT_EQ(rec.events[1].key, 64);
-  EXPECT_EQ(rec.events[2].kind, EventKind::NoteOff);
+  EXPECT_EQ(rec.events[2].kind, EventKind::note_off);
   EXPECT_EQ(rec.events[2].key, 60);
   EXPECT_DOUBLE_EQ(rec.events[1].beat, rec.events[2].beat);
 
@@ -153,8 +153,8 @@ TEST(Arp, FullGateTouchesTheNextNoteAndOverlapsDifferentKeys) {
   b.note_on(0, 60, 1.0f, 0.0, false);
   run(b, one, 0.0, 0.3);
   ASSERT_GE(one.events.size(), 3u);
-  EXPECT_EQ(one.events[1].kind, EventKind::NoteOff);
-  EXPECT_EQ(one.events[2].kind, EventKind::NoteOn);
+  EXPECT_EQ(one.events[1].kind, EventKind::note_off);
+  EXPECT_EQ(one.events[2].kind, EventKind::note_on);
 }
 
 TEST(Arp, StartsAtOnceWhenStoppedAndOnTheGridWhenPlaying) {
@@ -203,9 +203,9 @@ TEST(Arp, HostJumpReanchorsAndEndsALongNote) {
   rec.events.clear();
   run(a, rec, 0.3, 1.01);
   ASSERT_GE(rec.events.size(), 2u);
-  EXPECT_EQ(rec.events[0].kind, EventKind::NoteOff);
+  EXPECT_EQ(rec.events[0].kind, EventKind::note_off);
   EXPECT_DOUBLE_EQ(rec.events[0].beat, 0.3);
-  EXPECT_EQ(rec.events[1].kind, EventKind::NoteOn);
+  EXPECT_EQ(rec.events[1].kind, EventKind::note_on);
   EXPECT_NEAR(rec.events[1].beat, 1.0, 1.0 / 64.0);
 }
 
@@ -254,7 +254,7 @@ TEST(Arp, SwitchingOffEndsTheSoundingNoteAndForgetsTheKeys) {
   rec.events.clear();
   a.set_param(0, 0.0f, 0.05, rec.sink());
   ASSERT_EQ(rec.events.size(), 1u);
-  EXPECT_EQ(rec.events[0].kind, EventKind::NoteOff);
+  EXPECT_EQ(rec.events[0].kind, EventKind::note_off);
   EXPECT_EQ(rec.events[0].key, 60);
   EXPECT_FALSE(a.busy());
   EXPECT_EQ(a.count(), 0u);

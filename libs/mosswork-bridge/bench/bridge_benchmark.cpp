@@ -13,16 +13,14 @@ namespace {
 
 using namespace bridge_testing;
 
-class NullOutput {
+class NullOutput : public EditSink {
  public:
-  const clap_output_events_t* list() const { return &list_; }
-
- private:
-  static bool try_push(const clap_output_events_t*, const clap_event_header_t* e) {
-    benchmark::DoNotOptimize(e->type);
-    return true;
+  void param_value(std::uint32_t id, float value) noexcept override {
+    benchmark::DoNotOptimize(id);
+    benchmark::DoNotOptimize(value);
   }
-  clap_output_events_t list_{nullptr, &NullOutput::try_push};
+  void gesture_begin(std::uint32_t id) noexcept override { benchmark::DoNotOptimize(id); }
+  void gesture_end(std::uint32_t id) noexcept override { benchmark::DoNotOptimize(id); }
 };
 
 class NullEngine : public EngineSink {
@@ -46,7 +44,7 @@ void BM_SyncDrain(benchmark::State& state) {
     state.PauseTiming();
     for (std::uint32_t k = 0; k < count; ++k) ep.gui->send(EditMessage::value_edit(k % kParams, 0.5f));
     state.ResumeTiming();
-    sync_link(link, table, out.list(), engine);
+    sync_link(link, table, out, engine);
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
@@ -63,7 +61,7 @@ void BM_SyncResync(benchmark::State& state) {
     state.PauseTiming();
     for (std::uint32_t k = 0; k < 1025; ++k) ep.gui->send(EditMessage::value_edit(k % kParams, 0.5f));
     state.ResumeTiming();
-    sync_link(link, table, out.list(), engine);
+    sync_link(link, table, out, engine);
   }
 }
 BENCHMARK(BM_SyncResync);

@@ -1,15 +1,13 @@
 #pragma once
 
 // Test doubles for the bridge: a parameter table whose ids differ from the
-// indexes, a recording engine and a recording host output list.
+// indexes, a recording engine and a recording host edit sink.
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
-#include "clap-abi/clap/events.h"
 #include "mosswork-bridge/link.h"
 #include "mosswork-model/param.h"
 
@@ -63,28 +61,28 @@ class RecordingEngine : public EngineSink {
   std::size_t param_calls = 0;
 };
 
-// One recorded output event, copied from what the link pushed.
+enum class Sent : std::uint8_t { value, gesture_begin, gesture_end };
+
+// One edit the link wrote to the host.
 struct Event {
-  std::uint16_t type;
-  std::uint32_t size;
+  Sent type;
   std::uint32_t id;
-  double value;  // value events only
+  double value;  // value edits only
 };
 
-// A host output list that records into preallocated memory (so recording
-// never allocates on the audio side) and can refuse pushes.
-class RecordingOutput {
+// A host edit sink that records into preallocated memory (so recording never
+// allocates on the audio side).
+class RecordingOutput : public EditSink {
  public:
   explicit RecordingOutput(std::size_t capacity = 1 << 16) { events.reserve(capacity); }
 
-  const clap_output_events_t* list() const { return &list_; }
+  void param_value(std::uint32_t id, float value) noexcept override { record({Sent::value, id, value}); }
+  void gesture_begin(std::uint32_t id) noexcept override { record({Sent::gesture_begin, id, 0.0}); }
+  void gesture_end(std::uint32_t id) noexcept override { record({Sent::gesture_end, id, 0.0}); }
 
   std::vector<Event> events;
-  bool refuse = false;
-  std::size_t refused = 0;
-  std::size_t malformed = 0;  // header fields other than the fixed ones
 
-  std::size_t count(std::uint16_t type) const {
+  std::size_t count(Sent type) const {
     std::size_t c = 0;
     for (const Event& e : events) c += e.type == type;
     return c;
@@ -92,33 +90,9 @@ class RecordingOutput {
   void clear() { events.clear(); }
 
  private:
-  static bool try_push(const clap_output_events_t* list, const clap_event_header_t* event) {
-    auto* self = static_cast<RecordingOutput*>(list->ctx);
-    if (self->refuse) {
-      ++self->refused;
-      return false;
-    }
-    if (event->time != 0 || event->space_id != CLAP_CORE_EVENT_SPACE_ID || event->flags != 0) ++self->malformed;
-    Event e{event->type, event->size, 0, 0.0};
-    if (event->type == CLAP_EVENT_PARAM_VALUE) {
-      clap_event_param_value_t v;
-      std::memcpy(&v, event, sizeof v);
-      if (v.cookie != nullptr || v.note_id != -1 || v.port_index != -1 || v.channel != -1 || v.key != -1 ||
-          event->size != sizeof v)
-        ++self->malformed;
-      e.id = v.param_id;
-      e.value = v.value;
-    } else {
-      clap_event_param_gesture_t g;
-      std::memcpy(&g, event, sizeof g);
-      if (event->size != sizeof g) ++self->malformed;
-      e.id = g.param_id;
-    }
-    if (self->events.size() < self->events.capacity()) self->events.push_back(e);
-    return true;
+  void record(const Event& e) noexcept {
+    if (events.size() < events.capacity()) events.push_back(e);
   }
-
-  clap_output_events_t list_{this, &RecordingOutput::try_push};
 };
 
 }  // namespace mosswork::bridge_testing

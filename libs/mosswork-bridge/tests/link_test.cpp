@@ -21,13 +21,13 @@ class LinkTest : public ::testing::Test {
         gui(*endpoints.gui),
         link(new_link(std::move(endpoints.audio))) {}
 
-  void sync() { sync_link(link, table, out.list(), engine); }
+  void sync() { sync_link(link, table, out, engine); }
 
   // The last value event per parameter index.
   std::map<std::uint32_t, double> last_values() const {
     std::map<std::uint32_t, double> last;
     for (const Event& e : out.events)
-      if (e.type == CLAP_EVENT_PARAM_VALUE) last[index_of_id(e.id)] = e.value;
+      if (e.type == Sent::value) last[index_of_id(e.id)] = e.value;
     return last;
   }
 
@@ -48,16 +48,13 @@ TEST_F(LinkTest, EditsBecomeEngineCallsAndHostEventsInOrder) {
 
   ASSERT_EQ(out.events.size(), 4u);
   const std::uint32_t id = table[4].id;
-  EXPECT_EQ(out.events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-  EXPECT_EQ(out.events[0].size, 20u);
+  EXPECT_EQ(out.events[0].type, Sent::gesture_begin);
   EXPECT_EQ(out.events[0].id, id);
-  EXPECT_EQ(out.events[1].type, CLAP_EVENT_PARAM_VALUE);
-  EXPECT_EQ(out.events[1].size, 56u);
+  EXPECT_EQ(out.events[1].type, Sent::value);
   EXPECT_EQ(out.events[1].value, 0.25);
   EXPECT_EQ(out.events[2].value, 0.75);
-  EXPECT_EQ(out.events[3].type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(out.events[3].type, Sent::gesture_end);
   EXPECT_EQ(out.events[3].id, id);
-  EXPECT_EQ(out.malformed, 0u);
 
   using P = std::pair<std::uint32_t, float>;
   EXPECT_EQ(engine.params, (std::vector<P>{{4, 0.25f}, {4, 0.75f}}));
@@ -75,7 +72,7 @@ TEST_F(LinkTest, GesturesOpenOnceAndCloseOnlyWhenOpen) {
   gui.send(EditMessage::gesture_begin(9));  // already open: nothing
   sync();
   ASSERT_EQ(out.events.size(), 1u);
-  EXPECT_EQ(out.events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(out.events[0].type, Sent::gesture_begin);
   EXPECT_TRUE(link.gesture_open(9));
 
   out.clear();
@@ -83,7 +80,7 @@ TEST_F(LinkTest, GesturesOpenOnceAndCloseOnlyWhenOpen) {
   gui.send(EditMessage::gesture_end(9));
   sync();
   ASSERT_EQ(out.events.size(), 1u);
-  EXPECT_EQ(out.events[0].type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(out.events[0].type, Sent::gesture_end);
   EXPECT_TRUE(engine.params.empty());
 }
 
@@ -115,10 +112,10 @@ TEST_F(LinkTest, OverflowKeepsTheNewestValueResendsAllAndClosesGestures) {
   for (const auto& [index, value] : last) EXPECT_EQ(value, static_cast<double>(newest[index])) << index;
 
   // 1023 drained values, then every value resent, then the open gesture closed.
-  EXPECT_EQ(out.count(CLAP_EVENT_PARAM_VALUE), 1023u + kParams);
-  EXPECT_EQ(out.count(CLAP_EVENT_PARAM_GESTURE_BEGIN), 1u);
-  EXPECT_EQ(out.count(CLAP_EVENT_PARAM_GESTURE_END), 1u);
-  EXPECT_EQ(out.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(out.count(Sent::value), 1023u + kParams);
+  EXPECT_EQ(out.count(Sent::gesture_begin), 1u);
+  EXPECT_EQ(out.count(Sent::gesture_end), 1u);
+  EXPECT_EQ(out.events.back().type, Sent::gesture_end);
   EXPECT_EQ(out.events.back().id, table[7].id);
   EXPECT_FALSE(link.gesture_open(7));
 
@@ -146,8 +143,8 @@ TEST_F(LinkTest, ReplaceAllWinsOverOlderQueuedEditsWithoutHostValueEvents) {
     EXPECT_EQ(link.audio().current_value(i), loaded[i]) << i;
   }
   // Only the queued edit reached the host; the open gesture was closed.
-  EXPECT_EQ(out.count(CLAP_EVENT_PARAM_VALUE), 1u);
-  EXPECT_EQ(out.count(CLAP_EVENT_PARAM_GESTURE_END), 1u);
+  EXPECT_EQ(out.count(Sent::value), 1u);
+  EXPECT_EQ(out.count(Sent::gesture_end), 1u);
   EXPECT_FALSE(link.gesture_open(5));
 
   // A replacement with fewer values keeps the rest; non-finite values are refused.
@@ -217,7 +214,7 @@ TEST_F(LinkTest, InvalidIndexesAndValuesNeverReachTheAudioSide) {
   gui.send(EditMessage::gesture_begin(12));
   gui.send(EditMessage::value_edit(12, 5.0f));
   gui.send(EditMessage::value_edit(2, 5.0f));
-  sync_link(link, short_table, out.list(), engine);
+  sync_link(link, short_table, out, engine);
   ASSERT_EQ(out.events.size(), 1u);
   EXPECT_EQ(out.events[0].id, table[2].id);
   EXPECT_FALSE(link.gesture_open(12));
@@ -253,7 +250,7 @@ TEST_F(LinkTest, InactiveSyncEmitsEventsAndRemembersSettingsWithoutAnEngine) {
   gui.send(EditMessage::gesture_end(2));
   gui.send(EditMessage::setting(3, 4));
   gui.send(EditMessage::setting(8, 1));  // ignored while inactive
-  sync_link_inactive(link, table, out.list());
+  sync_link_inactive(link, table, out);
   ASSERT_EQ(out.events.size(), 3u);
   EXPECT_EQ(out.events[1].value, 6.0);
   EXPECT_EQ(link.audio().current_value(2), 6.0f);
@@ -263,32 +260,21 @@ TEST_F(LinkTest, InactiveSyncEmitsEventsAndRemembersSettingsWithoutAnEngine) {
   gui.send(EditMessage::gesture_begin(11));
   for (int k = 0; k < 1100; ++k) gui.send(EditMessage::value_edit(11, static_cast<float>(k)));
   out.clear();
-  sync_link_inactive(link, table, out.list());
-  EXPECT_EQ(out.count(CLAP_EVENT_PARAM_VALUE), 1023u + kParams);
-  EXPECT_EQ(out.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+  sync_link_inactive(link, table, out);
+  EXPECT_EQ(out.count(Sent::value), 1023u + kParams);
+  EXPECT_EQ(out.events.back().type, Sent::gesture_end);
   EXPECT_EQ(link.audio().current_value(11), 1099.0f);
 
   // Replaced while inactive: values only, no events.
   out.clear();
   gui.replace_all(std::vector<float>(kParams, 0.125f));
-  sync_link_inactive(link, table, out.list());
+  sync_link_inactive(link, table, out);
   EXPECT_TRUE(out.events.empty());
   EXPECT_EQ(link.audio().current_value(200), 0.125f);
 
   // Then activation: replay the remembered settings.
   replay_settings(link, engine);
   EXPECT_EQ(engine.settings, (std::vector<RecordingEngine::Setting>{{3, 4}}));
-}
-
-TEST_F(LinkTest, ARefusedPushIsIgnored) {
-  out.refuse = true;
-  gui.send(EditMessage::gesture_begin(1));
-  gui.send(EditMessage::value_edit(1, 2.0f));
-  sync();
-  EXPECT_EQ(out.refused, 2u);
-  EXPECT_TRUE(link.gesture_open(1));
-  EXPECT_EQ(engine.values[1], 2.0f);
-  sync_link(link, table, nullptr, engine);  // no output list at all
 }
 
 TEST_F(LinkTest, AudioSideNeverAllocates) {
@@ -313,16 +299,16 @@ TEST(LinkMove, ALinkMovesBetweenOwnersWithItsState) {
   ep.gui->send(EditMessage::setting(1, 2));
   ep.gui->send(EditMessage::gesture_begin(0));
   RecordingOutput out;
-  sync_link_inactive(inactive, table, out.list());
+  sync_link_inactive(inactive, table, out);
   Link active = std::move(inactive);  // activation hands it to the processor
   EXPECT_TRUE(active.gesture_open(0));
   EXPECT_EQ(active.setting(1), std::optional<std::uint16_t>(2));
   ep.gui->send(EditMessage::gesture_end(0));
   RecordingEngine engine;
-  sync_link(active, table, out.list(), engine);
+  sync_link(active, table, out, engine);
   EXPECT_FALSE(active.gesture_open(0));
   ep.gui.reset();  // either endpoint may go first
-  sync_link(active, table, out.list(), engine);
+  sync_link(active, table, out, engine);
 }
 
 }  // namespace
@@ -344,15 +330,15 @@ TEST(EditRing, FullAndEmptyHoldAtEveryCounterPosition) {
     RecordingOutput out;
     for (std::uint32_t k = 0; k < offset; ++k) {
       ep.gui->send(EditMessage::value_edit(0, 1.0f));
-      sync_link(link, table, out.list(), engine);
+      sync_link(link, table, out, engine);
     }
     out.clear();
     for (std::uint32_t k = 0; k < kCap; ++k) ep.gui->send(EditMessage::value_edit(k, 10.0f + k));
     EXPECT_EQ(ep.gui->overflow_count(), 0u) << "offset " << offset;
     ep.gui->send(EditMessage::value_edit(5, 99.0f));
     EXPECT_EQ(ep.gui->overflow_count(), 1u) << "offset " << offset;
-    sync_link(link, table, out.list(), engine);
-    ASSERT_EQ(out.count(CLAP_EVENT_PARAM_VALUE), kCap + table.size()) << "offset " << offset;
+    sync_link(link, table, out, engine);
+    ASSERT_EQ(out.count(Sent::value), kCap + table.size()) << "offset " << offset;
     for (std::uint32_t k = 0; k < kCap; ++k) EXPECT_EQ(out.events[k].value, 10.0 + k) << "offset " << offset;
     EXPECT_EQ(engine.values[5], 99.0f);
   }

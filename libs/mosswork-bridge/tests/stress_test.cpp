@@ -21,13 +21,11 @@ using namespace bridge_testing;
 
 constexpr std::uint32_t kMessages = 1'000'000;
 
-// Checks the host's view of gestures as events arrive: never a second begin
+// Checks the host's view of gestures as edits arrive: never a second begin
 // without an end, never an end without a begin. Counts without storing.
-class GestureChecker {
+class GestureChecker : public EditSink {
  public:
   explicit GestureChecker(const std::vector<ParamSpec>& table) : open_(table.size(), 0) {}
-
-  const clap_output_events_t* list() const { return &list_; }
 
   std::size_t begins = 0, ends = 0, values = 0, double_begins = 0, stray_ends = 0, unknown = 0;
 
@@ -37,37 +35,30 @@ class GestureChecker {
     return n;
   }
 
+  void param_value(std::uint32_t id, float) noexcept override {
+    if (known(id)) ++values;
+  }
+  void gesture_begin(std::uint32_t id) noexcept override {
+    if (!known(id)) return;
+    ++begins;
+    if (open_[index_of_id(id)]) ++double_begins;
+    open_[index_of_id(id)] = 1;
+  }
+  void gesture_end(std::uint32_t id) noexcept override {
+    if (!known(id)) return;
+    ++ends;
+    if (!open_[index_of_id(id)]) ++stray_ends;
+    open_[index_of_id(id)] = 0;
+  }
+
  private:
-  static bool try_push(const clap_output_events_t* list, const clap_event_header_t* event) {
-    auto* self = static_cast<GestureChecker*>(list->ctx);
-    const auto* g = reinterpret_cast<const clap_event_param_gesture_t*>(event);
-    const std::uint32_t index = index_of_id(g->param_id);
-    if (index >= self->open_.size()) {
-      ++self->unknown;
-      return true;
-    }
-    switch (event->type) {
-      case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-        ++self->begins;
-        if (self->open_[index]) ++self->double_begins;
-        self->open_[index] = 1;
-        break;
-      case CLAP_EVENT_PARAM_GESTURE_END:
-        ++self->ends;
-        if (!self->open_[index]) ++self->stray_ends;
-        self->open_[index] = 0;
-        break;
-      case CLAP_EVENT_PARAM_VALUE:
-        ++self->values;
-        break;
-      default:
-        ++self->unknown;
-    }
-    return true;
+  bool known(std::uint32_t id) noexcept {
+    if (index_of_id(id) < open_.size()) return true;
+    ++unknown;
+    return false;
   }
 
   std::vector<std::uint8_t> open_;
-  clap_output_events_t list_{this, &GestureChecker::try_push};
 };
 
 TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
@@ -92,7 +83,7 @@ TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
     std::thread audio([&, round] {
       std::minstd_rand pace(7 + round);
       while (!done.load(std::memory_order_acquire)) {
-        sync_link(link, table, host.list(), engine);
+        sync_link(link, table, host, engine);
         ++syncs;
         running.store(true, std::memory_order_release);
         // Random intervals; now and then a long pause so the ring overflows.
@@ -126,7 +117,7 @@ TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
     }
     done.store(true, std::memory_order_release);
     audio.join();
-    sync_link(link, table, host.list(), engine);  // what the next process call would do
+    sync_link(link, table, host, engine);  // what the next process call would do
 
     for (std::uint32_t i = 0; i < kParams; ++i) {
       const std::uint32_t want = std::bit_cast<std::uint32_t>(gui.mirror().gui_value(i));

@@ -28,6 +28,13 @@ Faceplate two_groups() {
                    {{"main", std::vector<SkinFrame>(3), {10, 88, 1040, 488}}, {"side", std::vector<SkinFrame>(2), {}}}};
 }
 
+// The host's side of the link, which these tests do not look at.
+struct IgnoredEdits final : EditSink {
+  void param_value(std::uint32_t, float) noexcept override {}
+  void gesture_begin(std::uint32_t) noexcept override {}
+  void gesture_end(std::uint32_t) noexcept override {}
+};
+
 struct Fixture {
   std::vector<ParamSpec> table = small_table();
   std::unique_ptr<EditorState> editor;
@@ -39,8 +46,11 @@ struct Fixture {
     editor = std::make_unique<EditorState>(table, two_groups(), std::move(ends.gui));
     link.emplace(new_link(std::move(ends.audio)));
   }
-  // Runs the audio side's inactive sync with no output list.
-  void sync() { sync_link_inactive(*link, table, nullptr); }
+  // Runs the audio side's inactive sync, the host's events ignored.
+  void sync() {
+    IgnoredEdits host;
+    sync_link_inactive(*link, table, host);
+  }
 };
 
 TEST(EditorState, ConstructionShowsPageZeroOfEveryGroupAndTellsTheAudioSide) {

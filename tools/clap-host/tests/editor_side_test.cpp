@@ -14,11 +14,15 @@
 
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
+#include "product/plugin/description.h"
 #include "sound_fixture.h"
 #include "support/testing/alloc_guard.h"
 
 namespace mosswork::clap_host::testing {
 namespace {
+
+const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
+const char* const plugin_id = korvo::product.descriptor.id;
 
 using korvo::ParamId;
 using mosswork::testing::peak;

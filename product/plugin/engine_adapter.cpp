@@ -1,4 +1,4 @@
-#include "mosswork-clap/engine.h"
+#include "product/plugin/engine_adapter.h"
 
 #include <algorithm>
 #include <array>
@@ -6,27 +6,22 @@
 
 #include "engine/synth/engine.h"
 
-namespace mosswork {
+namespace korvo {
 namespace {
 
-// The synthesizer engine behind the processor's hooks.
-class KorvoEngine final : public AudioEngine {
+using mosswork::TelemetryWriter;
+
+class EngineAdapter final : public mosswork::AudioEngine {
  public:
-  explicit KorvoEngine(std::unique_ptr<korvo::Engine> engine) : engine_(std::move(engine)) {}
+  explicit EngineAdapter(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
 
   void apply_param(std::uint32_t index, float value) noexcept override { engine_->apply_param(index, value); }
   void apply_setting(std::uint16_t slot, std::uint16_t value) noexcept override {
     engine_->apply_setting(slot, value);
   }
   void reset() noexcept override { engine_->reset(); }
-  void apply_transport(const Transport& t) noexcept override {
-    engine_->apply_transport({t.tempo, t.beats, t.playing});
-  }
-  void handle_event(const EngineEvent& e) noexcept override {
-    const bool midi = e.kind == EngineEventKind::midi;
-    engine_->handle_event(
-        {static_cast<korvo::EventKind>(e.kind), e.b1, e.b2, e.b3, midi ? 0.0f : e.value});
-  }
+  void apply_transport(const Transport& t) noexcept override { engine_->apply_transport(t); }
+  void handle_event(const EngineEvent& e) noexcept override { engine_->handle_event(e); }
   void render_block(float* const* channels, std::uint32_t channel_count, std::uint32_t start,
                     std::uint32_t end) noexcept override {
     std::array<std::span<float>, 2> spans;
@@ -45,13 +40,13 @@ class KorvoEngine final : public AudioEngine {
   }
 
  private:
-  std::unique_ptr<korvo::Engine> engine_;
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioEngine> build_engine(float sample_rate) {
-  return std::make_unique<KorvoEngine>(korvo::init_engine(sample_rate));
+std::unique_ptr<mosswork::AudioEngine> build_engine(float sample_rate) {
+  return std::make_unique<EngineAdapter>(init_engine(sample_rate));
 }
 
-}  // namespace mosswork
+}  // namespace korvo

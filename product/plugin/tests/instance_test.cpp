@@ -15,11 +15,15 @@
 
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
+#include "product/plugin/description.h"
 
 namespace mosswork {
 namespace {
 
 using ::testing::ElementsAre;
+
+const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
+const char* const plugin_id = korvo::product.descriptor.id;
 
 // A host that records what the instance asks of it.
 struct RecordingHost {

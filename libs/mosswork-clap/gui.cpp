@@ -1,0 +1,173 @@
+// The editor's side of the instance: the host's gui and timer extensions, the
+// window size and zoom, and the flush the editor's edits may need. The window
+// itself comes from the product's editor factory.
+
+#include <cmath>
+
+#include "mosswork-clap/host.h"
+#include "mosswork-clap/instance.h"
+#include "support/convert.h"
+#include "support/utf8.h"
+
+namespace mosswork {
+namespace {
+
+bool is_win32_embedded(const char* api, bool floating) {
+  return api != nullptr && std::string_view(api) == CLAP_WINDOW_API_WIN32 && !floating;
+}
+
+}  // namespace
+
+// Takes the editor's edits-waiting flag; asks the host for a flush when it was
+// set and no process call will carry the edits.
+void Plugin::request_flush_if_waiting() {
+  auto editor = main_->editor->try_borrow();
+  if (!editor) return;
+  const bool waiting = (*editor)->take_edits_waiting();
+  editor.reset();
+  if (waiting && shared_->processing.load(std::memory_order_relaxed) == 0) host_request_flush(host_);
+}
+
+void Plugin::unregister_host_timer() {
+  if (!main_ || !main_->host_timer) return;
+  const HostTimer timer = *main_->host_timer;
+  main_->host_timer.reset();
+  if (timer.ext != nullptr && timer.ext->unregister_timer != nullptr) timer.ext->unregister_timer(timer.host, timer.id);
+}
+
+void Plugin::on_timer() {
+  if (!main_) return;
+  if (auto editor = main_->editor->try_borrow()) (*editor)->pull_host_changes();
+  request_flush_if_waiting();
+}
+
+bool Plugin::set_parent(const clap_window_t* window) {
+  if (window == nullptr || window->api == nullptr || std::string_view(window->api) != CLAP_WINDOW_API_WIN32 ||
+      window->win32 == nullptr) {
+    host_log(host_, "host window has no usable handle");
+    return false;
+  }
+  if (product_.open_editor == nullptr) {
+    report("could not open the editor: no editor window in this build");
+    host_log(host_, "could not open the editor window");
+    return false;
+  }
+  close_editor();
+  main_->window = product_.open_editor(*window, main_->editor);
+  if (!main_->window) {
+    host_log(host_, "could not open the editor window");
+    return false;
+  }
+  return true;
+}
+
+void Plugin::close_editor() {
+  if (main_) main_->window.reset();
+}
+
+WindowSize Plugin::window_size() const {
+  auto [w, h] = design_size();
+  return window_size_for_zoom(w, h, main_->zoom, main_->host_scale);
+}
+
+Plugin* Plugin::ready(const clap_plugin_t* plugin) {
+  Plugin& p = self(plugin);
+  return p.main_ ? &p : nullptr;
+}
+
+const clap_plugin_timer_support_t& Plugin::timer_extension() {
+  static constexpr clap_plugin_timer_support_t ext{
+      [](const clap_plugin_t* p, clap_id) { guarded_void([&] { self(p).on_timer(); }); }};
+  return ext;
+}
+
+const clap_plugin_gui_t& Plugin::gui_extension() {
+  static constexpr clap_plugin_gui_t ext{
+      // is_api_supported
+      [](const clap_plugin_t*, const char* api, bool floating) { return is_win32_embedded(api, floating); },
+      // get_preferred_api
+      [](const clap_plugin_t*, const char** api, bool* floating) {
+        if (api != nullptr) *api = CLAP_WINDOW_API_WIN32;
+        if (floating != nullptr) *floating = false;
+        return true;
+      },
+      // create
+      [](const clap_plugin_t*, const char* api, bool floating) { return is_win32_embedded(api, floating); },
+      // destroy: the window and the host timer go, then the edits the editor left are flushed.
+      [](const clap_plugin_t* p) {
+        if (Plugin* plugin = ready(p)) {
+          plugin->close_editor();
+          plugin->unregister_host_timer();
+          plugin->request_flush_if_waiting();
+        }
+      },
+      // set_scale: only a finite scale above 0 is taken.
+      [](const clap_plugin_t* p, double scale) {
+        Plugin* plugin = ready(p);
+        if (plugin == nullptr || !(std::isfinite(scale) && scale > 0.0)) return false;
+        plugin->main_->host_scale = scale;
+        return true;
+      },
+      // get_size
+      [](const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
+        Plugin* plugin = ready(p);
+        if (plugin == nullptr || width == nullptr || height == nullptr) return false;
+        const WindowSize size = plugin->window_size();
+        *width = size.width;
+        *height = size.height;
+        return true;
+      },
+      // can_resize
+      [](const clap_plugin_t*) { return true; },
+      // get_resize_hints
+      [](const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+        Plugin* plugin = ready(p);
+        if (plugin == nullptr || hints == nullptr) return false;
+        const auto [w, h] = plugin->design_size();
+        hints->can_resize_horizontally = true;
+        hints->can_resize_vertically = true;
+        hints->preserve_aspect_ratio = true;
+        hints->aspect_ratio_width = saturating_round<std::uint32_t>(w);
+        hints->aspect_ratio_height = saturating_round<std::uint32_t>(h);
+        return true;
+      },
+      // adjust_size
+      [](const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
+        Plugin* plugin = ready(p);
+        if (plugin == nullptr || width == nullptr || height == nullptr) return false;
+        const auto [w, h] = plugin->design_size();
+        const ZoomFit fit = fit_zoom_to_size(w, h, plugin->main_->host_scale, *width, *height);
+        *width = fit.size.width;
+        *height = fit.size.height;
+        return true;
+      },
+      // set_size
+      [](const clap_plugin_t* p, std::uint32_t width, std::uint32_t height) {
+        Plugin* plugin = ready(p);
+        if (plugin == nullptr) return false;
+        const auto [w, h] = plugin->design_size();
+        plugin->main_->zoom = fit_zoom_to_size(w, h, plugin->main_->host_scale, width, height).zoom;
+        return true;
+      },
+      // set_parent
+      [](const clap_plugin_t* p, const clap_window_t* window) {
+        Plugin* plugin = ready(p);
+        return plugin != nullptr && guarded(false, [&] { return plugin->set_parent(window); });
+      },
+      // set_transient
+      [](const clap_plugin_t*, const clap_window_t*) { return false; },
+      // suggest_title
+      [](const clap_plugin_t* p, const char* title) {
+        Plugin* plugin = ready(p);
+        if (plugin != nullptr && (title == nullptr || !utf8::is_valid(title))) {
+          host_log(plugin->host_, "window title is not valid UTF-8");
+        }
+      },
+      // show, hide
+      [](const clap_plugin_t*) { return true; },
+      [](const clap_plugin_t*) { return true; },
+  };
+  return ext;
+}
+
+}  // namespace mosswork

@@ -1,0 +1,31 @@
+#pragma once
+
+// The host's input events and transport in the engine's terms.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "clap-abi/clap/clap.h"
+#include "mosswork-events/events.h"
+#include "mosswork-model/param.h"
+
+namespace mosswork {
+
+// The host parameter event in `event`, as (table index, clamped value), or nothing when
+// it is not a parameter value for a row or its value is not finite.
+std::optional<std::pair<std::uint32_t, float>> read_param_event(const clap_event_header_t& event,
+                                                                const ParamIdMap& id_map,
+                                                                std::span<const ParamSpec> table) noexcept;
+
+// A host event as an engine event (kind none for anything the engine does not take).
+EngineEvent convert_event(const clap_event_header_t& event) noexcept;
+// Three MIDI bytes as an engine event.
+EngineEvent decode_midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
+
+// The host's transport (null: none) as the engine takes it; a missing or
+// unusable tempo stays at 120 beats per minute.
+Transport read_transport(const clap_event_transport_t* transport) noexcept;
+
+}  // namespace mosswork

@@ -1,0 +1,101 @@
+#pragma once
+
+// The instance behind a clap_plugin_t, shared by the files that each serve one
+// of its concerns: lifecycle (plugin.cpp), audio (process.cpp), parameters
+// (params.cpp), saved state (state_io.cpp) and the editor (gui.cpp).
+
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "mosswork-clap/plugin.h"
+#include "mosswork-clap/zoom.h"
+
+namespace mosswork {
+
+class Plugin {
+ public:
+  Plugin(const ProductDescription& product, const clap_host_t* host);
+  ~Plugin();
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  const clap_plugin_t* clap() const { return &clap_; }
+  static Plugin& self(const clap_plugin_t* plugin) { return *static_cast<Plugin*>(plugin->plugin_data); }
+
+ private:
+  friend MainThreadState* main_thread_state(const clap_plugin_t* plugin);
+
+  // lifecycle (plugin.cpp)
+  bool init();
+  bool activate(double sample_rate);
+  void deactivate();
+  static const void* extension(const char* id);
+  static const clap_plugin_audio_ports_t& audio_ports_extension();
+  static const clap_plugin_note_ports_t& note_ports_extension();
+  static const clap_plugin_latency_t& latency_extension();
+
+  // audio (process.cpp)
+  clap_process_status process(const clap_process_t* process) noexcept;
+  void apply_input_event(Processor& processor, const clap_event_header_t& header) noexcept;
+
+  // parameters (params.cpp)
+  bool get_value(clap_id id, double* out);
+  bool value_to_text(clap_id id, double value, char* buffer, std::uint32_t capacity);
+  bool text_to_value(clap_id id, const char* text, double* out);
+  void flush(const clap_input_events_t* in, const clap_output_events_t* out);
+  static const clap_plugin_params_t& params_extension();
+
+  // saved state (state_io.cpp)
+  bool save_state(const clap_ostream_t* stream);
+  bool load_state(const clap_istream_t* stream);
+  static const clap_plugin_state_t& state_extension();
+
+  // editor and timer (gui.cpp)
+  void request_flush_if_waiting();
+  void unregister_host_timer();
+  void on_timer();
+  bool set_parent(const clap_window_t* window);
+  void close_editor();
+  WindowSize window_size() const;
+  // The faceplate's design size (fixed for the life of the editor state, read at init).
+  std::pair<float, float> design_size() const { return {main_->design_width, main_->design_height}; }
+  static Plugin* ready(const clap_plugin_t* plugin);
+  static const clap_plugin_gui_t& gui_extension();
+  static const clap_plugin_timer_support_t& timer_extension();
+
+  std::span<const ParamSpec> table() const { return product_.params(); }
+  void report(std::string_view detail) const;
+
+  const ProductDescription& product_;
+  const clap_host_t* host_;
+  std::shared_ptr<SharedState> shared_ = std::make_shared<SharedState>();
+  std::unique_ptr<MainThreadState> main_;
+  std::unique_ptr<Processor> processor_;
+  clap_plugin_t clap_{};
+};
+
+// Runs a host call; an allocation failure inside answers `fallback` instead of
+// unwinding into the host.
+template <typename R, typename F>
+R guarded(R fallback, F&& call) noexcept {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return fallback;
+  }
+}
+
+template <typename F>
+void guarded_void(F&& call) noexcept {
+  try {
+    call();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+inline constexpr const char* busy_text = "editor state is busy";
+
+}  // namespace mosswork

@@ -1,0 +1,82 @@
+#include "mosswork-clap/host_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace mosswork {
+namespace {
+
+clap_event_param_value_t param_event(clap_id id, double value) {
+  clap_event_param_value_t e{};
+  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+  e.param_id = id;
+  e.note_id = -1;
+  e.port_index = e.channel = e.key = -1;
+  e.value = value;
+  return e;
+}
+
+TEST(DecodeMidi, ShortMessages) {
+  struct Case {
+    std::uint8_t status, d1, d2;
+    EventKind kind;
+    std::uint8_t b1, b2, b3;
+    float value;
+  };
+  const Case cases[] = {
+      {0x90, 0x3C, 0x00, EventKind::note_off, 0, 60, 0, 0.0f},
+      {0x93, 0x3C, 127, EventKind::note_on, 3, 60, 0, 1.0f},
+      {0x81, 0xBC, 0xFF, EventKind::note_off, 1, 60, 0, 1.0f},  // data bytes masked to 7 bits
+      {0xE0, 0x00, 0x40, EventKind::pitch_bend, 0, 0x00, 0x40, 0.0f},
+      {0xE0, 0x7F, 0x7F, EventKind::pitch_bend, 0, 0x7F, 0x7F, 1.0f},
+      {0xE0, 0x00, 0x00, EventKind::pitch_bend, 0, 0x00, 0x00, -1.0f},
+  };
+  for (const Case& c : cases) {
+    const EngineEvent e = decode_midi(c.status, c.d1, c.d2);
+    EXPECT_EQ(e.kind, c.kind) << int(c.status);
+    EXPECT_EQ(e.b1, c.b1) << int(c.status);
+    EXPECT_EQ(e.b2, c.b2) << int(c.status);
+    EXPECT_EQ(e.b3, c.b3) << int(c.status);
+    EXPECT_EQ(e.value, c.value) << int(c.status);
+  }
+  const EngineEvent cc = decode_midi(0xB2, 64, 127);
+  EXPECT_EQ(cc.kind, EventKind::midi);
+  EXPECT_EQ(cc.b1, 0xB2);
+  EXPECT_EQ(cc.b2, 64);
+  EXPECT_EQ(cc.b3, 127);
+  EXPECT_EQ(decode_midi(0x7F, 1, 2).kind, EventKind::none);
+}
+
+clap_event_note_t note(std::uint16_t type, std::int16_t port, std::int16_t channel, std::int16_t key, double velocity) {
+  clap_event_note_t e{};
+  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+  e.note_id = -1;
+  e.port_index = port;
+  e.channel = channel;
+  e.key = key;
+  e.velocity = velocity;
+  return e;
+}
+
+TEST(ConvertEvent, NotesAreCheckedAndVelocityLimited) {
+  EngineEvent e = convert_event(note(CLAP_EVENT_NOTE_ON, 0, 2, 69, 1.7).header);
+  EXPECT_EQ(e.kind, EventKind::note_on);
+  EXPECT_EQ(e.b1, 2);
+  EXPECT_EQ(e.b2, 69);
+  EXPECT_EQ(e.value, 1.0f);
+  EXPECT_EQ(convert_event(note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.0).header).kind, EventKind::note_on);
+  EXPECT_EQ(convert_event(note(CLAP_EVENT_NOTE_ON, 0, 0, 60, std::nan("")).header).value, 0.0f);
+  e = convert_event(note(CLAP_EVENT_NOTE_CHOKE, 0, 0, 60, 0.9).header);
+  EXPECT_EQ(e.kind, EventKind::note_off);
+  EXPECT_EQ(e.value, 0.0f);
+  for (const auto& dropped : {note(CLAP_EVENT_NOTE_ON, 0, -1, 60, 1.0), note(CLAP_EVENT_NOTE_ON, 0, 0, 128, 1.0),
+                              note(CLAP_EVENT_NOTE_ON, 1, 0, 60, 1.0), note(CLAP_EVENT_NOTE_OFF, 0, 16, 60, 1.0),
+                              note(CLAP_EVENT_NOTE_END, 0, 0, 60, 1.0)}) {
+    EXPECT_EQ(convert_event(dropped.header).kind, EventKind::none);
+  }
+  EXPECT_EQ(convert_event(param_event(4, 1.0).header).kind, EventKind::none);
+}
+
+}  // namespace
+}  // namespace mosswork

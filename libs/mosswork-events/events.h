@@ -1,0 +1,42 @@
+#pragma once
+
+// What the plug-in runtime hands an engine on the audio thread: one packed
+// event at its sample position, and the host transport before the events of
+// a block. The CLAP glue writes these records and the engine reads them; no
+// other event or transport type sits between the two.
+
+#include <cstdint>
+#include <optional>
+
+namespace mosswork {
+
+enum class EventKind : std::uint8_t { note_on, note_off, pitch_bend, midi, none };
+
+struct EngineEvent {
+  EventKind kind = EventKind::none;
+  std::uint8_t b1 = 0;  // channel (notes, bend) or status byte (MIDI)
+  std::uint8_t b2 = 0;  // key, low bits of the 14-bit bend, or first data byte
+  std::uint8_t b3 = 0;  // 0, high bits of the bend, or second data byte
+  float value = 0.0f;   // velocity 0..1 or bend -1..1; unused for MIDI (the status is in b1)
+
+  static constexpr EngineEvent note_on(std::uint8_t channel, std::uint8_t key, float velocity) noexcept {
+    return {EventKind::note_on, channel, key, 0, velocity};
+  }
+  static constexpr EngineEvent note_off(std::uint8_t channel, std::uint8_t key, float velocity = 0.0f) noexcept {
+    return {EventKind::note_off, channel, key, 0, velocity};
+  }
+  static constexpr EngineEvent bend(std::uint8_t channel, float value) noexcept {
+    return {EventKind::pitch_bend, channel, 0, 0, value};
+  }
+  static constexpr EngineEvent midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
+    return {EventKind::midi, status, data1, data2, 0.0f};
+  }
+};
+
+struct Transport {
+  double tempo = 120.0;         // beats per minute
+  std::optional<double> beats;  // beat position, when the host has a timeline
+  bool playing = false;
+};
+
+}  // namespace mosswork

@@ -1,0 +1,32 @@
+#include "product/plugin/description.h"
+
+#include "product/params/param_table.h"
+#include "product/plugin/engine_adapter.h"
+
+namespace korvo {
+namespace {
+
+constexpr const char* features[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER,
+                                    CLAP_PLUGIN_FEATURE_STEREO, nullptr};
+
+mosswork::Faceplate faceplate() {
+  using namespace mosswork;
+  return Faceplate{1060.0f, 586.0f, {PageGroup{"main", std::vector<SkinFrame>(3), DesignRect{10.0f, 88.0f, 1040.0f, 488.0f}}}};
+}
+
+}  // namespace
+
+constinit const mosswork::ProductDescription product{
+    .descriptor = {CLAP_VERSION_INIT, "labs.tarvik.korvo7b", "korvo-7b", "Tarvik Labs", "", "", "", "0.1.4", "",
+                   features},
+    .params = &param_table,
+    .build_engine = &build_engine,
+    // The rates the engine is built for.
+    .min_sample_rate = 8000.0,
+    .max_sample_rate = 768000.0,
+    .faceplate = &faceplate,
+    // The editor window joins here once the window layer exists.
+    .open_editor = nullptr,
+};
+
+}  // namespace korvo
