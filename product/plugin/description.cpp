@@ -11,7 +11,8 @@ constexpr const char* features[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_
 
 mosswork::Faceplate faceplate() {
   using namespace mosswork;
-  return Faceplate{1060.0f, 586.0f, {PageGroup{"main", std::vector<SkinFrame>(3), DesignRect{10.0f, 88.0f, 1040.0f, 488.0f}}}};
+  return Faceplate{1060.0f, 586.0f,
+                   {PageGroup{"main", std::vector<SkinFrame>(3), DesignRect{10.0f, 88.0f, 1040.0f, 488.0f}}}};
 }
 
 }  // namespace
