@@ -1,0 +1,20 @@
+#pragma once
+
+// The full-size pictures: the backdrop (header and surround) and the three pages.
+
+#include <cstdint>
+
+#include "product/artwork/canvas.h"
+
+namespace korvo::artwork {
+
+inline constexpr float faceplate_width = 1060.0f;
+inline constexpr float faceplate_height = 586.0f;
+
+void draw_backdrop(Canvas& c);
+// Page 0 and 1: the layer pages (layer 0 or 1).
+void draw_layer_page(Canvas& c, int layer);
+// Page 2: mixer and effects.
+void draw_mixer_page(Canvas& c);
+
+}  // namespace korvo::artwork
