@@ -17,7 +17,13 @@ constexpr std::array<std::string_view, 13> named_keys{"Enter",     "Escape",    
 constexpr std::array<std::string_view, 7> modifier_keys{"Fn", "Alt", "Meta", "Shift", "Control", "AltGraph",
                                                         "CapsLock"};
 
-void append_number(std::string& out, double v) {
+void append_number(std::string& out, unsigned v) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, result.ptr);
+}
+
+void append_number(std::string& out, float v) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
   out.append(buffer, result.ptr);
@@ -43,7 +49,7 @@ void append_modifiers(std::string& out, const Modifiers& m) {
 void append_button(std::string& out, MouseButton b) {
   constexpr std::array<std::string_view, 4> names{" left", " right", " middle", " other"};
   out += names[static_cast<std::size_t>(b.kind) & 3];
-  if (b.kind == MouseButtonKind::other) append_number(out, b.number);
+  if (b.kind == MouseButtonKind::other) append_number(out, static_cast<unsigned>(b.number));
 }
 
 void append_key(std::string& out, KeyCode code) {
@@ -128,7 +134,7 @@ std::string describe(const InputEvent& event) {
 
 std::string describe(const ControlEvent& event) {
   std::string out = "#";
-  append_number(out, event.control);
+  append_number(out, static_cast<unsigned>(event.control));
   out += ' ';
   std::visit(
       [&](const auto& e) {
@@ -147,7 +153,7 @@ std::string describe(const ControlEvent& event) {
           append_modifiers(out, e.modifiers);
         } else if constexpr (std::is_same_v<E, ce::Click>) {
           out += "click count=";
-          append_number(out, e.count);
+          append_number(out, static_cast<unsigned>(e.count));
           append_modifiers(out, e.modifiers);
         } else if constexpr (std::is_same_v<E, ce::DragStart>) {
           out += "drag-start";
@@ -162,7 +168,7 @@ std::string describe(const ControlEvent& event) {
         } else if constexpr (std::is_same_v<E, ce::DragEnd>) {
           out += "drag-end target=";
           if (e.target)
-            append_number(out, *e.target);
+            append_number(out, static_cast<unsigned>(*e.target));
           else
             out += "none";
           append_modifiers(out, e.modifiers);
