@@ -11,7 +11,8 @@
 //   ShellHandler  what the shell calls: frames, exposes, resizes, input events, timer ticks.
 //   Presenter     copies damaged rectangles of the RGBA8 premultiplied frame to the window.
 //
-// Everything runs on the UI thread that owns the window.
+// A handler may keep the ShellWindow it was built with: the shell drops the handler when the
+// window closes, which ends that cycle. Everything runs on the UI thread that owns the window.
 
 #include <chrono>
 #include <cstdint>

@@ -108,7 +108,9 @@ void path_edges(const Path& path, const Transform& t, EdgeList& out) {
 CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias)
     : edges_(edges.edges()), clip_(clip), anti_alias_(anti_alias) {
   top_ = std::max(clip.top, saturating_floor<std::int32_t>(edges.min_y()));
-  bottom_ = std::min(clip.bottom, saturating_cast<std::int32_t>(std::ceil(edges.max_y())) + 1);
+  // In 64 bits: an edge at the saturated limit plus one row would overflow.
+  bottom_ = static_cast<std::int32_t>(
+      std::min<std::int64_t>(clip.bottom, std::int64_t{saturating_cast<std::int32_t>(std::ceil(edges.max_y()))} + 1));
   if (bottom_ < top_) bottom_ = top_;
   order_.resize(edges_.size());
   for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;

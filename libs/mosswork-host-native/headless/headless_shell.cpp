@@ -258,8 +258,14 @@ std::expected<std::shared_ptr<ShellWindow>, std::string> HeadlessShell::open_chi
   auto handler = builder(window);
   if (!handler) return std::unexpected("could not open the window: " + handler.error());
   window->attach(std::move(*handler));
-  last_ = window;
+  std::erase_if(windows_, [](const auto& w) { return w.expired(); });
+  windows_.push_back(window);
   return std::shared_ptr<ShellWindow>(window);
+}
+
+HeadlessShell::~HeadlessShell() {
+  for (const auto& weak : windows_)
+    if (auto window = weak.lock()) window->close();
 }
 
 }  // namespace mosswork::headless

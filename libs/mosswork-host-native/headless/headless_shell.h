@@ -100,15 +100,19 @@ class HeadlessWindow final : public ShellWindow, public std::enable_shared_from_
 class HeadlessShell final : public WindowShell {
  public:
   explicit HeadlessShell(double scale = 1.0, double start_ms = 0.0) : scale_(scale), start_ms_(start_ms) {}
+  // Closes every window still open, as a window system going away would.
+  ~HeadlessShell() override;
+  HeadlessShell(const HeadlessShell&) = delete;
+  HeadlessShell& operator=(const HeadlessShell&) = delete;
   std::expected<std::shared_ptr<ShellWindow>, std::string> open_child(NativeHandle parent, const OpenOptions& options,
                                                                      const WindowBuilder& builder) override;
   // The last window opened, for scripting.
-  std::shared_ptr<HeadlessWindow> last_window() const { return last_.lock(); }
+  std::shared_ptr<HeadlessWindow> last_window() const { return windows_.empty() ? nullptr : windows_.back().lock(); }
 
  private:
   double scale_;
   double start_ms_;
-  std::weak_ptr<HeadlessWindow> last_;
+  std::vector<std::weak_ptr<HeadlessWindow>> windows_;
 };
 
 }  // namespace mosswork::headless
