@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "mosswork-core/telemetry.h"
@@ -86,7 +87,7 @@ TEST(Meter, HalfScalePeaksLightTwentyOneSegmentsPerBar) {
 
 TEST(Scope, TriggerIsTheLastRisingCrossingAfterADipThatLeavesAWholeWindow) {
   std::vector<float> sine(4096);
-  for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = std::sin(2.0 * M_PI * double(i) / 100.0 + 0.3);
+  for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = std::sin(2.0 * std::numbers::pi * double(i) / 100.0 + 0.3);
   const std::size_t start = scope_trigger(sine, 1024, 0.01f);
   EXPECT_LE(start, 4096u - 1024u);
   EXPECT_GT(start, 4096u - 1024u - 100u);
