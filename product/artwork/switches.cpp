@@ -6,7 +6,7 @@ namespace {
 
 void led(Canvas& c, float cx, float cy, float r, bool on) {
   if (on) {
-    c.drop_shadow(circle(cx, cy, r), rgb(31, 156, 255, 0.9f), r * 1.1f, 0.0f, 0.0f);
+    c.drop_shadow(circle(cx, cy, r), rgb(31, 156, 255, 0.9f), r * 0.8f, 0.0f, 0.0f);
     c.fill(circle(cx, cy, r), palette::accent);
     c.fill(circle(cx - r * 0.25f, cy - r * 0.3f, r * 0.45f), rgb(200, 232, 255, 0.7f));
   } else {

@@ -112,5 +112,62 @@ TEST(Artwork, ModuleEmbedsEveryCommittedFile) {
   EXPECT_EQ(embedded_skin("rocker_36x23_3").step, 0.0f);
 }
 
+mosswork::raster::Pixmap decoded(std::string_view set, std::uint32_t frame, float scale) {
+  auto pixmap = mosswork::raster::decode_png(embedded_png(set, frame, scale));
+  if (!pixmap) ADD_FAILURE() << pixmap.error();
+  return std::move(*pixmap);
+}
+
+// Radio rows overlap their neighbours by one unit, so a key's outer unit must stay clear.
+TEST(Artwork, KeysKeepAClearRimOfOneUnit) {
+  for (const char* skin : {"switch_17x17", "switch_16x16"}) {
+    for (std::uint32_t frame = 0; frame < 2; ++frame) {
+      for (const float scale : scales) {
+        const auto p = decoded(skin, frame, scale);
+        const std::uint32_t rim = static_cast<std::uint32_t>(scale);  // whole device pixels in one unit
+        std::uint32_t covered = 0, touched = 0;
+        for (std::uint32_t y = 0; y < p.height(); ++y) {
+          for (std::uint32_t x = 0; x < p.width(); ++x) {
+            const bool in_rim = x < rim || y < rim || x >= p.width() - rim || y >= p.height() - rim;
+            if (p.pixel(x, y).a == 0) continue;
+            ++covered;
+            if (in_rim) ++touched;
+          }
+        }
+        EXPECT_GT(covered, p.width() * p.height() / 2) << skin << " " << frame << " @" << scale;
+        EXPECT_EQ(touched, 0u) << skin << " " << frame << " @" << scale;
+      }
+    }
+  }
+}
+
+// The pointer frame is turned about the centre, so it must lie inside the inscribed circle
+// (anything in the corners would sweep over the plate); the body frames must differ by phase.
+TEST(Artwork, KnobPointersStayInsideTheirCircleAndBodiesTurn) {
+  for (const char* skin : {"knob_36", "knob_48", "wave_osc", "wave_lfo"}) {
+    for (const float scale : scales) {
+      const auto p = decoded(skin, 0, scale);
+      const float r = static_cast<float>(p.width()) / 2.0f;
+      std::uint32_t outside = 0, pointer = 0;
+      for (std::uint32_t y = 0; y < p.height(); ++y) {
+        for (std::uint32_t x = 0; x < p.width(); ++x) {
+          if (p.pixel(x, y).a == 0) continue;
+          ++pointer;
+          const float dx = static_cast<float>(x) + 0.5f - r, dy = static_cast<float>(y) + 0.5f - r;
+          if (dx * dx + dy * dy > r * r) ++outside;
+        }
+      }
+      EXPECT_GT(pointer, 0u) << skin;
+      EXPECT_EQ(outside, 0u) << skin << " @" << scale;
+      std::set<std::vector<std::uint8_t>> bodies;
+      for (std::uint32_t frame = 1; frame < 9; ++frame) {
+        const auto b = decoded(skin, frame, scale);
+        bodies.emplace(b.bytes().begin(), b.bytes().end());
+      }
+      EXPECT_EQ(bodies.size(), 8u) << skin << " @" << scale;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvo::artwork
