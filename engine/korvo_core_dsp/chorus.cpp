@@ -20,7 +20,7 @@ std::uint32_t lfo_step(float rate, float sample_rate) noexcept {
 float xorshift_unit(std::uint64_t& x) noexcept { return tarvik::dsp::signed_unit(tarvik::dsp::xorshift64_step(x)); }
 
 void configure(tarvik::dsp::DelayLine& line, float sample_rate) noexcept {
-  line.lowpass_coef = 1.0f - std::exp(-2.0f * fx::kPi * 9000.0f / sample_rate);
+  line.lowpass_coef = 1.0f - fx::portable::exp(-2.0f * fx::kPi * 9000.0f / sample_rate);
   line.drive = 1.2f;
   line.output_scale = 0.8333333f;
 }

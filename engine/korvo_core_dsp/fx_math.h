@@ -2,20 +2,24 @@
 
 // Small numeric helpers shared by the effect units: one-pole smoothing,
 // guards against non-finite values, and the rational tanh of the drive stages.
+// Transcendentals come from tarvik-dsp/portable_math.h (the same bits on every build).
 
 #include <cmath>
 #include <cstdint>
 
 #include "support/convert.h"
+#include "tarvik-dsp/portable_math.h"
 
 namespace korvo::fx {
+
+namespace portable = tarvik::dsp::portable;
 
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kSnap = 1e-6f;
 
 // One-pole coefficient for a time constant of `seconds` at `rate` samples per second.
 inline float time_coef(float seconds, float rate) noexcept {
-  return 1.0f - std::exp(-1.0f / std::fmax(seconds * rate, 1.0f));
+  return 1.0f - portable::exp(-1.0f / std::fmax(seconds * rate, 1.0f));
 }
 
 // One step of a one-pole smoother that snaps to its target once within 1e-6.
@@ -127,6 +131,6 @@ class WetMix {
 };
 
 // Raised-cosine weight of a cross-fade position in [0, 1].
-inline float raised_cosine(float position) noexcept { return 0.5f - 0.5f * std::cos(kPi * position); }
+inline float raised_cosine(float position) noexcept { return 0.5f - 0.5f * portable::cos(kPi * position); }
 
 }  // namespace korvo::fx

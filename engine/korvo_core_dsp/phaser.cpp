@@ -32,12 +32,12 @@ Phaser::Phaser(float sample_rate)
 }
 
 float Phaser::coef_for(float frequency) const noexcept {
-  const float t = std::tan(fx::kPi * fx::clamp_lo(frequency / sample_rate_, 0.0001f, 0.49f));
+  const float t = fx::portable::tan(fx::kPi * fx::clamp_lo(frequency / sample_rate_, 0.0001f, 0.49f));
   return (t - 1.0f) / (t + 1.0f);
 }
 
 float Phaser::centre(double phase) const noexcept {
-  const float c = kBaseCentre * std::exp2(2.0f * depth_ * triangle(phase));
+  const float c = kBaseCentre * fx::portable::exp2(2.0f * depth_ * triangle(phase));
   return std::fmin(std::fmax(40.0f, c), max_centre_);
 }
 

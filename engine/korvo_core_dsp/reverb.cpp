@@ -16,13 +16,13 @@ float gain_for(const std::array<float, 8>& lengths, float size, float decay, flo
   float sum = 0.0f;
   for (float l : lengths) sum += l;
   const float mean = sum / 8.0f;
-  const float g = std::pow(10.0f, -3.0f * mean * size / (std::fmax(decay, 0.1f) * rate));
+  const float g = fx::portable::pow(10.0f, -3.0f * mean * size / (std::fmax(decay, 0.1f) * rate));
   return fx::clamp_lo(g, 0.0f, 0.999f);
 }
 
 float damp_for(float damp, float inverse_rate) noexcept {
-  const float cutoff = damp > 1.0f ? 500.0f : 20000.0f * std::pow(0.025f, std::fmax(damp, 0.0f));
-  return std::exp(-2.0f * fx::kPi * cutoff * inverse_rate);
+  const float cutoff = damp > 1.0f ? 500.0f : 20000.0f * fx::portable::pow(0.025f, std::fmax(damp, 0.0f));
+  return fx::portable::exp(-2.0f * fx::kPi * cutoff * inverse_rate);
 }
 
 // Parabolic sine: S(0.25) = 1, S(0.75) = -1.

@@ -2,6 +2,7 @@
 
 #include "support/convert.h"
 #include "support/fatal.h"
+#include "tarvik-dsp/portable_math.h"
 #include "tarvik-dsp/sync.h"
 
 #include <algorithm>
@@ -329,6 +330,8 @@ std::string format_value(const ParamDef& def, float value) {
 
 namespace {
 
+namespace portable = tarvik::dsp::portable;
+
 float clamp01(float x) noexcept { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
 
 }  // namespace
@@ -338,18 +341,18 @@ float control_position(const ParamDef& def, float v) noexcept {
   if (def.kind == DefKind::LogSkew) {
     if (0.0f < min && min < mid && mid < max) {
       v = std::fmin(std::fmax(v, min), max);
-      if (v <= mid) return 0.5f * std::log(v / min) / std::log(mid / min);
-      return 0.5f + 0.5f * std::log(v / mid) / std::log(max / mid);
+      if (v <= mid) return 0.5f * portable::log(v / min) / portable::log(mid / min);
+      return 0.5f + 0.5f * portable::log(v / mid) / portable::log(max / mid);
     }
     const float q = max / mid - 1.0f;
     const float a = mid / (q - 1.0f);
-    return clamp01(std::log(v / a + 1.0f) / (2.0f * std::log(q)));
+    return clamp01(portable::log(v / a + 1.0f) / (2.0f * portable::log(q)));
   }
   if (def.kind == DefKind::BipolarSkew && 0.0f < mid && mid < 0.5f * max) {
     v = std::fmin(std::fmax(v, -max), max);
     const float q = max / mid - 1.0f;
     const float a = mid / (q - 1.0f);
-    const float s = clamp01(std::log(std::fabs(v) / a + 1.0f) / (2.0f * std::log(q))) * 0.5f;
+    const float s = clamp01(portable::log(std::fabs(v) / a + 1.0f) / (2.0f * portable::log(q))) * 0.5f;
     return v < 0.0f ? 0.5f - s : 0.5f + s;
   }
   if (min < max) return clamp01((v - min) / (max - min));
@@ -362,19 +365,19 @@ float value_at_position(const ParamDef& def, float p) noexcept {
   switch (def.kind) {
     case DefKind::LogSkew:
       if (0.0f < min && min < mid && mid < max) {
-        if (p <= 0.5f) return min * std::pow(mid / min, 2.0f * p);
-        return mid * std::pow(max / mid, 2.0f * p - 1.0f);
+        if (p <= 0.5f) return min * portable::pow(mid / min, 2.0f * p);
+        return mid * portable::pow(max / mid, 2.0f * p - 1.0f);
       } else {
         const float q = max / mid - 1.0f;
         const float a = mid / (q - 1.0f);
-        return std::fmin(a * (std::pow(q, 2.0f * p) - 1.0f), max);
+        return std::fmin(a * (portable::pow(q, 2.0f * p) - 1.0f), max);
       }
     case DefKind::BipolarSkew:
       if (0.0f < mid && mid < 0.5f * max) {
         const float q = max / mid - 1.0f;
         const float a = mid / (q - 1.0f);
         const float s = std::fabs(p - 0.5f) * 2.0f;
-        const float magnitude = std::fmin(a * (std::pow(q, 2.0f * s) - 1.0f), max);
+        const float magnitude = std::fmin(a * (portable::pow(q, 2.0f * s) - 1.0f), max);
         return p < 0.5f ? -magnitude : magnitude;
       }
       return min + (max - min) * p;

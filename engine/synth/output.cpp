@@ -1,6 +1,7 @@
 #include "engine/synth/output.h"
 
 #include "support/convert.h"
+#include "tarvik-dsp/portable_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +132,7 @@ void Output::render(std::span<const float> left_in, std::span<const float> right
     const float e = static_cast<float>(fade_length_ - fade_remaining_);
     for (std::size_t i = 0; i < n; ++i) {
       const float t = std::fmin((static_cast<float>(i) + e) / g, 1.0f);
-      const float w = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * t);
+      const float w = 0.5f - 0.5f * tarvik::dsp::portable::cos(std::numbers::pi_v<float> * t);
       left_out[i] = left_out[i] * w + hold_left_ * (1.0f - w);
       right_out[i] = right_out[i] * w + hold_right_ * (1.0f - w);
     }

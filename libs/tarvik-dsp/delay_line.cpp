@@ -5,6 +5,7 @@
 
 #include "support/convert.h"
 #include "support/fatal.h"
+#include "tarvik-dsp/portable_math.h"
 
 namespace tarvik::dsp {
 
@@ -28,7 +29,9 @@ ComplexPoleFilter::ComplexPoleFilter(float sample_rate) noexcept {
   alignas(16) float p_re[4], p_im[4], b_re[4], b_im[4];
   for (int k = 0; k < 4; ++k) {
     const std::complex<double> s = POLES_S[k];
-    const std::complex<double> p = std::exp(s / static_cast<double>(sample_rate));
+    const std::complex<double> st = s / static_cast<double>(sample_rate);
+    const double magnitude = portable::exp(st.real());
+    const std::complex<double> p{magnitude * portable::cos(st.imag()), magnitude * portable::sin(st.imag())};
     const std::complex<double> b = (p - 1.0) / s;
     p_re[k] = static_cast<float>(p.real());
     p_im[k] = static_cast<float>(p.imag());

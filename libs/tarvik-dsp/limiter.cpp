@@ -4,6 +4,7 @@
 
 #include "support/convert.h"
 #include "support/fatal.h"
+#include "tarvik-dsp/portable_math.h"
 
 namespace tarvik::dsp {
 
@@ -17,7 +18,7 @@ std::uint32_t next_power_of_two(std::uint32_t n) {
 
 float smoothing_coef(double seconds, float sample_rate) {
   const double samples = seconds * sample_rate;
-  return static_cast<float>(1.0 - std::exp(-1.0 / (samples > 1.0 ? samples : 1.0)));
+  return static_cast<float>(1.0 - portable::exp(-1.0 / (samples > 1.0 ? samples : 1.0)));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tarvik-dsp/portable_math.h"
+
 namespace tarvik::dsp {
 
 struct TanhAdaa {
@@ -41,10 +43,10 @@ struct TanhAdaa {
     }
     if (std::fabs(x - x1) < 0.001f) {
       cached_term = std::numeric_limits<float>::quiet_NaN();
-      return std::tanh((x + x1) / 2.0f);
+      return portable::tanh((x + x1) / 2.0f);
     }
-    const float lx = std::log1p(std::exp(-2.0f * std::fabs(x)));
-    const float lx1 = cached_term == cached_term ? cached_term : std::log1p(std::exp(-2.0f * std::fabs(x1)));
+    const float lx = portable::log1p(portable::exp(-2.0f * std::fabs(x)));
+    const float lx1 = cached_term == cached_term ? cached_term : portable::log1p(portable::exp(-2.0f * std::fabs(x1)));
     cached_term = lx;
     return (std::fabs(x) - std::fabs(x1)) / (x - x1) + (lx - lx1) / (x - x1);
   }
