@@ -1,11 +1,11 @@
 #include "tarvik-dsp/portable_math.h"
 
+#include "support/testing/fingerprint.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <limits>
 
 namespace tarvik::dsp {
@@ -135,27 +135,26 @@ TEST(PortableMath, CoarseExp2IsExactAtIntegersAndCloseBetween) {
   EXPECT_TRUE(std::isnan(pm::exp2_coarse(std::numeric_limits<float>::quiet_NaN())));
 }
 
-// Every function over a fixed sweep, folded into one 64-bit FNV-1a value. The
-// native and the Windows test runs compare it with the same constant, so a
-// result that depended on the build's C library would fail one of them.
+// Every function over a fixed sweep, folded into one fingerprint. The native and
+// the Windows test runs compare it with the same constant, so a result that
+// depended on the build's C library would fail one of them.
 std::uint64_t fingerprint() {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  const auto fold = [&](auto v) {
-    unsigned char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v);
-    for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
-  };
+  mosswork::testing::Fingerprint h;
   for (int i = 0; i < 4096; ++i) {
     const double t = (i - 2048) / 64.0 + 0.001 * i;
     const float tf = static_cast<float>(t);
-    fold(pm::exp2(t)), fold(pm::exp(t)), fold(pm::expm1(t)), fold(pm::sin(t)), fold(pm::cos(t)), fold(pm::tan(t));
-    fold(pm::tanh(t)), fold(pm::log(std::fabs(t))), fold(pm::log2(std::fabs(t))), fold(pm::log1p(std::fabs(t)));
-    fold(pm::pow(std::fabs(t), 0.37 * t));
-    fold(pm::exp2(tf)), fold(pm::exp(tf)), fold(pm::sin(tf)), fold(pm::cos(tf)), fold(pm::tan(tf));
-    fold(pm::tanh(tf)), fold(pm::log2(std::fabs(tf))), fold(pm::log1p(std::fabs(tf)));
-    fold(pm::pow(std::fabs(tf), 0.37f * tf)), fold(pm::exp2_coarse(tf));
+    for (double v : {pm::exp2(t), pm::exp(t), pm::expm1(t), pm::sin(t), pm::cos(t), pm::tan(t), pm::tanh(t),
+                     pm::log(std::fabs(t)), pm::log2(std::fabs(t)), pm::log1p(std::fabs(t)),
+                     pm::pow(std::fabs(t), 0.37 * t)}) {
+      h.add(v);
+    }
+    for (float v : {pm::exp2(tf), pm::exp(tf), pm::sin(tf), pm::cos(tf), pm::tan(tf), pm::tanh(tf),
+                    pm::log2(std::fabs(tf)), pm::log1p(std::fabs(tf)), pm::pow(std::fabs(tf), 0.37f * tf),
+                    pm::exp2_coarse(tf)}) {
+      h.add(v);
+    }
   }
-  return h;
+  return h.value();
 }
 
 TEST(PortableMath, SameBitsOnEveryBuild) { EXPECT_EQ(fingerprint(), 0x12127abe3cc6b6d4ull); }
