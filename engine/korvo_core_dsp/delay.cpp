@@ -22,10 +22,10 @@ DelayRing::DelayRing(std::uint32_t power_of_two_length)
 float DelayRing::read_cubic(float t) const noexcept {
   const auto i = static_cast<std::uint32_t>(t);
   const float f = t - static_cast<float>(i);
-  const float ym1 = ring[(write_pos - i + 1) & mask];
-  const float y0 = ring[(write_pos - i) & mask];
-  const float y1 = ring[(write_pos - i - 1) & mask];
-  const float y2 = ring[(write_pos - i - 2) & mask];
+  const float ym1 = at(i - 1);
+  const float y0 = at(i);
+  const float y1 = at(i + 1);
+  const float y2 = at(i + 2);
   const float f2 = f * f;
   const float f3 = f2 * f;
   return ym1 * (-f3 + 2.0f * f2 - f) * 0.5f + y0 * (3.0f * f3 - 5.0f * f2 + 2.0f) * 0.5f +
@@ -33,8 +33,8 @@ float DelayRing::read_cubic(float t) const noexcept {
 }
 
 void DelayRing::clear() noexcept {
-  std::fill(ring.begin(), ring.end(), 0.0f);
   write_pos = 0;
+  live = 0;
 }
 
 PingPongDelay::PingPongDelay(float sample_rate)
@@ -67,13 +67,8 @@ void PingPongDelay::set_params(float time_ms, float feedback, float tone, float 
 }
 
 void PingPongDelay::clear_lines() noexcept {
-  if (dirty_) {
-    left_.clear();
-    right_.clear();
-    dirty_ = false;
-  }
-  left_.write_pos = 0;
-  right_.write_pos = 0;
+  left_.clear();
+  right_.clear();
   dc_left_.last_in = dc_left_.last_out = 0.0f;
   dc_right_.last_in = dc_right_.last_out = 0.0f;
   tone_left_ = tone_right_ = 0.0f;
@@ -117,13 +112,10 @@ void PingPongDelay::process(float& left, float& right) noexcept {
     left_.push(fx::finite_or_zero(in_l + fb_l));
     right_.push(fx::finite_or_zero(in_r + fb_r));
   }
-  dirty_ = true;
-
   gains_.mix(mix_.value(), in_l, in_r, y_l, y_r, left, right);
 }
 
 void PingPongDelay::reset() noexcept {
-  dirty_ = true;
   clear_lines();
   mix_.reset();
   active_ = false;

@@ -12,22 +12,32 @@
 namespace korvo {
 
 // Power-of-two ring whose write position is the most recently written sample.
+// Clearing is lazy: it only forgets how many samples are live, and samples
+// older than those read as silence. A 4 s ring at 768 kHz is 16 MiB, too much
+// to sweep in one sample call when the delay is turned on or reset.
 struct DelayRing {
   std::vector<float> ring;
   std::uint32_t length = 0;
   std::uint32_t mask = 0;
   std::uint32_t write_pos = 0;
+  std::uint32_t live = 0;  // samples written since the last clear, up to length
 
   explicit DelayRing(std::uint32_t power_of_two_length);
 
   void push(float x) noexcept {
     write_pos = (write_pos + 1) & mask;
     ring[write_pos] = x;
+    if (live < length) ++live;
   }
 
-  // Catmull-Rom read at t samples before the most recently written one.
+  // The sample `back` samples before the most recently written one (0 = newest);
+  // silence where nothing was written since the last clear.
+  float at(std::uint32_t back) const noexcept { return back < live ? ring[(write_pos - back) & mask] : 0.0f; }
+
+  // Catmull-Rom read at t samples before the most recently written one (1 <= t <= length - 3).
   float read_cubic(float t) const noexcept;
 
+  // Forgets every sample without touching the memory.
   void clear() noexcept;
 };
 
@@ -77,7 +87,6 @@ class PingPongDelay {
   bool active_ = false;
   bool time_seen_ = true;
   bool pingpong_ = false;
-  bool dirty_ = false;  // something was written since the lines were last cleared
 };
 
 }  // namespace korvo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -103,6 +104,41 @@ TEST(PingPongDelay, SwitchingOnAfterAFadeStartsFromEmptyLines) {
   Stereo after(9600);
   testing::run(d, after);
   EXPECT_EQ(testing::max_abs(after.left, 0, after.size()), 0.0);
+}
+
+// Turning the delay on or resetting it must not sweep its rings in one sample
+// call (two 16 MiB rings at 768 kHz): a clear leaves the memory as it is and
+// only the samples written since read back.
+TEST(DelayRing, ClearForgetsTheSamplesWithoutSweepingTheMemory) {
+  PingPongDelay top(768000.0f);
+  DelayRing ring(top.ring_length());
+  ASSERT_EQ(ring.length, 1u << 22);
+  for (std::uint32_t i = 0; i < ring.length; ++i) ring.push(1.0f);
+  ring.clear();
+  EXPECT_EQ(std::count(ring.ring.begin(), ring.ring.end(), 1.0f), static_cast<std::ptrdiff_t>(ring.length));
+  for (float t : {1.0f, 2.5f, 1000.0f, static_cast<float>(ring.length - 3)}) EXPECT_EQ(ring.read_cubic(t), 0.0f) << t;
+  ring.push(0.5f);
+  ring.push(0.25f);
+  EXPECT_EQ(ring.at(0), 0.25f);
+  EXPECT_EQ(ring.at(1), 0.5f);
+  EXPECT_EQ(ring.at(2), 0.0f);
+  EXPECT_EQ(ring.read_cubic(1.0f), 0.5f);
+  EXPECT_EQ(ring.at(ring.length - 1), 0.0f);
+}
+
+TEST(PingPongDelay, AResetForgetsTheLinesAtTheHighestRate) {
+  PingPongDelay d = fresh_delay(10.0f, 0.9f, true, 768000.0f);
+  Stereo s(30000);
+  s.left = testing::noise(s.size(), 0.5f);
+  s.right = testing::noise(s.size(), 0.5f, 777);
+  testing::run(d, s);
+  ASSERT_GT(testing::max_abs(s.left, 20000, 30000), 0.1);
+  d.reset();
+  d.set_params(10.0f, 0.9f, 0.3f, 1.0f, true, true);
+  Stereo after(20000);
+  testing::run(d, after);
+  EXPECT_EQ(testing::max_abs(after.left, 0, after.size()), 0.0);
+  EXPECT_EQ(testing::max_abs(after.right, 0, after.size()), 0.0);
 }
 
 TEST(PingPongDelay, RecoversAfterABlockOfNonFiniteInput) {
