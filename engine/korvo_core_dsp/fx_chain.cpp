@@ -9,8 +9,8 @@ namespace korvo {
 namespace {
 
 float checked_rate(float sample_rate) {
-  if (!(sample_rate >= 8000.0f && sample_rate <= 768000.0f)) {
-    mosswork::fatal("effects chain built for a sample rate outside 8000 to 768000 Hz");
+  if (!(sample_rate >= 1000.0f && sample_rate <= 768000.0f)) {
+    mosswork::fatal("effects chain built for a sample rate outside 1000 to 768000 Hz");
   }
   return sample_rate;
 }

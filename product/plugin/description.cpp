@@ -23,7 +23,7 @@ constinit const mosswork::ProductDescription product{
     .params = &param_table,
     .build_engine = &build_engine,
     // The rates the engine is built for.
-    .min_sample_rate = 8000.0,
+    .min_sample_rate = 1000.0,
     .max_sample_rate = 768000.0,
     .faceplate = &faceplate,
     // The editor window joins here once the window layer exists.

@@ -59,7 +59,7 @@ TEST_F(Lifecycle, ActivatingTwiceFailsAndLeavesTheFirstActivation) {
 }
 
 TEST_F(Lifecycle, SampleRatesOutsideTheEnginesRangeAreRefused) {
-  for (const double rate : {7999.0, 768001.0, 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+  for (const double rate : {999.0, 999.9999, 768001.0, 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::infinity(), 1e300}) {
     host_.clear_records();
     ::testing::internal::CaptureStderr();
@@ -70,7 +70,7 @@ TEST_F(Lifecycle, SampleRatesOutsideTheEnginesRangeAreRefused) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
   // The refusal changes nothing: the edges of the range activate.
-  for (const double rate : {8000.0, 768000.0, 44100.0}) {
+  for (const double rate : {1000.0, 1234.5678, 768000.0, 44100.0}) {
     EXPECT_TRUE(plugin().activate(rate)) << rate;
     plugin().deactivate();
   }

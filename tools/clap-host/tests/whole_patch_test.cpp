@@ -70,5 +70,90 @@ TEST_F(WholePatch, EveryUnitOnGivesTheSameBitsOnEveryBuild) {
   EXPECT_EQ(fingerprint.value(), 0x7350897cd636d9ddull);
 }
 
+
+// Level of a take around each frame: RMS over a centred window of `window` frames.
+std::vector<double> running_level(const std::vector<float>& x, std::size_t window) {
+  std::vector<double> prefix(x.size() + 1, 0.0);
+  for (std::size_t i = 0; i < x.size(); ++i) prefix[i + 1] = prefix[i] + static_cast<double>(x[i]) * x[i];
+  std::vector<double> level(x.size(), 0.0);
+  const std::size_t half = window / 2;
+  for (std::size_t i = half; i + half < x.size(); ++i) {
+    level[i] = std::sqrt((prefix[i + half + 1] - prefix[i - half]) / static_cast<double>(2 * half + 1));
+  }
+  return level;
+}
+
+// A chord held and released with every effect and both layers on, at every
+// rate from the lowest a host may ask for to the highest.
+TEST_F(WholePatch, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysSoundly) {
+  constexpr double kAttack = 0.1, kRelease = 0.1;
+  constexpr double kOn = 0.02, kOff = 0.3, kEnd = 0.9;
+  constexpr std::uint32_t kBlock = 64;
+  // The level is read through every effect over windows of 18 ms.
+  constexpr double kTimeTolerance = 0.02;
+  for (const double rate : {1000.0, 1234.5678, 8000.0, 22050.0, 44100.0, 96000.0, 384000.0, 768000.0}) {
+    SCOPED_TRACE(rate);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(start(rate));
+    const auto frame = [&](double seconds) { return static_cast<std::uint32_t>(std::llround(seconds * rate)); };
+    Score score;
+    every_effect_on(score);
+    for (std::uint32_t layer : {0u, 1u}) {
+      plain_sine(score, layer);
+      score.param(0, row(ParamId::env2_shape, layer), 0.0);  // straight-line attack and release
+      score.param(0, row(ParamId::env2_attack, layer), kAttack);
+      score.param(0, row(ParamId::env2_release, layer), kRelease);
+    }
+    score.param(0, row(ParamId::delay_time), 0.01);
+    score.param(0, row(ParamId::delay_feedback), 0.3);
+    score.param(0, row(ParamId::delay_mix), 0.1);
+    score.param(0, row(ParamId::reverb_decay), 0.2);
+    score.param(0, row(ParamId::reverb_mix), 0.1);
+    score.param(0, row(ParamId::dynamics_threshold), 0.0);
+    // Unmodulated chorus and phaser, so the held level stays put and the envelope's edges can be read.
+    score.param(0, row(ParamId::chorus_depth), 0.0);
+    score.param(0, row(ParamId::phaser_depth), 0.0);
+    const std::int16_t chord[] = {45, 52, 61};  // A2, E3, C#4
+    for (std::int16_t key : chord) score.note_on(frame(kOn), key, 0.7);
+    for (std::int16_t key : chord) score.note_off(frame(kOff), key);
+    const Take take = play(plugin().plugin(), score, frame(kEnd), kBlock);
+
+    double loudest = 0.0;
+    bool finite = true;
+    for (const auto* ch : {&take.left, &take.right}) {
+      for (float v : *ch) {
+        finite = finite && std::isfinite(v);
+        loudest = std::max(loudest, static_cast<double>(std::fabs(v)));
+      }
+    }
+    EXPECT_TRUE(finite);
+    const auto span = [&](double from, double to) {
+      return std::span<const float>(take.left).subspan(frame(from), frame(to) - frame(from));
+    };
+    EXPECT_LE(loudest, 1.0);
+    // The chord lies below the Nyquist frequency of every rate.
+    const double pitch = mosswork::testing::dominant_frequency(span(0.12, 0.3)) * rate;
+    EXPECT_TRUE(std::ranges::any_of(chord, [&](std::int16_t k) { return std::fabs(cents(pitch, key_hz(k))) < 10.0; }))
+        << pitch << " Hz";
+    const auto level = running_level(take.left, std::max<std::size_t>(3, frame(1.0 / 55.0)));
+    const double held = level[frame(kOff - 0.01)];
+    const auto first = [&](std::size_t from, auto pred) {
+      std::size_t i = from;
+      while (i < level.size() && !pred(level[i])) ++i;
+      return static_cast<double>(i) / rate;
+    };
+    const double up10 = first(frame(kOn), [&](double v) { return v >= 0.1 * held; });
+    const double up90 = first(frame(kOn), [&](double v) { return v >= 0.9 * held; });
+    const double down90 = first(frame(kOff), [&](double v) { return v <= 0.9 * held; });
+    const double down30 = first(frame(kOff), [&](double v) { return v <= 0.3 * held; });
+    // Straight lines: 10 to 90 % of the attack takes 0.8 of its time, 90 to 30 % of the release 0.6.
+    EXPECT_NEAR(up90 - up10, 0.8 * kAttack, kTimeTolerance);
+    EXPECT_NEAR(down30 - down90, 0.6 * kRelease, kTimeTolerance);
+    EXPECT_GT(held, 0.1);
+    EXPECT_LT(mosswork::testing::peak(span(kEnd - 0.1, kEnd)), 2e-3) << "only the chorus's noise floor is left";
+  }
+}
+
 }  // namespace
 }  // namespace mosswork::clap_host::testing
