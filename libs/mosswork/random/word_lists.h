@@ -1,0 +1,20 @@
+#pragma once
+
+// The vocabulary of random patch names. Alphabetical, distinct, capitalised,
+// at most nine letters each. The counts are part of the behaviour: names are
+// drawn by index modulo the list length, so changing a count renames every
+// random patch.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace mosswork {
+
+inline constexpr std::size_t random_adjective_count = 824;
+inline constexpr std::size_t random_noun_count = 193;
+
+extern const std::array<std::string_view, random_adjective_count> RANDOM_ADJECTIVES;
+extern const std::array<std::string_view, random_noun_count> RANDOM_NOUNS;
+
+}  // namespace mosswork
