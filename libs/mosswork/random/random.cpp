@@ -33,18 +33,7 @@ std::string random_name(std::uint64_t& state) {
 }
 
 float pick_weighted(std::uint64_t& state, std::span<const WeightedItem> items) {
-  float sum = 0.0f;
-  for (const WeightedItem& item : items) sum += item.weight;
-  float u = unit_from_output(xorshift_step(state)) * sum;
-  for (const WeightedItem& item : items) {
-    if (u < item.weight) return item.value;
-    u -= item.weight;
-  }
-  // Rounding at the end of the sum can leave the walk without a pick.
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (it->weight > 0.0f) return it->value;
-  }
-  return items.back().value;
+  return weighted_walk(unit_from_output(xorshift_step(state)), items).value;
 }
 
 }  // namespace mosswork

@@ -41,6 +41,26 @@ struct WeightedItem {
   float weight;  // non-negative; an item of weight 0 is never picked
 };
 
+// The walk behind every weighted choice, over any entry with a float
+// `weight`: with a unit value u, the first entry whose weight exceeds what is
+// left of u times the sum of the weights (summed in order, in float). When
+// rounding leaves no pick, the last entry with a positive weight, else the
+// last entry. `items` must not be empty.
+template <typename Entry>
+const Entry& weighted_walk(float u, std::span<const Entry> items) noexcept {
+  float sum = 0.0f;
+  for (const Entry& item : items) sum += item.weight;
+  float left = u * sum;
+  for (const Entry& item : items) {
+    if (left < item.weight) return item;
+    left -= item.weight;
+  }
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (it->weight > 0.0f) return *it;
+  }
+  return items.back();
+}
+
 // One item's value, chosen in proportion to the weights by one step of the
 // generator. `items` must not be empty.
 float pick_weighted(std::uint64_t& state, std::span<const WeightedItem> items);
