@@ -21,7 +21,7 @@ namespace {
 using korvo::ParamId;
 
 // Sanitizer builds play fewer patches; scripts/random-patch-sound plays any count.
-#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+#if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint32_t kDefaultPatches = 24;
 #else
 constexpr std::uint32_t kDefaultPatches = 200;
