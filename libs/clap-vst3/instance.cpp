@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "clap-vst3/log.h"
 #include "clap-vst3/module_timers.h"
@@ -43,9 +44,25 @@ int64_t write_stream(const clap_ostream_t* stream, const void* buffer, uint64_t 
   return written;
 }
 
-void host_log(const clap_host_t*, clap_log_severity severity, const char* message) {
-  log_line(severity, message != nullptr ? message : "");
-}
+// The instance whose process() runs on this thread, if any: the plug-in's log
+// lines from there are deferred to the main thread.
+thread_local const void* t_processing = nullptr;
+
+class ProcessingMark {
+ public:
+  explicit ProcessingMark(const void* instance) : previous_(t_processing) { t_processing = instance; }
+  ~ProcessingMark() { t_processing = previous_; }
+  ProcessingMark(const ProcessingMark&) = delete;
+  ProcessingMark& operator=(const ProcessingMark&) = delete;
+
+ private:
+  const void* previous_;
+};
+
+// The input list of a main-thread flush: no events.
+uint32_t no_events_size(const clap_input_events_t*) { return 0; }
+const clap_event_header_t* no_events_get(const clap_input_events_t*, uint32_t) { return nullptr; }
+constexpr clap_input_events_t kNoEvents{nullptr, &no_events_size, &no_events_get};
 
 void idle_fired(void* context, uint32) { static_cast<Instance*>(context)->idle(); }
 
@@ -55,6 +72,16 @@ void idle_fired(void* context, uint32) { static_cast<Instance*>(context)->idle()
 
 struct HostCallbacks {
   static Instance* of(const clap_host_t* host) { return static_cast<Instance*>(host->host_data); }
+
+  static void log(const clap_host_t* host, clap_log_severity severity, const char* message) {
+    const std::string_view text = message != nullptr ? message : "";
+    Instance* self = of(host);
+    if (t_processing == self) {
+      self->audio_log_.defer(severity, text);
+    } else {
+      log_line(severity, text);
+    }
+  }
 
   static const void* get_extension(const clap_host_t*, const char* id) {
     if (id == nullptr) return nullptr;
@@ -71,6 +98,7 @@ struct HostCallbacks {
   static void params_rescan(const clap_host_t* host, clap_param_rescan_flags flags) {
     Instance* self = of(host);
     if (flags & CLAP_PARAM_RESCAN_ALL) self->mirror_.load(self->plugin_, self->params_);
+    self->forget_host_values();
     if (self->handler_ == nullptr) return;
     int32 restart = kParamValuesChanged;
     if (flags & (CLAP_PARAM_RESCAN_TEXT | CLAP_PARAM_RESCAN_INFO | CLAP_PARAM_RESCAN_ALL)) {
@@ -98,7 +126,7 @@ struct HostCallbacks {
     if (self->handler_ != nullptr) self->handler_->restartComponent(kLatencyChanged);
   }
 
-  static constexpr clap_host_log_t kLog{&host_log};
+  static constexpr clap_host_log_t kLog{&log};
   static constexpr clap_host_params_t kParams{&params_rescan, &params_clear, &params_request_flush};
   static constexpr clap_host_timer_support_t kTimers{&timer_register, &timer_unregister};
   static constexpr clap_host_latency_t kLatency{&latency_changed};
@@ -148,6 +176,7 @@ uint32 Instance::release() {
 }
 
 tresult Instance::initialize(FUnknown*) {
+  roles_.expect_main("initialize");
   if (plugin_ != nullptr) return kResultFalse;
   plugin_ = factory_->create_plugin(factory_, &host_, plugin_id_);
   if (plugin_ == nullptr) {
@@ -168,14 +197,16 @@ tresult Instance::initialize(FUnknown*) {
   latency_ = static_cast<const clap_plugin_latency_t*>(ext(CLAP_EXT_LATENCY));
   timer_support_ = static_cast<const clap_plugin_timer_support_t*>(ext(CLAP_EXT_TIMER_SUPPORT));
   mirror_.load(plugin_, params_);
+  forget_host_values();
   for (int channel = 0; channel < ParamMirror::kMidiChannels; ++channel) {
-    midi_values_[static_cast<std::size_t>(channel * ParamMirror::kMidiControllers + kPitchBend)] = 0.5;
+    midi_values_[static_cast<std::size_t>(channel * ParamMirror::kMidiControllers + kPitchBend)].store(0.5);
   }
   module_timers().add_idle(&idle_fired, this);
   return kResultOk;
 }
 
 tresult Instance::terminate() {
+  roles_.expect_main("terminate");
   release_plugin();
   return kResultOk;
 }
@@ -183,9 +214,7 @@ tresult Instance::terminate() {
 void Instance::release_plugin() {
   module_timers().remove_all(this);
   if (plugin_ != nullptr) {
-    if (processing_.exchange(false)) plugin_->stop_processing(plugin_);
-    if (active_) plugin_->deactivate(plugin_);
-    active_ = false;
+    deactivate_plugin();
     plugin_->destroy(plugin_);
     plugin_ = nullptr;
   }
@@ -245,30 +274,69 @@ tresult Instance::activateBus(MediaType type, BusDirection dir, int32 index, TBo
 }
 
 tresult Instance::setActive(TBool state) {
+  roles_.expect_main("setActive");
   if (plugin_ == nullptr) return kNotInitialized;
   if (state != 0) {
-    if (active_) return kResultOk;
+    if ((ownership_.load() & kActive) != 0) return kResultOk;
     if (!plugin_->activate(plugin_, sample_rate_, 1, max_block_)) {
       log_line(CLAP_LOG_ERROR, "the plug-in refused to activate");
       return kResultFalse;
     }
-    active_ = true;
     steady_time_ = 0;
+    ownership_.store(kActive);
     return kResultOk;
   }
-  if (processing_.exchange(false)) plugin_->stop_processing(plugin_);
-  if (active_) plugin_->deactivate(plugin_);
-  active_ = false;
+  deactivate_plugin();
   return kResultOk;
 }
 
+void Instance::deactivate_plugin() {
+  if ((ownership_.load() & kActive) == 0) return;
+  // A host stops audio before deactivating; should a block still be running,
+  // wait the moment it takes to end (the UI thread may wait, audio never does).
+  while (!claim_audio()) std::this_thread::yield();
+  if ((ownership_.load() & kProcessing) != 0) plugin_->stop_processing(plugin_);
+  ownership_.store(0);
+  plugin_->deactivate(plugin_);
+}
+
+bool Instance::claim_audio() {
+  uint32 s = ownership_.load(std::memory_order_relaxed);
+  do {
+    if ((s & kAudioBusy) != 0) return false;
+  } while (!ownership_.compare_exchange_weak(s, s | kAudioBusy, std::memory_order_acquire, std::memory_order_relaxed));
+  return true;
+}
+
+void Instance::stop_if_requested() {
+  if ((ownership_.load(std::memory_order_relaxed) & kStopRequested) == 0) return;
+  const uint32 before = ownership_.fetch_and(~(kStopRequested | kProcessing), std::memory_order_relaxed);
+  if ((before & kProcessing) != 0) plugin_->stop_processing(plugin_);
+}
+
+void Instance::release_audio() {
+  stop_if_requested();
+  ownership_.fetch_and(~kAudioBusy, std::memory_order_release);
+  // A stop requested after the check above finds the audio side free again.
+  if ((ownership_.load(std::memory_order_relaxed) & kStopRequested) != 0) try_stop();
+}
+
+void Instance::try_stop() {
+  if (!claim_audio()) return;  // the holder stops on its way out
+  stop_if_requested();
+  ownership_.fetch_and(~kAudioBusy, std::memory_order_release);
+}
+
 tresult Instance::setState(IBStream* stream) {
+  roles_.expect_main("setState");
   if (plugin_ == nullptr || state_ == nullptr || stream == nullptr) return kResultFalse;
+  forget_host_values();
   const clap_istream_t in{stream, &read_stream};
   return state_->load(plugin_, &in) ? kResultOk : kResultFalse;
 }
 
 tresult Instance::getState(IBStream* stream) {
+  roles_.expect_main("getState");
   if (plugin_ == nullptr || state_ == nullptr || stream == nullptr) return kResultFalse;
   const clap_ostream_t out{stream, &write_stream};
   return state_->save(plugin_, &out) ? kResultOk : kResultFalse;
@@ -278,6 +346,7 @@ tresult Instance::getState(IBStream* stream) {
 
 tresult Instance::setBusArrangements(SpeakerArrangement*, int32 num_ins, SpeakerArrangement* outputs,
                                      int32 num_outs) {
+  roles_.expect_main("setBusArrangements");
   if (num_ins != 0 || num_outs != 1 || outputs == nullptr) return kResultFalse;
   if (outputs[0] == kSpeakerStereo) {
     output_channels_ = 2;
@@ -304,6 +373,7 @@ uint32 Instance::getLatencySamples() {
 }
 
 tresult Instance::setupProcessing(ProcessSetup& setup) {
+  roles_.expect_main("setupProcessing");
   if (setup.symbolicSampleSize != kSample32) return kResultFalse;
   sample_rate_ = setup.sampleRate;
   max_block_ = setup.maxSamplesPerBlock > 0 ? static_cast<uint32>(setup.maxSamplesPerBlock) : kMaxFramesFallback;
@@ -311,9 +381,15 @@ tresult Instance::setupProcessing(ProcessSetup& setup) {
 }
 
 tresult Instance::setProcessing(TBool state) {
-  // Processing starts on the audio thread with the first block; stopping
-  // may come from either thread.
-  if (state == 0 && plugin_ != nullptr && processing_.exchange(false)) plugin_->stop_processing(plugin_);
+  // Processing starts with the first block. A stop may come from either
+  // thread: whoever holds the audio side performs it, never beside a block.
+  if (plugin_ == nullptr) return kNotInitialized;
+  if (state != 0) {
+    ownership_.fetch_and(~kStopRequested);
+    return kResultOk;
+  }
+  ownership_.fetch_or(kStopRequested);
+  try_stop();
   return kResultOk;
 }
 
@@ -356,6 +432,19 @@ void Instance::collect_input_events(ProcessData& data) {
     for (int32 i = 0; i < n; ++i) {
       Event e{};
       if (data.inputEvents->getEvent(i, e) != kResultOk) continue;
+      if (e.type == Event::kPolyPressureEvent) {
+        // The plug-in takes polyphonic pressure as MIDI.
+        const PolyPressureEvent& p = e.polyPressure;
+        if (p.channel < 0 || p.channel > 15 || p.pitch < 0 || p.pitch > 127) continue;
+        const double pressure = is_finite(p.pressure) ? std::clamp(static_cast<double>(p.pressure), 0.0, 1.0) : 0.0;
+        clap_event_midi_t midi{};
+        midi.header = {sizeof(midi), frame_of(e.sampleOffset), CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        midi.data[0] = static_cast<uint8_t>(0xA0 | p.channel);
+        midi.data[1] = static_cast<uint8_t>(p.pitch);
+        midi.data[2] = static_cast<uint8_t>(saturating_round<int>(pressure * 127.0));
+        events_.push(midi.header);
+        continue;
+      }
       if (e.type != Event::kNoteOnEvent && e.type != Event::kNoteOffEvent) continue;
       const bool on = e.type == Event::kNoteOnEvent;
       clap_event_note_t note{};
@@ -382,7 +471,7 @@ void Instance::collect_input_events(ProcessData& data) {
       if (queue->getPoint(points - 1, offset, value) != kResultOk || !is_finite(value)) continue;
       const ParamID id = queue->getParameterId();
       if (const auto midi = ParamMirror::midi_target(id)) {
-        midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)] = value;
+        midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)].store(value, std::memory_order_relaxed);
         clap_event_midi_t event{};
         event.header = {sizeof(event), frame_of(offset), CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
         const MidiBytes bytes = midi_bytes(*midi, value);
@@ -402,14 +491,27 @@ void Instance::collect_input_events(ProcessData& data) {
       }
     }
   }
+  events_.seal();
 }
 
 tresult Instance::process(ProcessData& data) {
-  if (plugin_ == nullptr || !active_) return kNotInitialized;
+  auto audio_role = roles_.enter_audio("process");
+  if (plugin_ == nullptr) return kNotInitialized;
   if (data.symbolicSampleSize != kSample32) return kResultFalse;
-  if (!processing_.load(std::memory_order_relaxed)) {
-    if (plugin_->start_processing(plugin_)) processing_.store(true);
+  if (!claim_audio()) return kResultFalse;  // a stop is in progress on another thread
+  struct Release {
+    Instance* self;
+    ~Release() { self->release_audio(); }
+  } release{this};
+  if ((ownership_.load(std::memory_order_relaxed) & kActive) == 0) return kNotInitialized;
+  const ProcessingMark mark(this);
+  stop_if_requested();
+  if ((ownership_.load(std::memory_order_relaxed) & kProcessing) == 0) {
+    if (!plugin_->start_processing(plugin_)) return kResultFalse;
+    ownership_.fetch_or(kProcessing, std::memory_order_relaxed);
   }
+  // This block serves any pending flush request.
+  flush_requested_.store(false, std::memory_order_relaxed);
   collect_input_events(data);
   fill_transport(data.processContext);
   route_.data = &data;
@@ -470,7 +572,10 @@ void Instance::route_output(const OutputRoute& route, const clap_event_header_t&
     if (handler_ == nullptr) return;
     switch (edit.kind) {
       case EditQueue::Kind::Begin: handler_->beginEdit(edit.param_id); break;
-      case EditQueue::Kind::Perform: handler_->performEdit(edit.param_id, edit.normalized); break;
+      case EditQueue::Kind::Perform:
+        forget_host_value(edit.param_id);
+        handler_->performEdit(edit.param_id, edit.normalized);
+        break;
       case EditQueue::Kind::End: handler_->endEdit(edit.param_id); break;
     }
     return;
@@ -489,27 +594,44 @@ void Instance::route_output(const OutputRoute& route, const clap_event_header_t&
 // ---- main-thread work ----
 
 void Instance::idle() {
+  roles_.expect_main("timer");
   if (plugin_ == nullptr) return;
   EditQueue::Edit edit{};
   while (edits_.pop(edit)) {
     if (handler_ == nullptr) continue;
     switch (edit.kind) {
       case EditQueue::Kind::Begin: handler_->beginEdit(edit.param_id); break;
-      case EditQueue::Kind::Perform: handler_->performEdit(edit.param_id, edit.normalized); break;
+      case EditQueue::Kind::Perform:
+        forget_host_value(edit.param_id);
+        handler_->performEdit(edit.param_id, edit.normalized);
+        break;
       case EditQueue::Kind::End: handler_->endEdit(edit.param_id); break;
     }
   }
-  if (flush_requested_.exchange(false) && !processing_.load()) flush_on_main_thread();
+  // The plug-in may be flushed here only while inactive; while active the
+  // request waits for the next process() call, which serves it.
+  if ((ownership_.load() & kActive) == 0 && flush_requested_.exchange(false)) flush_on_main_thread();
   if (callback_requested_.exchange(false)) plugin_->on_main_thread(plugin_);
   if (restart_requested_.exchange(false) && handler_ != nullptr) handler_->restartComponent(kReloadComponent);
+  audio_log_.report();
+  if (const uint32 dropped = events_.take_dropped()) {
+    log_line(CLAP_LOG_WARNING, std::to_string(dropped) + " input events did not fit a block and were dropped");
+  }
+}
+
+void Instance::forget_host_value(ParamID id) {
+  if (const auto position = mirror_.position(id)) host_set_values_[*position] = std::nan("");
+}
+
+void Instance::forget_host_values() {
+  host_set_values_.assign(static_cast<std::size_t>(mirror_.plugin_count()), std::nan(""));
 }
 
 void Instance::flush_on_main_thread() {
   if (params_ == nullptr) return;
-  events_.clear();
   OutputRoute direct{this, nullptr, 0};
   const clap_output_events_t out{&direct, &Instance::push_output};
-  params_->flush(plugin_, events_.input_events(), &out);
+  params_->flush(plugin_, &kNoEvents, &out);
 }
 
 // ---- edit controller ----
@@ -526,6 +648,7 @@ tresult Instance::getParameterInfo(int32 param_index, ParameterInfo& info) {
 }
 
 tresult Instance::getParamStringByValue(ParamID id, ParamValue value_normalized, String128 string) {
+  roles_.expect_main("getParamStringByValue");
   if (string == nullptr) return kInvalidArgument;
   if (ParamMirror::midi_target(id)) {
     copy_string128(string, std::to_string(saturating_round<int>(std::clamp(value_normalized, 0.0, 1.0) * 127.0)));
@@ -542,6 +665,7 @@ tresult Instance::getParamStringByValue(ParamID id, ParamValue value_normalized,
 }
 
 tresult Instance::getParamValueByString(ParamID id, TChar* string, ParamValue& value_normalized) {
+  roles_.expect_main("getParamValueByString");
   if (string == nullptr || plugin_ == nullptr || params_ == nullptr || mirror_.find(id) == nullptr) {
     return kInvalidArgument;
   }
@@ -565,24 +689,36 @@ ParamValue Instance::plainParamToNormalized(ParamID id, ParamValue plain_value) 
 }
 
 ParamValue Instance::getParamNormalized(ParamID id) {
-  if (ParamMirror::midi_target(id)) return midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)];
+  roles_.expect_main("getParamNormalized");
+  if (ParamMirror::midi_target(id)) {
+    return midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)].load(std::memory_order_relaxed);
+  }
+  const auto position = mirror_.position(id);
+  if (plugin_ == nullptr || params_ == nullptr || !position) return 0.0;
+  if (const double set = host_set_values_[*position]; !std::isnan(set)) return set;
   double plain = 0.0;
-  if (plugin_ == nullptr || params_ == nullptr || mirror_.find(id) == nullptr) return 0.0;
   if (!params_->get_value(plugin_, id, &plain)) return 0.0;
   return mirror_.to_normalized(id, plain);
 }
 
 tresult Instance::setParamNormalized(ParamID id, ParamValue value) {
+  roles_.expect_main("setParamNormalized");
   // The processor receives the same change through process(); the controller
-  // only keeps what the host shows for the MIDI parameters.
+  // answers with the value at once, until the plug-in reports that parameter.
   if (ParamMirror::midi_target(id)) {
-    if (is_finite(value)) midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)] = value;
+    if (is_finite(value)) {
+      midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)].store(value, std::memory_order_relaxed);
+    }
     return kResultOk;
   }
-  return mirror_.find(id) != nullptr ? kResultOk : kInvalidArgument;
+  const auto position = mirror_.position(id);
+  if (!position) return kInvalidArgument;
+  if (is_finite(value)) host_set_values_[*position] = std::clamp(value, 0.0, 1.0);
+  return kResultOk;
 }
 
 tresult Instance::setComponentHandler(IComponentHandler* handler) {
+  roles_.expect_main("setComponentHandler");
   if (handler == handler_) return kResultOk;
   if (handler != nullptr) handler->addRef();
   if (handler_ != nullptr) handler_->release();

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 #include "clap-vst3/edit_queue.h"
 #include "clap-vst3/event_buffer.h"
+#include "clap-vst3/log.h"
 #include "clap-vst3/param_mirror.h"
 #include "clap-vst3/vst3/controller.h"
 #include "clap-vst3/vst3/processor.h"
@@ -15,6 +17,7 @@
 #include "clap-abi/clap/ext/state.h"
 #include "clap-abi/clap/ext/timer-support.h"
 #include "clap-abi/clap/factory.h"
+#include "support/thread_roles.h"
 
 namespace mosswork::vst3 {
 
@@ -84,8 +87,9 @@ class Instance final : public IComponent,
   uint32 KORVO_VST3_API getProcessContextRequirements() override;
 
   // The layer's main-thread work, run from the module's timer tick: hands the
-  // plug-in's edits to the host, flushes parameters while not processing and
-  // serves the plug-in's callback requests.
+  // plug-in's edits to the host, flushes parameters while inactive (while
+  // active the next process() serves a flush request), serves the plug-in's
+  // callback requests and writes what the audio thread had to log.
   void idle();
 
  private:
@@ -106,6 +110,23 @@ class Instance final : public IComponent,
   void fill_transport(const ProcessContext* context);
   void release_plugin();
   void flush_on_main_thread();
+  void deactivate_plugin();
+  void forget_host_value(ParamID id);
+  void forget_host_values();
+
+  // Who owns the plug-in's audio side. Active and processing are the
+  // plug-in's own states; `kAudioBusy` is held by the thread that is inside
+  // process() or stopping processing, so the plug-in's audio calls never
+  // overlap; `kStopRequested` hands a stop that arrived during a block to the
+  // thread that holds the audio side.
+  static constexpr uint32 kActive = 1;
+  static constexpr uint32 kProcessing = 2;
+  static constexpr uint32 kAudioBusy = 4;
+  static constexpr uint32 kStopRequested = 8;
+  bool claim_audio();
+  void release_audio();
+  void stop_if_requested();  // with the audio side claimed
+  void try_stop();
 
   // The CLAP host callbacks (this layer is the plug-in's host).
   friend struct HostCallbacks;
@@ -127,8 +148,7 @@ class Instance final : public IComponent,
   double sample_rate_ = 48000.0;
   uint32 max_block_ = 1024;
   uint32 output_channels_ = 2;
-  bool active_ = false;
-  std::atomic<bool> processing_{false};
+  std::atomic<uint32> ownership_{0};
   std::atomic<bool> flush_requested_{false};
   std::atomic<bool> callback_requested_{false};
   std::atomic<bool> restart_requested_{false};
@@ -139,7 +159,13 @@ class Instance final : public IComponent,
   OutputRoute route_;
   clap_output_events_t output_events_{&route_, &Instance::push_output};
   EditQueue edits_;
-  std::array<double, ParamMirror::kMidiChannels * ParamMirror::kMidiControllers> midi_values_{};
+  AudioThreadLog audio_log_;
+  ThreadRoles roles_;
+  // What the host shows for the MIDI parameters: written by the host on either thread.
+  std::array<std::atomic<double>, ParamMirror::kMidiChannels * ParamMirror::kMidiControllers> midi_values_{};
+  // Values the host set on the controller that the plug-in has not reported
+  // back yet (NaN: none), by parameter position. UI thread only.
+  std::vector<double> host_set_values_;
 };
 
 }  // namespace mosswork::vst3

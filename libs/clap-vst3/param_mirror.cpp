@@ -76,10 +76,15 @@ bool ParamMirror::info(int32 index, ParameterInfo& out) const {
   return true;
 }
 
-const clap_param_info_t* ParamMirror::find(ParamID id) const {
+std::optional<std::size_t> ParamMirror::position(ParamID id) const {
   const auto it = std::lower_bound(by_id_.begin(), by_id_.end(), std::pair<ParamID, std::size_t>(id, 0));
-  if (it == by_id_.end() || it->first != id) return nullptr;
-  return &params_[it->second];
+  if (it == by_id_.end() || it->first != id) return std::nullopt;
+  return it->second;
+}
+
+const clap_param_info_t* ParamMirror::find(ParamID id) const {
+  const auto at = position(id);
+  return at ? &params_[*at] : nullptr;
 }
 
 double ParamMirror::to_plain(ParamID id, double normalized) const {

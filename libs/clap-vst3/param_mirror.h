@@ -33,8 +33,9 @@ class ParamMirror {
   int32 plugin_count() const { return static_cast<int32>(params_.size()); }
   bool info(int32 index, ParameterInfo& out) const;
 
-  // The plug-in parameter with this id, or null.
+  // The plug-in parameter with this id, or null; its position in the list.
   const clap_param_info_t* find(ParamID id) const;
+  std::optional<std::size_t> position(ParamID id) const;
 
   // Conversions between the host's normalised values and plain values; stepped
   // parameters land on whole steps. Unknown ids map to 0.

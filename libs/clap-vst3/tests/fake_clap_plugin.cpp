@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "clap-abi/clap/ext/audio-ports.h"
+#include "clap-abi/clap/ext/log.h"
 #include "clap-abi/clap/ext/note-ports.h"
 #include "clap-abi/clap/ext/params.h"
 #include "clap-abi/clap/ext/state.h"
@@ -219,6 +220,10 @@ void plugin_reset(const clap_plugin_t*) {}
 clap_process_status plugin_process(const clap_plugin_t* p, const clap_process_t* process) {
   Plugin* plugin = self(p);
   g_state.process_lengths.push_back(process->frames_count);
+  if (g_state.process_log != nullptr) {
+    const auto* log = static_cast<const clap_host_log_t*>(plugin->host->get_extension(plugin->host, CLAP_EXT_LOG));
+    log->log(plugin->host, CLAP_LOG_ERROR, g_state.process_log);
+  }
   if (process->transport != nullptr) {
     g_state.transport_flags = process->transport->flags;
     g_state.tempo = process->transport->tempo;

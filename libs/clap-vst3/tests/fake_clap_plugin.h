@@ -49,6 +49,7 @@ struct State {
   double slot = 0.0;
   uint32_t transport_flags = 0;
   double tempo = 0;
+  const char* process_log = nullptr;  // logged through the host by every process call
 };
 
 State& state();

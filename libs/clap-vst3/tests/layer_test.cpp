@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "clap-vst3/factory.h"
+#include "clap-vst3/log.h"
 #include "clap-vst3/module_timers.h"
 #include "clap-vst3/param_mirror.h"
 #include "clap-abi/clap/ext/params.h"
 #include "fake_clap_plugin.h"
 #include "clap-vst3/testing/host_objects.h"
+#include "support/testing/alloc_guard.h"
 #include "support/testing/sound_measures.h"
 #include "support/utf8.h"
 
@@ -282,7 +284,7 @@ TEST_F(ProcessingTest, PluginEditsBecomeOutputChangesAndHostEditsFromTheTimer) {
   controller->setComponentHandler(nullptr);
 }
 
-TEST_F(ProcessingTest, AFlushRequestWhileNotProcessingRunsOnTheTimer) {
+TEST_F(ProcessingTest, AFlushRequestRunsOnTheTimerOnlyWhileInactiveAndOtherwiseWithTheNextBlock) {
   RecordingHandler handler;
   auto* controller = as<IEditController>(component_, iid::IEditController);
   controller->setComponentHandler(&handler);
@@ -292,14 +294,101 @@ TEST_F(ProcessingTest, AFlushRequestWhileNotProcessingRunsOnTheTimer) {
   processor_->setProcessing(0);
   EXPECT_EQ(fake_clap::state().stop_processing_calls, 1);
 
-  fake_clap::state().pending_edits.push_back({fake_clap::kWaveId, 2.0});
   const auto* params = static_cast<const clap_host_params_t*>(
       fake_clap::state().host->get_extension(fake_clap::state().host, CLAP_EXT_PARAMS));
+  // Active, not processing: the audio thread may enter process() at any moment,
+  // so the timer leaves the plug-in alone and the next block flushes.
+  fake_clap::state().pending_edits.push_back({fake_clap::kWaveId, 2.0});
   params->request_flush(fake_clap::state().host);
   pump(1);
-  ASSERT_EQ(handler.calls.size(), 3u);
-  EXPECT_EQ(handler.calls[1], "perform 7 " + std::to_string(2.0 / 3.0));
+  EXPECT_TRUE(handler.calls.empty());
+  EXPECT_EQ(fake_clap::state().pending_edits.size(), 1u) << "the plug-in was not flushed from the timer";
+  ParamChanges out_changes;
+  run(16, nullptr, nullptr, &out_changes);
+  ASSERT_EQ(out_changes.queues.size(), 1u);
+  EXPECT_EQ(out_changes.queues[0].getParameterId(), fake_clap::kWaveId);
+  pump(1);
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 7", "perform 7 " + std::to_string(2.0 / 3.0), "end 7"}));
+
+  // Inactive: the timer flushes.
+  processor_->setProcessing(0);
+  component_->setActive(0);
+  handler.calls.clear();
+  fake_clap::state().pending_edits.push_back({fake_clap::kWaveId, 1.0});
+  params->request_flush(fake_clap::state().host);
+  pump(1);
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 7", "perform 7 " + std::to_string(1.0 / 3.0), "end 7"}));
   controller->setComponentHandler(nullptr);
+}
+
+TEST_F(ProcessingTest, TheControllerAnswersAHostSetValueAtOnceUntilThePluginReportsThatParameter) {
+  RecordingHandler handler;
+  auto* controller = as<IEditController>(component_, iid::IEditController);
+  controller->setComponentHandler(&handler);
+  ASSERT_EQ(controller->setParamNormalized(fake_clap::kGainId, 0.9), kResultOk);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kGainId), 0.9);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kWaveId), 1.0 / 3.0) << "others untouched";
+  EXPECT_EQ(controller->setParamNormalized(12345, 0.5), kInvalidArgument);
+
+  // The plug-in's own edit of the parameter is what the controller shows next.
+  fake_clap::state().pending_edits.push_back({fake_clap::kGainId, 1.5});
+  fake_clap::state().gain = 1.5;
+  run(16, nullptr, nullptr);
+  pump(1);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kGainId), 0.75);
+  controller->setComponentHandler(nullptr);
+}
+
+TEST_F(ProcessingTest, PolyphonicPressureReachesThePluginAsMidi) {
+  EventList events;
+  Event e{};
+  e.type = Event::kPolyPressureEvent;
+  e.sampleOffset = 12;
+  e.polyPressure = PolyPressureEvent{3, 64, 1.0f, -1};
+  events.events.push_back(e);
+  e.polyPressure = PolyPressureEvent{3, 200, 0.5f, -1};  // no such key: dropped
+  events.events.push_back(e);
+  run(64, &events, nullptr);
+  ASSERT_EQ(fake_clap::state().events.size(), 1u);
+  const fake_clap::SeenEvent& seen = fake_clap::state().events[0];
+  EXPECT_EQ(seen.type, CLAP_EVENT_MIDI);
+  EXPECT_EQ(seen.time, 12u);
+  EXPECT_EQ(seen.midi[0], 0xA3);
+  EXPECT_EQ(seen.midi[1], 64);
+  EXPECT_EQ(seen.midi[2], 127);
+}
+
+std::vector<std::string> g_logged;
+void record_line(std::string_view line) { g_logged.emplace_back(line); }
+
+TEST_F(ProcessingTest, ThePluginsAudioThreadLogIsWrittenFromTheTimerWithoutAllocatingInProcess) {
+  g_logged.clear();
+  set_log_sink(&record_line);
+  fake_clap::state().process_log = "missing audio buffer";
+  fake_clap::state().process_lengths.reserve(16);
+  fake_clap::state().events.reserve(16);
+  run(16, nullptr, nullptr);  // warms up the block's vectors
+  pump(1);
+  g_logged.clear();
+  left_.assign(16, 0.0f);
+  right_.assign(16, 0.0f);
+  float* channels[2] = {left_.data(), right_.data()};
+  AudioBusBuffers out{};
+  out.numChannels = 2;
+  out.channelBuffers32 = channels;
+  ProcessData data = testing::process_data(16, out, nullptr, nullptr, nullptr, nullptr);
+  {
+    mosswork::testing::AllocationGuard guard;
+    processor_->process(data);
+    processor_->process(data);
+    EXPECT_EQ(guard.allocations(), 0u);
+  }
+  EXPECT_TRUE(g_logged.empty()) << "nothing is written on the audio thread";
+  pump(1);
+  EXPECT_EQ(g_logged, (std::vector<std::string>{
+                          "PLUGIN: ERROR: missing audio buffer (2 messages from the audio thread)"}));
+  fake_clap::state().process_log = nullptr;
+  set_log_sink(nullptr);
 }
 
 TEST_F(ProcessingTest, PluginTimersRunNoFasterThanEveryThirtyMilliseconds) {
