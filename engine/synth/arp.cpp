@@ -91,7 +91,7 @@ void Arp::set_param(std::size_t index, float value, double beat, const EventSink
   }
 }
 
-void Arp::note_on(std::uint8_t channel, std::uint8_t key, float velocity, double beat, bool playing) noexcept {
+void Arp::note_on(std::uint8_t channel, std::uint8_t key, float velocity, double beat, bool host_grid) noexcept {
   if (hold_ && std::none_of(notes_.begin(), notes_.begin() + count_, [](const HeldNote& n) { return n.held; })) {
     count_ = 0;
     pattern_pos_ = 0;
@@ -111,7 +111,7 @@ void Arp::note_on(std::uint8_t channel, std::uint8_t key, float velocity, double
     sort_order();
   }
   if (!running_) {
-    start_ = playing ? 0.0 : beat;
+    start_ = host_grid ? 0.0 : beat;
     pattern_pos_ = 0;
     anchor(beat);
   }
@@ -205,10 +205,11 @@ void Arp::tick(double x, const EventSink& sink) noexcept {
     }
     if (!step_due) return;
 
-    std::int64_t j = next_step_;
-    // Skip the steps that were missed, starting close to x.
-    const std::int64_t near = mosswork::saturating_floor<std::int64_t>((x - start_) / step_) - 1;
-    if (near > j) j = near;
+    // Skip the steps that were missed, starting close to x. At the far end of
+    // the grid the index stops one short of its largest value, so j + 1 holds.
+    std::int64_t j = std::min(next_step_, kMaxStep - 1);
+    const std::int64_t near = mosswork::saturating_floor<std::int64_t>((x - start_) / step_);
+    if (near > j) j = std::min(near, kMaxStep - 1) - 1;
     while (j < kMaxStep - 1 && time(j + 1) <= x) ++j;
     next_step_ = j + 1;
     running_ = on_;

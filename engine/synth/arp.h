@@ -37,8 +37,10 @@ class Arp {
   // engine's beat position.
   void set_param(std::size_t index, float value, double beat, const EventSink& sink) noexcept;
 
-  // A key routed to the layer while the Arp switch is on. `playing` says the host transport plays.
-  void note_on(std::uint8_t channel, std::uint8_t key, float velocity, double beat, bool playing) noexcept;
+  // A key routed to the layer while the Arp switch is on. `host_grid` says the
+  // host plays and gives the beat position: a new pattern starts on its grid
+  // rather than at the key.
+  void note_on(std::uint8_t channel, std::uint8_t key, float velocity, double beat, bool host_grid) noexcept;
 
   // Clears the held mark of (channel, key) if the arpeggiator holds it and,
   // unless Hold is on, drops it from the pattern. Answers whether it held it.

@@ -179,28 +179,25 @@ void Engine::apply_transport(const Transport& t) noexcept {
     }
   }
   was_playing_ = t.playing;
-  if (t.tempo > 0.0) {
-    const float tp = static_cast<float>(t.tempo);
-    if (mosswork::is_finite(tp) && tp > 0.0f) {
-      tempo_ = tp;
-      for (auto& layer : layers_) layer->set_tempo(tp);
-    }
+  if (t.tempo && mosswork::is_finite(*t.tempo) && *t.tempo > 0.0) {
+    // Any finite tempo may come from a host; the step grid needs a musical one.
+    const float tp = static_cast<float>(std::clamp(*t.tempo, MIN_TEMPO, MAX_TEMPO));
+    tempo_ = tp;
+    for (auto& layer : layers_) layer->set_tempo(tp);
   }
-  sync_arp_position(t.playing, t.beats.value_or(0.0));
+  sync_arp_position(t.playing, t.beats);
 }
 
-void Engine::sync_arp_position(bool playing, double beat) noexcept {
-  if (!playing) {
-    transport_playing_ = false;
-    return;
-  }
-  const bool was = transport_playing_;
-  transport_playing_ = true;
-  if (!mosswork::is_finite(beat)) return;
-  const bool jump = std::fabs(beat - beat_position_) > 0.001;
-  beat_position_ = beat;
+void Engine::sync_arp_position(bool playing, std::optional<double> beat) noexcept {
+  transport_playing_ = playing;
+  const bool was = beat_synced_;
+  beat_synced_ = playing && beat && mosswork::is_finite(*beat);
+  // Without a position the beat runs on from the tempo.
+  if (!beat_synced_) return;
+  const bool jump = std::fabs(*beat - beat_position_) > 0.001;
+  beat_position_ = *beat;
   if (jump || !was) {
-    for (Arp& a : arps_) a.resync(beat);
+    for (Arp& a : arps_) a.resync(*beat);
   }
 }
 
@@ -288,7 +285,7 @@ void Engine::note_on(std::uint8_t channel, std::uint8_t key, float velocity) noe
   for (std::size_t i = 0; i < 2; ++i) {
     if (!targets[i]) continue;
     if (arps_[i].on()) {
-      arps_[i].note_on(channel, key, velocity, beat_position_, transport_playing_);
+      arps_[i].note_on(channel, key, velocity, beat_position_, beat_synced_);
     } else {
       layers_[i]->note_on(channel, key, velocity);
     }

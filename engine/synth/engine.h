@@ -51,8 +51,11 @@ class Engine {
   // One host parameter (index 0..394), plain value as the host has it. A value
   // that is not finite is ignored; so is an index beyond 394.
   void apply_param(std::uint32_t index, float value) noexcept;
-  // Tempo, play state and beat position, before the events of a block.
+  // Tempo, play state and beat position, before the events of a block. The
+  // tempo is clamped to [MIN_TEMPO, MAX_TEMPO].
   void apply_transport(const Transport& t) noexcept;
+  static constexpr double MIN_TEMPO = 1.0;
+  static constexpr double MAX_TEMPO = 999.0;
   // An editor setting; slot 0 selects the scope's source (0 layer 1, 1 layer 2, else off).
   void apply_setting(std::uint16_t slot, std::uint16_t value) noexcept;
   // Renders into 0, 1 or 2+ output channels (only the first two are written);
@@ -121,7 +124,7 @@ class Engine {
   void release_key(std::size_t layer, std::uint8_t channel, std::uint8_t key) noexcept;
   EventSink sink(std::size_t layer) noexcept;
   static void arp_sink(void* layer, const EngineEvent& e) noexcept;
-  void sync_arp_position(bool playing, double beat) noexcept;
+  void sync_arp_position(bool playing, std::optional<double> beat) noexcept;
   void layer_gain_targets(std::size_t layer, float& left, float& right) const noexcept;
   void render_layer(std::size_t layer, std::size_t frames, std::uint64_t factor, bool link, float linked_phase,
                     float target_left, float target_right) noexcept;
@@ -150,6 +153,7 @@ class Engine {
   bool layer2_was_on_ = false;
   bool pedal_down_ = false;
   bool transport_playing_ = false;
+  bool beat_synced_ = false;  // playing with a beat position from the host
   std::uint64_t scope_read_ = 0;
   std::uint64_t frames_since_drain_ = 0;
   bool was_playing_ = false;

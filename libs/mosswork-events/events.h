@@ -33,8 +33,11 @@ struct EngineEvent {
   }
 };
 
+// What the host told about its transport; what it left out is absent. Without
+// a tempo the engine keeps the last one it had; playing without a beat
+// position, the engine's beat runs on from the tempo.
 struct Transport {
-  double tempo = 120.0;         // beats per minute
+  std::optional<double> tempo;  // beats per minute
   std::optional<double> beats;  // beat position, when the host has a timeline
   bool playing = false;
 };

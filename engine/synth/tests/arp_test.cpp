@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace korvo {
@@ -270,6 +271,23 @@ TEST(Arp, MissedStepsAreSkippedNotReplayed) {
   // One note for the whole gap, then the grid goes on from 10.25.
   EXPECT_EQ(rec.ons().size(), 1u);
   EXPECT_DOUBLE_EQ(a.time(a.next_step()), 10.25);
+}
+
+TEST(Arp, TheStepIndexStaysInsideItsTypeAtTheFarEndOfTheGrid) {
+  for (const double far : {1e300, -1e300}) {
+    Recorder rec;
+    Arp a = make_arp(rec, ArpMode::Up, 1);
+    a.note_on(0, 60, 1.0f, 0.0, false);
+    a.note_on(0, 64, 1.0f, 0.0, false);
+    for (const double x : {0.0, 1e18, far, 2 * far, 4 * far, std::numeric_limits<double>::infinity()}) {
+      rec.now = x;
+      a.tick(x, rec.sink());
+    }
+    a.resync(far);
+    a.tick(far, rec.sink());
+    EXPECT_GE(rec.ons().size(), 2u) << far;
+    EXPECT_LE(a.next_step(), std::numeric_limits<std::int64_t>::max());
+  }
 }
 
 }  // namespace

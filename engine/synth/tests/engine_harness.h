@@ -66,6 +66,11 @@ struct Player {
     playing = false;
     host_tempo = tempo;
   }
+  // Playing at `tempo`, but the host gives no beat position.
+  void play_without_position(double tempo) {
+    play(tempo, 0.0);
+    position_known = false;
+  }
 
   // Renders `frames` more frames in host blocks of `block`; appends to left/right.
   void render(std::size_t frames, std::size_t block, bool mono = false) {
@@ -76,7 +81,7 @@ struct Player {
         Transport t;
         t.tempo = host_tempo;
         t.playing = playing;
-        t.beats = playing ? start_beat + static_cast<double>(rendered) * host_tempo / 60.0 / rate : 0.0;
+        if (playing && position_known) t.beats = start_beat + static_cast<double>(rendered) * host_tempo / 60.0 / rate;
         engine->apply_transport(t);
       }
       left.resize(rendered + n);
@@ -128,6 +133,7 @@ struct Player {
   std::vector<float> left, right;
   bool transport = false;
   bool playing = false;
+  bool position_known = true;
   double host_tempo = 120.0;
   double start_beat = 0.0;
 };

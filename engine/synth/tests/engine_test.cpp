@@ -449,6 +449,58 @@ TEST(Engine, ArpeggiatorStartsAtTheKeyWhileTheHostIsStopped) {
   EXPECT_EQ(probe.ons[2].frame, 13000u);
 }
 
+TEST(Engine, ArpeggiatorRunsFreeFromTheTempoWhenThePlayingHostGivesNoBeatPosition) {
+  Player p;
+  arp_patch(p, 0.0f, 50.0f, 0.0f);
+  p.play_without_position(120.0);
+  p.note_on(1000, 60);
+  ArpProbe probe;
+  probe.run(p, 14000);
+  ASSERT_GE(probe.ons.size(), 3u);
+  EXPECT_EQ(probe.ons[0].frame, 1000u);
+  EXPECT_EQ(probe.ons[1].frame, 7000u);
+  EXPECT_EQ(probe.ons[2].frame, 13000u);
+  EXPECT_TRUE(p.engine->transport_playing());
+}
+
+TEST(Engine, ATransportWithoutATempoKeepsTheLastOne) {
+  auto engine = init_engine(kRate);
+  Transport t;
+  t.tempo = 133.0;
+  engine->apply_transport(t);
+  engine->apply_transport(Transport{});
+  EXPECT_EQ(engine->tempo(), 133.0f);
+}
+
+TEST(Engine, AnyFiniteHostTempoIsClampedToAMusicalRangeAndTheArpeggiatorPlaysOn) {
+  const struct {
+    double tempo;
+    bool playing;
+    float expected;
+  } cases[] = {{1e300, false, 999.0f}, {1.7e308, true, 999.0f}, {1e-300, false, 1.0f}, {1e-300, true, 1.0f}};
+  for (const auto& c : cases) {
+    Player p;
+    arp_patch(p, 0.0f, 50.0f, 0.0f);
+    if (c.playing) {
+      p.play(c.tempo, 0.0);
+    } else {
+      p.stopped(c.tempo);
+    }
+    p.note_on(0, 60);
+    p.note_on(0, 64);
+    ArpProbe probe;
+    probe.run(p, 2000);
+    p.render(20000, 256);
+    EXPECT_EQ(p.engine->tempo(), c.expected) << c.tempo;
+    EXPECT_GE(probe.ons.size(), 1u) << c.tempo;
+    if (c.expected == 999.0f && !c.playing) {
+      // Free-running 1/16 at 999 beats per minute: a step every 720.72 frames.
+      ASSERT_GE(probe.ons.size(), 2u) << c.tempo;
+      EXPECT_NEAR(static_cast<double>(probe.ons[1].frame - probe.ons[0].frame), 720.72, 1.0);
+    }
+  }
+}
+
 TEST(Engine, Layer2OffStopsItsArpeggiator) {
   Player p;
   p.set(kLayer2, 1.0f);

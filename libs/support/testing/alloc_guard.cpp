@@ -1,5 +1,6 @@
 #include "support/testing/alloc_guard.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,11 +8,12 @@ namespace {
 
 thread_local std::size_t g_allocations = 0;
 thread_local bool g_guard_active = false;
-bool g_replacement_seen = false;
+// Written by every thread that allocates.
+std::atomic<bool> g_replacement_seen{false};
 
 void* counted_allocate(std::size_t size, std::size_t alignment) {
   if (g_guard_active) ++g_allocations;
-  g_replacement_seen = true;
+  g_replacement_seen.store(true, std::memory_order_relaxed);
   if (size == 0) size = 1;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -54,7 +56,7 @@ std::size_t AllocationGuard::allocations() const noexcept { return g_allocations
 bool allocation_counting_active() noexcept {
   // Make sure at least one allocation went through the replacement.
   delete new int(0);
-  return g_replacement_seen;
+  return g_replacement_seen.load(std::memory_order_relaxed);
 }
 
 }  // namespace mosswork::testing
