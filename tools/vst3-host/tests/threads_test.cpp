@@ -16,6 +16,7 @@
 #include "clap-vst3/param_mirror.h"
 #include "clap-vst3/testing/host_objects.h"
 #include "mosswork-clap/entry.h"
+#include "product/plugin/description.h"
 
 namespace mosswork::vst3 {
 namespace {
@@ -28,6 +29,8 @@ using testing::RecordingHandler;
 // The plug-in's own entry, keeping the host each plug-in is made with, so the
 // test can ask for a flush from the UI thread as the plug-in's editor does.
 std::atomic<const clap_host_t*> g_host{nullptr};
+
+const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
 
 const clap_plugin_factory_t* real_factory() {
   return static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
