@@ -1,6 +1,9 @@
 #include "mosswork-clap/entry.h"
 
+
 #include <cstring>
+
+#include "mosswork-host-native/module_state.h"
 
 namespace mosswork {
 
@@ -21,6 +24,8 @@ void EntryState::deinit() noexcept {
   if (count_ < 2) {
     built_ = false;
     count_ = 0;
+    // The module's last user is leaving: nothing of the GUI may outlive the unload.
+    release_gui_module_state();
   } else {
     --count_;
   }

@@ -9,6 +9,14 @@
 #include "support/convert.h"
 #include "support/utf8.h"
 
+#if defined(_WIN32)
+#include "mosswork-host-native/win32/shell.h"
+#endif
+
+#ifndef KORVO_BUILD_STAMP
+#define KORVO_BUILD_STAMP "dev"
+#endif
+
 namespace mosswork {
 namespace {
 
@@ -17,6 +25,15 @@ bool is_win32_embedded(const char* api, bool floating) {
 }
 
 }  // namespace
+
+std::unique_ptr<WindowShell> platform_window_shell(std::optional<double> host_scale) {
+#if defined(_WIN32)
+  return std::make_unique<win32::Win32Shell>(host_scale);
+#else
+  (void)host_scale;
+  return nullptr;
+#endif
+}
 
 // Takes the editor's edits-waiting flag; asks the host for a flush when it was
 // set and no process call will carry the edits.
@@ -35,9 +52,19 @@ void Plugin::unregister_host_timer() {
   if (timer.ext != nullptr && timer.ext->unregister_timer != nullptr) timer.ext->unregister_timer(timer.host, timer.id);
 }
 
+void Plugin::register_host_timer() {
+  if (main_->host_timer) return;
+  const auto* ext = static_cast<const clap_host_timer_support_t*>(
+      host_->get_extension != nullptr ? host_->get_extension(host_, CLAP_EXT_TIMER_SUPPORT) : nullptr);
+  if (ext == nullptr || ext->register_timer == nullptr) return;  // the window's own timer still ticks
+  clap_id id = CLAP_INVALID_ID;
+  if (ext->register_timer(host_, host_timer_period_ms, &id)) main_->host_timer = HostTimer{ext, host_, id};
+}
+
 void Plugin::on_timer() {
   if (!main_) return;
   if (auto editor = main_->editor->try_borrow()) (*editor)->pull_host_changes();
+  if (main_->window) main_->window->host_tick();
   request_flush_if_waiting();
 }
 
@@ -47,22 +74,39 @@ bool Plugin::set_parent(const clap_window_t* window) {
     host_log(host_, "host window has no usable handle");
     return false;
   }
-  if (product_.open_editor == nullptr) {
-    report("could not open the editor: no editor window in this build");
+  const auto refuse = [&](std::string_view why) {
+    report("could not open the editor: " + std::string(why));
     host_log(host_, "could not open the editor window");
     return false;
-  }
-  close_editor();
-  main_->window = product_.open_editor(*window, main_->editor);
-  if (!main_->window) {
-    host_log(host_, "could not open the editor window");
-    return false;
-  }
+  };
+  std::unique_ptr<WindowShell> shell =
+      main_->window_shell ? main_->window_shell(main_->host_scale_given ? std::optional(main_->host_scale)
+                                                                        : std::nullopt)
+                          : nullptr;
+  if (product_.make_editor_view == nullptr || !shell) return refuse("no editor window in this build");
+
+  const auto [w, h] = design_size();
+  const WindowOptions options{product_.descriptor.name, w, h, main_->zoom, false, true};
+  const auto make_view = [editor = main_->editor, make = product_.make_editor_view](const ViewContext& context) {
+    return make(editor, context);
+  };
+  const NativeHandle parent{NativeHandle::Kind::win32, reinterpret_cast<std::uintptr_t>(window->win32)};
+  auto opened = EditorWindow::open(*shell, parent, options, make_view);
+  if (!opened) return refuse(opened.error());
+  opened->set_corner_label(std::string("v") + product_.descriptor.version + " " + KORVO_BUILD_STAMP);
+  main_->window.reset();  // the new window replaces an open one
+  main_->window = std::move(*opened);
+  register_host_timer();
   return true;
 }
 
 void Plugin::close_editor() {
   if (main_) main_->window.reset();
+}
+
+void Plugin::set_zoom(float zoom) {
+  main_->zoom = zoom;
+  if (main_->window) main_->window->set_zoom(zoom);
 }
 
 WindowSize Plugin::window_size() const {
@@ -96,8 +140,8 @@ const clap_plugin_gui_t& Plugin::gui_extension() {
       // destroy: the window and the host timer go, then the edits the editor left are flushed.
       [](const clap_plugin_t* p) {
         if (Plugin* plugin = ready(p)) {
-          plugin->close_editor();
           plugin->unregister_host_timer();
+          plugin->close_editor();
           plugin->request_flush_if_waiting();
         }
       },
@@ -106,6 +150,7 @@ const clap_plugin_gui_t& Plugin::gui_extension() {
         Plugin* plugin = ready(p);
         if (plugin == nullptr || !(std::isfinite(scale) && scale > 0.0)) return false;
         plugin->main_->host_scale = scale;
+        plugin->main_->host_scale_given = true;
         return true;
       },
       // get_size
@@ -146,7 +191,7 @@ const clap_plugin_gui_t& Plugin::gui_extension() {
         Plugin* plugin = ready(p);
         if (plugin == nullptr) return false;
         const auto [w, h] = plugin->design_size();
-        plugin->main_->zoom = fit_zoom_to_size(w, h, plugin->main_->host_scale, width, height).zoom;
+        plugin->set_zoom(fit_zoom_to_size(w, h, plugin->main_->host_scale, width, height).zoom);
         return true;
       },
       // set_parent
@@ -164,8 +209,14 @@ const clap_plugin_gui_t& Plugin::gui_extension() {
         }
       },
       // show, hide
-      [](const clap_plugin_t*) { return true; },
-      [](const clap_plugin_t*) { return true; },
+      [](const clap_plugin_t* p) {
+        if (Plugin* plugin = ready(p); plugin != nullptr && plugin->main_->window) plugin->main_->window->show();
+        return true;
+      },
+      [](const clap_plugin_t* p) {
+        if (Plugin* plugin = ready(p); plugin != nullptr && plugin->main_->window) plugin->main_->window->hide();
+        return true;
+      },
   };
   return ext;
 }

@@ -58,7 +58,10 @@ class Plugin {
   void unregister_host_timer();
   void on_timer();
   bool set_parent(const clap_window_t* window);
+  void register_host_timer();
   void close_editor();
+  // Stores the zoom and gives it to the open window.
+  void set_zoom(float zoom);
   WindowSize window_size() const;
   // The faceplate's design size (fixed for the life of the editor state, read at init).
   std::pair<float, float> design_size() const { return {main_->design_width, main_->design_height}; }

@@ -92,6 +92,7 @@ bool Plugin::init() {
     main->link.emplace(new_link(std::move(ends.audio)));
     main->host = host_;
     main->shared = shared_;
+    main->window_shell = &platform_window_shell;
     main_ = std::move(main);
     return true;
   } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,8 @@
 #include "mosswork-bridge/link.h"
 #include "mosswork-clap/engine.h"
 #include "mosswork-clap/product.h"
+#include "mosswork-host-native/editor_window.h"
+#include "mosswork-host-native/shell.h"
 #include "mosswork-model/param.h"
 #include "mosswork/editor_state.h"
 #include "support/cell.h"
@@ -42,8 +45,11 @@ struct MainThreadState {
   std::shared_ptr<SharedState> shared;
   SharedCell<EditorState> editor;
   std::optional<HostTimer> host_timer;
-  std::unique_ptr<EditorWindow> window;  // while the editor is open in a host window
+  std::optional<EditorWindow> window;  // while the editor is open in a host window
+  // The platform's window shell, for the host's scale when it gave one (set_scale).
+  std::function<std::unique_ptr<WindowShell>(std::optional<double> host_scale)> window_shell;
   double host_scale = 1.0;
+  bool host_scale_given = false;
   float zoom = 1.0f;
   // The editor's design size, copied from its faceplate so size questions never need the cell.
   float design_width = 0.0f;
@@ -55,6 +61,9 @@ struct Processor {
   Link link;
   std::shared_ptr<SharedState> shared;
 };
+
+// The window shell of the platform the module runs on (Win32 on Windows, none elsewhere).
+std::unique_ptr<WindowShell> platform_window_shell(std::optional<double> host_scale);
 
 // The main-thread state of an instance made by create_plugin (null before init).
 // For tests and tools that look inside an instance on the UI thread.

@@ -3,23 +3,20 @@
 // Everything the CLAP glue knows of the plug-in it runs: the product fills one
 // description with static storage and the module hands it to the entry.
 
+#include <expected>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "clap-abi/clap/clap.h"
 #include "mosswork-clap/engine.h"
+#include "mosswork-host-native/hosted_view.h"
 #include "mosswork-model/param.h"
 #include "mosswork/editor_state.h"
 #include "mosswork/faceplate.h"
 #include "support/cell.h"
 
 namespace mosswork {
-
-// An editor window open inside a host window; closing it is destroying it.
-class EditorWindow {
- public:
-  virtual ~EditorWindow() = default;
-};
 
 struct ProductDescription {
   // Id, name, vendor, version and features; its texts have static storage.
@@ -34,10 +31,10 @@ struct ProductDescription {
   double max_sample_rate;
   // The editor's design: faceplate size and page groups.
   Faceplate (*faceplate)();
-  // Opens the editor inside the host's window, or answers null when it cannot.
-  // Null when this build has no editor window.
-  std::unique_ptr<EditorWindow> (*open_editor)(const clap_window_t& parent, SharedCell<EditorState> editor) =
-      nullptr;
+  // Builds the editor's view for an editor window opening over the editor state
+  // (the window drives it). Null when this build has no editor.
+  std::expected<std::unique_ptr<HostedView>, std::string> (*make_editor_view)(SharedCell<EditorState> editor,
+                                                                              const ViewContext& context) = nullptr;
 };
 
 }  // namespace mosswork

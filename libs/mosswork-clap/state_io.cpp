@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "clap-abi/clap/ext/gui.h"
 #include "mosswork-clap/host.h"
 #include "mosswork-clap/instance.h"
 #include "mosswork-clap/state.h"
@@ -71,8 +72,16 @@ bool Plugin::load_state(const clap_istream_t* stream) {
     (*editor)->restore_state_keys(keys);
   }
   host_rescan_values(host_);
-  // No editor window is ever open here, so a stored zoom is taken as it is.
-  if (parsed->zoom && *parsed->zoom != main_->zoom) main_->zoom = *parsed->zoom;
+  // A stored zoom that differs resizes an open editor; the host is asked for the new size.
+  if (parsed->zoom && *parsed->zoom != main_->zoom) {
+    set_zoom(*parsed->zoom);
+    if (main_->window) {
+      const WindowSize size = window_size();
+      if (const auto* gui = host_extension<clap_host_gui_t>(host_, CLAP_EXT_GUI); gui && gui->request_resize) {
+        gui->request_resize(host_, size.width, size.height);
+      }
+    }
+  }
   request_flush_if_waiting();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "product/plugin/description.h"
 
 #include "product/params/param_table.h"
+#include "mosswork/stand_in_view.h"
 #include "product/plugin/engine_adapter.h"
 
 namespace korvo {
@@ -26,8 +27,8 @@ constinit const mosswork::ProductDescription product{
     .min_sample_rate = 1000.0,
     .max_sample_rate = 768000.0,
     .faceplate = &faceplate,
-    // The editor window joins here once the window layer exists.
-    .open_editor = nullptr,
+    // A stand-in view until the editor framework draws the faceplate.
+    .make_editor_view = &mosswork::make_stand_in_view,
 };
 
 }  // namespace korvo

@@ -15,6 +15,8 @@
 
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
+#include "mosswork-host-native/headless/headless_shell.h"
+#include "mosswork/stand_in_view.h"
 #include "product/plugin/description.h"
 
 namespace mosswork {
@@ -31,7 +33,10 @@ struct RecordingHost {
   clap_host_log_t log{};
   clap_host_params_t params{};
   clap_host_timer_support_t timers{};
+  clap_host_gui_t gui{};
   std::vector<std::string> log_texts;
+  std::vector<std::uint32_t> timer_periods;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
   int flush_requests = 0;
   std::vector<clap_id> unregistered;
 
@@ -44,6 +49,7 @@ struct RecordingHost {
       if (name == CLAP_EXT_LOG) return &self->log;
       if (name == CLAP_EXT_PARAMS) return &self->params;
       if (name == CLAP_EXT_TIMER_SUPPORT) return &self->timers;
+      if (name == CLAP_EXT_GUI) return &self->gui;
       return nullptr;
     };
     log.log = [](const clap_host_t* h, clap_log_severity, const char* msg) {
@@ -52,8 +58,13 @@ struct RecordingHost {
     params.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
     params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
     params.request_flush = [](const clap_host_t* h) { ++static_cast<RecordingHost*>(h->host_data)->flush_requests; };
-    timers.register_timer = [](const clap_host_t*, std::uint32_t, clap_id* id) {
+    timers.register_timer = [](const clap_host_t* h, std::uint32_t period, clap_id* id) {
+      static_cast<RecordingHost*>(h->host_data)->timer_periods.push_back(period);
       *id = 7;
+      return true;
+    };
+    gui.request_resize = [](const clap_host_t* h, std::uint32_t w, std::uint32_t hh) {
+      static_cast<RecordingHost*>(h->host_data)->resize_requests.emplace_back(w, hh);
       return true;
     };
     timers.unregister_timer = [](const clap_host_t* h, clap_id id) {
@@ -236,6 +247,128 @@ TEST_F(Instance, DestroyUnregistersAHostTimerStillRegistered) {
   plugin_->destroy(plugin_);
   plugin_ = nullptr;
   EXPECT_THAT(host_.unregistered, ElementsAre(7u));
+}
+
+// The editor seen through clap.gui, in windows of the headless shell (any parent handle
+// opens one, the system scale is 1 unless the host gives its own).
+class Editor : public Instance {
+ protected:
+  void SetUp() override {
+    Instance::SetUp();
+    gui_ = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+    main_->window_shell = [this](std::optional<double> host_scale) -> std::unique_ptr<WindowShell> {
+      struct Recording final : WindowShell {
+        headless::HeadlessShell shell;
+        std::shared_ptr<headless::HeadlessWindow>* last;
+        Recording(double scale, std::shared_ptr<headless::HeadlessWindow>* last) : shell(scale), last(last) {}
+        std::expected<std::shared_ptr<ShellWindow>, std::string> open_child(NativeHandle parent,
+                                                                           const OpenOptions& options,
+                                                                           const WindowBuilder& builder) override {
+          auto opened = shell.open_child(parent, options, builder);
+          *last = shell.last_window();
+          return opened;
+        }
+      };
+      return std::make_unique<Recording>(host_scale.value_or(1.0), &window_);
+    };
+    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
+  }
+
+  bool open() {
+    clap_window_t parent{CLAP_WINDOW_API_WIN32, {reinterpret_cast<void*>(std::uintptr_t{0x1234})}};
+    return gui_->set_parent(plugin_, &parent);
+  }
+  std::pair<std::uint32_t, std::uint32_t> size() {
+    std::uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gui_->get_size(plugin_, &w, &h));
+    return {w, h};
+  }
+  std::pair<std::uint32_t, std::uint32_t> window_size() const {
+    return {window_->info().physical_width, window_->info().physical_height};
+  }
+
+  const clap_plugin_gui_t* gui_ = nullptr;
+  std::shared_ptr<headless::HeadlessWindow> window_;
+};
+
+TEST_F(Editor, TheWindowHasTheSizeTheHostIsToldAtEveryZoomAndScale) {
+  ASSERT_TRUE(gui_->set_scale(plugin_, 1.5));
+  ASSERT_TRUE(open());
+  EXPECT_EQ(window_size(), size());
+  EXPECT_EQ(size(), (std::pair<std::uint32_t, std::uint32_t>{1590, 879}));
+  ASSERT_TRUE(gui_->set_size(plugin_, 3180, 1758));  // zoom 2
+  window_->advance(20.0);
+  EXPECT_EQ(window_size(), size());
+  EXPECT_EQ(window_->capture()->width(), 3180u);
+  EXPECT_THAT(host_.timer_periods, ElementsAre(16u));
+}
+
+TEST_F(Editor, OpeningAgainReplacesTheWindowAndKeepsOneHostTimer) {
+  ASSERT_TRUE(open());
+  const std::shared_ptr<headless::HeadlessWindow> first = window_;
+  ASSERT_TRUE(open());
+  EXPECT_FALSE(first->is_open());
+  EXPECT_TRUE(window_->is_open());
+  EXPECT_THAT(host_.timer_periods, ElementsAre(16u));
+  gui_->destroy(plugin_);
+  EXPECT_FALSE(window_->is_open());
+  EXPECT_THAT(host_.unregistered, ElementsAre(7u));
+}
+
+TEST_F(Editor, ADragOnASliderReachesTheHostAsOneGesture) {
+  ASSERT_TRUE(open());
+  const StandInSlider& slider = stand_in_sliders[0];
+  const double x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height / 2;
+  window_->feed(shell::PointerMoved{{x, y}, {}});
+  window_->feed(shell::ButtonPressed{});
+  for (int step = 1; step <= 10; ++step) window_->feed(shell::PointerMoved{{x, y - 6.0 * step}, {}});
+  window_->feed(shell::ButtonReleased{});
+  timer_->on_timer(plugin_, 7);
+  EXPECT_EQ(host_.flush_requests, 1);
+  OutputRecord out;
+  params_->flush(plugin_, nullptr, &out.list);
+  ASSERT_GE(out.events.size(), 3u);
+  EXPECT_EQ(out.at(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(out.at(out.events.size() - 1).type, CLAP_EVENT_PARAM_GESTURE_END);
+  for (std::size_t i = 1; i + 1 < out.events.size(); ++i) {
+    ASSERT_EQ(out.at(i).type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(reinterpret_cast<const clap_event_param_value_t&>(out.at(i)).param_id, slider.param);
+  }
+  double value = 0.0;
+  ASSERT_TRUE(params_->get_value(plugin_, slider.param, &value));
+  EXPECT_EQ(reinterpret_cast<const clap_event_param_value_t&>(out.at(out.events.size() - 2)).value, value);
+}
+
+TEST_F(Editor, ClosingMidDragEndsTheGesture) {
+  ASSERT_TRUE(open());
+  const StandInSlider& slider = stand_in_sliders[1];
+  const double x = slider.rect.x + 5, y = slider.rect.y + 100;
+  window_->feed(shell::PointerMoved{{x, y}, {}});
+  window_->feed(shell::ButtonPressed{});
+  window_->feed(shell::PointerMoved{{x, y - 40}, {}});
+  gui_->destroy(plugin_);
+  OutputRecord out;
+  params_->flush(plugin_, nullptr, &out.list);
+  ASSERT_GE(out.events.size(), 2u);
+  EXPECT_EQ(out.at(out.events.size() - 1).type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(host_.flush_requests, 1);  // destroy asks for the flush itself
+}
+
+TEST_F(Editor, AStoredZoomThatDiffersAsksTheHostToResizeTheOpenEditor) {
+  ASSERT_TRUE(gui_->set_size(plugin_, 2120, 1172));  // zoom 2
+  const std::vector<std::uint8_t> zoom2 = save();
+  ASSERT_TRUE(gui_->set_size(plugin_, 1060, 586));
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(load(zoom2));
+  EXPECT_THAT(host_.resize_requests, ElementsAre(std::pair<std::uint32_t, std::uint32_t>{2120, 1172}));
+  EXPECT_EQ(window_size(), size());
+}
+
+TEST_F(Editor, AHostWindowWithoutAHandleIsRefused) {
+  clap_window_t none{CLAP_WINDOW_API_WIN32, {nullptr}};
+  EXPECT_FALSE(gui_->set_parent(plugin_, &none));
+  EXPECT_THAT(host_.log_texts, ElementsAre("host window has no usable handle"));
+  EXPECT_TRUE(host_.timer_periods.empty());
 }
 
 #if defined(_WIN32)
