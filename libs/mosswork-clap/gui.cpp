@@ -94,14 +94,17 @@ bool Plugin::set_parent(const clap_window_t* window) {
   auto opened = EditorWindow::open(*shell, parent, options, make_view);
   if (!opened) return refuse(opened.error());
   opened->set_corner_label(std::string("v") + product_.descriptor.version + " " + KORVO_BUILD_STAMP);
-  main_->window.reset();  // the new window replaces an open one
+  close_editor();  // the new window replaces an open one
   main_->window = std::move(*opened);
+  main_->shell = std::move(shell);
   register_host_timer();
   return true;
 }
 
 void Plugin::close_editor() {
-  if (main_) main_->window.reset();
+  if (!main_) return;
+  main_->window.reset();
+  main_->shell.reset();
 }
 
 void Plugin::set_zoom(float zoom) {

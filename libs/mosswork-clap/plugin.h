@@ -45,9 +45,10 @@ struct MainThreadState {
   std::shared_ptr<SharedState> shared;
   SharedCell<EditorState> editor;
   std::optional<HostTimer> host_timer;
-  std::optional<EditorWindow> window;  // while the editor is open in a host window
   // The platform's window shell, for the host's scale when it gave one (set_scale).
   std::function<std::unique_ptr<WindowShell>(std::optional<double> host_scale)> window_shell;
+  std::unique_ptr<WindowShell> shell;  // the shell of the open window (outlives it)
+  std::optional<EditorWindow> window;  // while the editor is open in a host window
   double host_scale = 1.0;
   bool host_scale_given = false;
   float zoom = 1.0f;
