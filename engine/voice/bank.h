@@ -92,6 +92,8 @@ struct RingState {
   std::uint8_t ready = 0;
 };
 
+struct LadderRun;
+
 class Bank {
  public:
   Bank(float sample_rate, std::uint64_t seed) noexcept;
@@ -136,30 +138,30 @@ class Bank {
   float spread_draw(std::size_t row, std::size_t lane) const noexcept { return spread_[row][lane]; }
 
  private:
-  struct Frame;  // per-call working values of the per-frame render
+  struct BlockPlan;  // what the block control works out for one sub-block
 
-  bool prepare(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t samples) noexcept;
-  static void render_frames_group(Bank* const* banks, Frame* frames, const VoiceSlices* const* voices, int count,
+  bool prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, std::size_t samples) noexcept;
+  static void render_frames_group(Bank* const* banks, BlockPlan* plans, const VoiceSlices* const* voices, int count,
                                   const BlockSettings& s, float* left, float* right) noexcept;
   void refresh_envelopes(std::size_t lane) noexcept;
-  void control_refresh(Frame& f, const BlockSettings& s, const VoiceSlices& voices) noexcept;
+  void control_refresh(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) noexcept;
   void sine_character(PolyOscillator& osc, std::size_t lane, bool fm, float fs_os) noexcept;
-  void fundamental_blends(Frame& f, const BlockSettings& s, const std::array<std::uint8_t, kLanes>& lanes_to_set,
+  void fundamental_blends(BlockPlan& plan, const BlockSettings& s, const std::array<std::uint8_t, kLanes>& lanes_to_set,
                           const VoiceSlices& voices) const noexcept;
-  void render_frames(Frame& f, const BlockSettings& s, const VoiceSlices& voices, float* left, float* right,
+  void render_frames(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float* left, float* right,
                      std::size_t n) noexcept;
-  void frame_amps(Frame& f, const BlockSettings& s, const VoiceSlices& voices, std::size_t i) noexcept;
-  void frame_tail(const Frame& f, const VoiceSlices& voices, float frame_time) noexcept;
+  void frame_amps(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, std::size_t i) noexcept;
+  void frame_tail(const BlockPlan& plan, const VoiceSlices& voices, float frame_time) noexcept;
   void step_ramps() noexcept;
-  void mix_down(const Frame& f, const float* y, const float* amps, std::size_t per_frame, float* left,
+  void mix_down(const BlockPlan& plan, const float* y, const float* amps, std::size_t per_frame, float* left,
                 float* right, std::size_t count) const noexcept;
-  void sources_run(Frame& f, const BlockSettings& s, float* mix, std::size_t count) noexcept;
-  void sources(Frame& f, const BlockSettings& s, float* mix) noexcept;
-  void sub_oscillator(const Frame& f, bool sync, float level, float* mix) noexcept;
+  void sources_run(BlockPlan& plan, const BlockSettings& s, float* mix, std::size_t count) noexcept;
+  void sources(BlockPlan& plan, const BlockSettings& s, float* mix) noexcept;
+  void sub_oscillator(const BlockPlan& plan, bool sync, float level, float* mix) noexcept;
   void ring2_adaa(const float* out_b, float* shaped) noexcept;
   void noise(const BlockSettings& s, float* mix) noexcept;
   void pan_gains(float theta, float gain, float& left, float& right, int lane) noexcept;
-  void ladder_run(const float* mix, float* y, std::size_t frames, std::size_t per_frame, bool ramp) noexcept;
+  LadderRun ladder() noexcept;
 
   float sample_rate_;
   NoiseShaper noise_shaper_;
@@ -209,12 +211,5 @@ class Bank {
 // Env 1 and Env 2 Attack, Decay, Sustain, Release, the shapes (Exp when the value rounds
 // to a non-zero integer) and Drift.
 void update_bank_envelopes(std::span<Bank> banks, std::span<const float, PARAM_COUNT> values) noexcept;
-
-// 2^x as the voice evaluates pitches: 2^floor(x) times a fifth-order polynomial of
-// the fraction; +inf from 128, 0 from -150, NaN kept.
-float voice_exp2(float x) noexcept;
-
-// The clamped rational tanh of the voice (never beyond 0.9992815 in magnitude).
-float voice_tanh(float x) noexcept;
 
 }  // namespace korvo
