@@ -140,7 +140,25 @@ class Bank {
  private:
   struct BlockPlan;  // what the block control works out for one sub-block
 
+  struct RouteSums;  // the matrix routes' sums per destination and lane
+
+  // The block control: prepare runs the steps below once per sub-block and answers
+  // whether anything is left to render.
   bool prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, std::size_t samples) noexcept;
+  bool any_voice(const VoiceSlices& voices) const noexcept;
+  Lanes advance_lfo1(const BlockSettings& s, float nf) noexcept;
+  void amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, kLanes>& src) noexcept;
+  RouteSums route_sums(const BlockSettings& s, const std::array<ModSources, kLanes>& src) const noexcept;
+  void glide(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float nf) noexcept;
+  void lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, const RouteSums& dest) noexcept;
+  void filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, const RouteSums& dest,
+                      float nf) noexcept;
+  void pan_targets(BlockPlan& plan, const BlockSettings& s) noexcept;
+  void source_plan(BlockPlan& plan, const BlockSettings& s) noexcept;
+  void envelope_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) const noexcept;
+  void fundamental_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) const noexcept;
+  static void note_fades(BlockPlan& plan) noexcept;
+  void clear_broken_filter_states() noexcept;
   static void render_frames_group(Bank* const* banks, BlockPlan* plans, const VoiceSlices* const* voices, int count,
                                   const BlockSettings& s, float* left, float* right) noexcept;
   void refresh_envelopes(std::size_t lane) noexcept;

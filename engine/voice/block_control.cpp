@@ -138,18 +138,58 @@ void Bank::pan_gains(float theta, float gain, float& left, float& right, int l) 
   right = m.y2 * kSqrt2 * gain;
 }
 
+// The block control, step by step. Each step works lane by lane; a lane's values
+// never depend on another lane's, so the steps may run one after another.
 bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, std::size_t samples) noexcept {
   plan.factor = s.factor;
   plan.fs_os = s.oversampled_rate;
   plan.sr = plan.fs_os / static_cast<float>(s.factor);
   plan.n = samples / s.factor;
-  const float nf = static_cast<float>(plan.n);
-  const float sr = plan.sr;
-  const bool fm_mode = s.cross_mod == CrossMod::FM;
   plan.delay_fade = s.lfo1_delay + s.lfo1_fade;
+  const float nf = static_cast<float>(plan.n);
 
-  // 1. LFO 1 moves one nominal step scaled by the sub-block's length and is read once.
-  alignas(16) Lanes lfo_out{};
+  alignas(16) const Lanes lfo_out = advance_lfo1(s, nf);
+  osc_a_.advance_drift(s.drift);
+  osc_b_.advance_drift(s.drift);
+  if (!any_voice(voices)) {
+    // Idle: only the lane timers move.
+    const float dt = nf / plan.sr;
+    for (int l = 0; l < kLanes; ++l) {
+      if (lane_time_[l] < plan.delay_fade) lane_time_[l] = minf(lane_time_[l] + dt, plan.delay_fade);
+    }
+    return false;
+  }
+
+  // The sources of every lane at the start of the block feed the matrix.
+  std::array<ModSources, kLanes> src;
+  for (int l = 0; l < kLanes; ++l) src[l] = mod_sources(s, voices, lfo_out, static_cast<std::size_t>(l));
+  amp_routes(plan, s, src);
+  const RouteSums sums = route_sums(s, src);
+
+  glide(plan, s, voices, nf);
+  lane_targets(plan, s, voices, sums);
+  filter_targets(plan, s, voices, sums, nf);
+  plan.started = started_;
+  started_.fill(0);
+  pan_targets(plan, s);
+  source_plan(plan, s);
+  envelope_plan(plan, s, voices);
+  fundamental_plan(plan, s, voices);
+  plan.level_step = 1.0f / (0.008f * plan.sr);
+  if (plan.n == 0) return false;
+  clear_broken_filter_states();
+  return true;
+}
+
+bool Bank::any_voice(const VoiceSlices& voices) const noexcept {
+  bool any = false;
+  for (int l = 0; l < kLanes; ++l) any = any || voices.active[l] != 0 || started_[l] != 0;
+  return any;
+}
+
+// LFO 1 moves one nominal step scaled by the sub-block's length and is read once.
+Lanes Bank::advance_lfo1(const BlockSettings& s, float nf) noexcept {
+  alignas(16) Lanes out{};
   for (int l = 0; l < kLanes; ++l) {
     const float rate =
         clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
@@ -158,59 +198,42 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
                0.001f, 40.0f);
     lfo1_[l].increment = rate / lfo1_[l].rate_base;
     lfo1_[l].advance(nf);
-    lfo_out[l] = lfo1_[l].output(s.lfo1_shape);
+    out[l] = lfo1_[l].output(s.lfo1_shape);
   }
+  return out;
+}
 
-  // 2. Drift.
-  osc_a_.advance_drift(s.drift);
-  osc_b_.advance_drift(s.drift);
-
-  // 3. Idle exit: only the lane timers move.
-  bool any_voice = false;
-  for (int l = 0; l < kLanes; ++l) any_voice = any_voice || voices.active[l] != 0 || started_[l] != 0;
-  if (!any_voice) {
-    const float dt = nf / sr;
+// The Amp routes, straight from the slots: Env 1 and Env 2 through a linear curve weight
+// the envelopes frame by frame, every other route adds to the amplitude offset.
+void Bank::amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, kLanes>& src) noexcept {
+  if (s.slots == nullptr) return;
+  for (const Slot& slot : *s.slots) {
+    if (slot.dest != static_cast<std::uint8_t>(ModDest::Amp) || slot.on != 1 || slot.source == 0 ||
+        slot.source > MOD_SOURCE_COUNT || slot.depth == 0.0f || !mosswork::is_finite(slot.depth)) {
+      continue;
+    }
+    const bool env_source = slot.source == 1 || slot.source == 2;
+    if (slot.source == 1) plan.amp_env_sources |= 1;
+    if (slot.source == 2) plan.amp_env_sources |= 2;
+    const bool lin = slot.curve_row == 0 && slot.curve_col == 0;
+    const bool scaled = slot.scale_by >= 1 && slot.scale_by <= MOD_SOURCE_COUNT;
+    const std::uint8_t scale_class = scale_class_of(slot.scale_curve_row, slot.scale_by);
     for (int l = 0; l < kLanes; ++l) {
-      if (lane_time_[l] < plan.delay_fade) lane_time_[l] = minf(lane_time_[l] + dt, plan.delay_fade);
-    }
-    return false;
-  }
-
-  // 4. Glide.
-  const float glide_coef = s.glide > 0.0f ? 1.0f - std::exp(-(nf / sr) / s.glide) : 1.0f;
-
-  // 6. Sources of every lane at the start of the block.
-  std::array<ModSources, kLanes> src;
-  for (int l = 0; l < kLanes; ++l) src[l] = mod_sources(s, voices, lfo_out, static_cast<std::size_t>(l));
-
-  // 5. Amp routes, straight from the slots.
-  if (s.slots != nullptr) {
-    for (const Slot& slot : *s.slots) {
-      if (slot.dest != static_cast<std::uint8_t>(ModDest::Amp) || slot.on != 1 || slot.source == 0 ||
-          slot.source > MOD_SOURCE_COUNT || slot.depth == 0.0f || !mosswork::is_finite(slot.depth)) {
-        continue;
-      }
-      const bool env_source = slot.source == 1 || slot.source == 2;
-      if (slot.source == 1) plan.amp_env_sources |= 1;
-      if (slot.source == 2) plan.amp_env_sources |= 2;
-      const bool lin = slot.curve_row == 0 && slot.curve_col == 0;
-      const bool scaled = slot.scale_by >= 1 && slot.scale_by <= MOD_SOURCE_COUNT;
-      const std::uint8_t scale_class = scale_class_of(slot.scale_curve_row, slot.scale_by);
-      for (int l = 0; l < kLanes; ++l) {
-        const float sc = scaled ? route_scale(src[l][slot.scale_by - 1], scale_class, slot.scale_curve_col) : 1.0f;
-        const float a = slot.depth * sc;
-        if (env_source && lin) {
-          (slot.source == 1 ? plan.env1_weight : plan.env2_weight)[l] += a;
-        } else {
-          plan.amp_target[l] += a * route_curve(src[l][slot.source - 1], slot.curve_row, slot.curve_col);
-        }
+      const float sc = scaled ? route_scale(src[l][slot.scale_by - 1], scale_class, slot.scale_curve_col) : 1.0f;
+      const float a = slot.depth * sc;
+      if (env_source && lin) {
+        (slot.source == 1 ? plan.env1_weight : plan.env2_weight)[l] += a;
+      } else {
+        plan.amp_target[l] += a * route_curve(src[l][slot.source - 1], slot.curve_row, slot.curve_col);
       }
     }
   }
+}
 
-  // 7. Route sums per destination.
+// The matrix's other routes, summed per destination.
+Bank::RouteSums Bank::route_sums(const BlockSettings& s, const std::array<ModSources, kLanes>& src) const noexcept {
   if (s.routes.count > MATRIX_SLOTS) mosswork::fatal("more matrix routes than slots");
-  std::array<Lanes, MOD_DEST_COUNT> sum{};
+  RouteSums sums;
   for (std::uint64_t i = 0; i < s.routes.count; ++i) {
     const Route& r = s.routes.routes[i];
     if (r.dest >= MOD_DEST_COUNT || r.source >= MOD_SOURCE_COUNT) continue;
@@ -219,26 +242,22 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
                            ? route_scale(src[l][r.scale], r.scale_class, r.scale_curve_col)
                            : 1.0f;
       const float y = route_curve(src[l][r.source], r.curve_row, r.curve_col);
-      sum[r.dest][l] += r.amount * sc * y;
+      sums.sum[r.dest][l] += r.amount * sc * y;
     }
   }
-  for (Lanes& d : sum) {
+  for (Lanes& d : sums.sum) {
     for (float& x : d) x = finite_or_zero(x);
   }
-  auto dest = [&sum](ModDest d, int l) { return sum[static_cast<std::size_t>(d) - 1][l]; };
+  return sums;
+}
 
-  static constexpr float kSweepA[5] = {1, 1, 0, 1, 1};
-  static constexpr float kSweepB[5] = {1, 0, 1, 1, 1};
-  const auto mode = std::min<std::size_t>(static_cast<std::size_t>(s.cross_mod), 4);
-  plan.gain_a = kSweepA[mode];
-  plan.gain_b = kSweepB[mode];
-
-  // 8. Per lane.
-  alignas(16) Lanes cutoff_hz{}, res{};
+// Glide toward the key (a started lane jumps unless it glides from its last note), then the
+// block's unmodulated oscillator pitches.
+void Bank::glide(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float nf) noexcept {
+  const float glide_coef = s.glide > 0.0f ? 1.0f - std::exp(-(nf / plan.sr) / s.glide) : 1.0f;
   for (int l = 0; l < kLanes; ++l) {
     const float key = static_cast<float>(voices.key[l]);
-    const bool started = started_[l] != 0;
-    if (started) {
+    if (started_[l] != 0) {
       if (s.glide <= 0.0f || glided_[l] != 1) glide_pitch_[l] = key;
       glided_[l] = 1;
     }
@@ -246,7 +265,22 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
     const float detune = voices.detune[l] / 100.0f;
     plan.pitch_a[l] = glide_pitch_[l] + s.layer_pitch + s.osc1_offset + detune + osc_a_.drift[l];
     plan.pitch_b[l] = glide_pitch_[l] + s.layer_pitch + s.osc2_offset + detune + osc_b_.drift[l];
+  }
+}
 
+// The smoothers' targets from the route sums; a started lane takes them at once (and its
+// envelope scales and sustains), a sounding lane flags the smoothers still moving. Then the
+// block's pulse widths, FM amounts and oscillator increments.
+void Bank::lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices,
+                        const RouteSums& dest) noexcept {
+  const bool fm_mode = s.cross_mod == CrossMod::FM;
+  static constexpr float kSweepA[5] = {1, 1, 0, 1, 1};
+  static constexpr float kSweepB[5] = {1, 0, 1, 1, 1};
+  const auto mode = std::min<std::size_t>(static_cast<std::size_t>(s.cross_mod), 4);
+  plan.gain_a = kSweepA[mode];
+  plan.gain_b = kSweepB[mode];
+
+  for (int l = 0; l < kLanes; ++l) {
     plan.pw_a_target[l] = dest(ModDest::PwmBoth, l) + dest(ModDest::Osc1Pwm, l);
     plan.pw_b_target[l] = dest(ModDest::PwmBoth, l) + dest(ModDest::Osc2Pwm, l);
     plan.pitch_target[l] = dest(ModDest::Pitch, l);
@@ -255,7 +289,7 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
     plan.pan_target[l] = clampf(dest(ModDest::Pan, l), -1.0f, 1.0f);
     lfo1_rate_mod_[l] = dest(ModDest::Lfo1Rate, l);
 
-    if (started) {
+    if (started_[l] != 0) {
       const float s1 = std::exp2(clampf(dest(ModDest::Env1Scale, l), -1.0f, 1.0f));
       const float s2 = std::exp2(clampf(dest(ModDest::Env2Scale, l), -1.0f, 1.0f));
       const float m1 = dest(ModDest::Env1Sustain, l);
@@ -270,9 +304,9 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
       }
       const float rate =
           clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
-                    [](float v) { return std::exp2(v); }) *
-                   s.lfo1_rate,
-               0.001f, 40.0f);
+                      [](float v) { return std::exp2(v); }) *
+                     s.lfo1_rate,
+                 0.001f, 40.0f);
       lfo1_[l].increment = rate / lfo1_[l].rate_base;
       pitch_mod_1_[l] = pitch_mod_2_[l] = plan.pitch_target[l];
       sweep_1_[l] = sweep_2_[l] = plan.sweep_target[l];
@@ -286,15 +320,16 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
     if (voices.active[l] != 0) {
       constexpr float e = 1e-4f;
       plan.refresh_pw[l] = std::fabs(pw_a_mod_[l]) > e || std::fabs(plan.pw_a_target[l] - pw_a_mod_[l]) > e ||
-                        std::fabs(plan.pw_b_target[l] - pw_b_mod_[l]) > e || std::fabs(pw_b_mod_[l]) > e;
+                           std::fabs(plan.pw_b_target[l] - pw_b_mod_[l]) > e || std::fabs(pw_b_mod_[l]) > e;
       plan.refresh_pan[l] = std::fabs(pan_[l]) > e || std::fabs(plan.pan_target[l] - pan_[l]) > e;
       plan.refresh_fm[l] =
           fm_mode && (std::fabs(fm_amount_mod_[l]) > e || std::fabs(plan.fm_target[l] - fm_amount_mod_[l]) > e);
       plan.refresh_pitch[l] = std::fabs(plan.pitch_target[l]) > e || std::fabs(pitch_mod_2_[l]) > e ||
-                           std::fabs(plan.sweep_target[l]) > e || std::fabs(pitch_mod_1_[l]) > e ||
-                           std::fabs(sweep_2_[l]) > e || std::fabs(sweep_1_[l]) > e;
+                              std::fabs(plan.sweep_target[l]) > e || std::fabs(pitch_mod_1_[l]) > e ||
+                              std::fabs(sweep_2_[l]) > e || std::fabs(sweep_1_[l]) > e;
     }
-    plan.any_refresh = plan.any_refresh || plan.refresh_pw[l] || plan.refresh_pan[l] || plan.refresh_fm[l] || plan.refresh_pitch[l];
+    plan.any_refresh =
+        plan.any_refresh || plan.refresh_pw[l] || plan.refresh_pan[l] || plan.refresh_fm[l] || plan.refresh_pitch[l];
     plan.fm_refresh_any = plan.fm_refresh_any || plan.refresh_fm[l];
 
     plan.pw_a[l] = minf(maxf(s.osc1_pulse_width + pw_a_mod_[l], 0.05f), 0.95f);
@@ -307,15 +342,21 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
     osc_b_.increment[l] = finite_or_zero(inc_b);
     if (s.osc1_wave == Waveform::Sine) sine_character(osc_a_, static_cast<std::size_t>(l), fm_mode, plan.fs_os);
     if (s.osc2_wave == Waveform::Sine) sine_character(osc_b_, static_cast<std::size_t>(l), fm_mode, plan.fs_os);
+  }
+}
 
+// The filter's cutoff and resonance per lane, and its coefficient ramps over the sub-block.
+void Bank::filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, const RouteSums& dest,
+                          float nf) noexcept {
+  alignas(16) Lanes cutoff_hz{}, res{};
+  for (int l = 0; l < kLanes; ++l) {
+    const float key = static_cast<float>(voices.key[l]);
     const float c = (dest(ModDest::Cutoff, l) + s.key_track * (key - 12.0f) +
                      s.key_track * (osc_a_.drift[l] + osc_b_.drift[l]) / 2.0f + 0.03f * s.drift * spread_[2][l]) /
                     12.0f;
     cutoff_hz[l] = s.cutoff * voice_exp2(c);
     res[l] = clampf(s.resonance + dest(ModDest::Resonance, l), 0.0f, 1.0f) * (1.0f + 0.07f * s.drift * spread_[3][l]);
   }
-
-  // 9. Filter targets and their ramps over the sub-block.
   const float fc_max = 0.45f * plan.fs_os;
   if (!(fc_max >= 5.0f)) mosswork::fatal("oversampled rate too low for the voice filter");
   for (int l = 0; l < kLanes; ++l) {
@@ -337,22 +378,20 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
       }
     }
   }
+}
 
-  // 10. The starts of this call.
-  plan.started = started_;
-  started_.fill(0);
-
-  // 11. Pan gains.
+void Bank::pan_targets(BlockPlan& plan, const BlockSettings& s) noexcept {
   for (int l = 0; l < kLanes; ++l) {
     const float p = pan_[l];
     const float theta = p > 1.0f ? kPi / 2.0f : (maxf(p, -1.0f) + 1.0f) * kPi / 4.0f;
     pan_gains(theta, s.unison_gain, plan.pan_left[l], plan.pan_right[l], l);
   }
+}
 
-  // 12. The Ring 2 squarer primes again after any switch into it.
+// Which oscillators the block renders, the noise filter for the factor, the Ring 2 priming.
+void Bank::source_plan(BlockPlan& plan, const BlockSettings& s) noexcept {
+  // The Ring 2 squarer primes again after any switch into it.
   if (!(s.ring == 2 && is_sine_or_triangle(s.osc2_wave))) ring_state_.ready = 0;
-
-  // 13. Sound-source preparation.
   if (noise_shaper_.factor != s.factor) {
     noise_shaper_ = design_antialias(s.factor);
     noise_lowpass_state_.fill(0.0f);
@@ -366,55 +405,60 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
     osc_a_.sync_primed.fill(0.0f);
     osc_b_.sync_primed.fill(0.0f);
   }
+}
 
-  // 14. Envelope plan.
+// Whether the envelopes move this block and whether the amplitudes need working out frame by
+// frame; when every sounding lane sustains with its amplitude settled, they are set here once.
+void Bank::envelope_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) const noexcept {
   bool any_started = false;
   for (auto b : plan.started) any_started = any_started || b != 0;
   if (any_started) {
     plan.envelopes_static = false;
     plan.amp_per_frame = true;
-  } else {
-    bool all_sustain = true;
-    bool settled = true;
-    for (int l = 0; l < kLanes; ++l) {
-      if (voices.active[l] == 0) continue;
-      all_sustain = all_sustain && voices.gate[l] != 0 && env1_[l].stage == EnvelopeStage::Sustain &&
-                    env2_[l].stage == EnvelopeStage::Sustain;
-      settled = settled && !(std::fabs(amp_offset_[l] - plan.amp_target[l]) > 1e-4f);
-    }
-    plan.envelopes_static = all_sustain;
-    plan.amp_per_frame = !(all_sustain && settled);
-    if (all_sustain && settled) {
-      for (int l = 0; l < kLanes; ++l) {
-        if (voices.active[l] == 0) {
-          plan.amp[l] = 0.0f;
-        } else if (s.amp_gate != 0) {
-          plan.amp[l] = level_[l] * (voices.gate[l] != 0 ? 1.0f : 0.0f);
-        } else {
-          plan.amp[l] = level_[l] * maxf(0.0f, amp_offset_[l] + env1_[l].level * plan.env1_weight[l] +
-                                                     env2_[l].level * plan.env2_weight[l]);
-        }
-      }
+    return;
+  }
+  bool all_sustain = true;
+  bool settled = true;
+  for (int l = 0; l < kLanes; ++l) {
+    if (voices.active[l] == 0) continue;
+    all_sustain = all_sustain && voices.gate[l] != 0 && env1_[l].stage == EnvelopeStage::Sustain &&
+                  env2_[l].stage == EnvelopeStage::Sustain;
+    settled = settled && !(std::fabs(amp_offset_[l] - plan.amp_target[l]) > 1e-4f);
+  }
+  plan.envelopes_static = all_sustain;
+  plan.amp_per_frame = !(all_sustain && settled);
+  if (!(all_sustain && settled)) return;
+  for (int l = 0; l < kLanes; ++l) {
+    if (voices.active[l] == 0) {
+      plan.amp[l] = 0.0f;
+    } else if (s.amp_gate != 0) {
+      plan.amp[l] = level_[l] * (voices.gate[l] != 0 ? 1.0f : 0.0f);
+    } else {
+      plan.amp[l] = level_[l] * maxf(0.0f, amp_offset_[l] + env1_[l].level * plan.env1_weight[l] +
+                                                  env2_[l].level * plan.env2_weight[l]);
     }
   }
+}
 
-  // 15. Fundamental blends.
-  {
-    std::array<std::uint8_t, kLanes> every{};
-    every.fill(1);
-    fundamental_blends(plan, s, every, voices);
-  }
+// The fades toward the fundamental of every lane, and whether any source fades at all.
+void Bank::fundamental_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) const noexcept {
+  std::array<std::uint8_t, kLanes> every{};
+  every.fill(1);
+  fundamental_blends(plan, s, every, voices);
+  note_fades(plan);
+}
+
+void Bank::note_fades(BlockPlan& plan) noexcept {
+  plan.any_fade_a = plan.any_fade_b = plan.any_fade_sub = false;
   for (int l = 0; l < kLanes; ++l) {
     plan.any_fade_a = plan.any_fade_a || plan.fade_a.coef[l] > 0.0f;
     plan.any_fade_b = plan.any_fade_b || plan.fade_b.coef[l] > 0.0f;
     plan.any_fade_sub = plan.any_fade_sub || plan.fade_sub.coef[l] > 0.0f;
   }
+}
 
-  // 16.
-  plan.level_step = 1.0f / (0.008f * sr);
-  if (plan.n == 0) return false;
-
-  // A filter state that went non-finite is cleared before it can spread.
+// A filter state that went non-finite is cleared before it can spread.
+void Bank::clear_broken_filter_states() noexcept {
   for (int l = 0; l < kLanes; ++l) {
     bool bad = false;
     for (int i = 0; i < 4; ++i) {
@@ -427,8 +471,6 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
       }
     }
   }
-
-  return true;
 }
 
 void Bank::control_refresh(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) noexcept {
@@ -486,14 +528,7 @@ void Bank::control_refresh(BlockPlan& plan, const BlockSettings& s, const VoiceS
   }
   // The fundamental blends follow the new increments of the pitch-flagged lanes.
   if (any_pitch) fundamental_blends(plan, s, plan.refresh_pitch, voices);
-  if (any_pitch) {
-    plan.any_fade_a = plan.any_fade_b = plan.any_fade_sub = false;
-    for (int l = 0; l < kLanes; ++l) {
-      plan.any_fade_a = plan.any_fade_a || plan.fade_a.coef[l] > 0.0f;
-      plan.any_fade_b = plan.any_fade_b || plan.fade_b.coef[l] > 0.0f;
-      plan.any_fade_sub = plan.any_fade_sub || plan.fade_sub.coef[l] > 0.0f;
-    }
-  }
+  if (any_pitch) note_fades(plan);
 }
 
 }  // namespace korvo

@@ -46,4 +46,9 @@ struct Bank::BlockPlan {
   alignas(16) Lanes out_a{}, out_b{};
 };
 
+struct Bank::RouteSums {
+  std::array<Lanes, MOD_DEST_COUNT> sum{};
+  float operator()(ModDest d, int l) const noexcept { return sum[static_cast<std::size_t>(d) - 1][l]; }
+};
+
 }  // namespace korvo
