@@ -228,6 +228,23 @@ TEST(RandomPatch, SameInputsGiveTheSamePatchAndTheTargetLayersCurrentValuesDoNot
   }
 }
 
+// Bell's branches (ring or FM, shimmer, one or two voices) take 14 to 23 draws.
+TEST(RandomPatch, BellRecipeTakesItsDrawsInEveryBranch) {
+  const std::vector<float> defaults = testing::default_values();
+  int fewest = 100, most = 0;
+  for (std::uint32_t seed = 0; seed < 3000; ++seed) {
+    std::uint64_t rng = mosswork::seed_hash(seed);
+    const std::uint64_t start = rng;
+    generate_layer(RandomCategory::Bell, 0, rng, defaults, defaults);
+    int draws = 0;
+    for (std::uint64_t s = start; s != rng && draws < 64; ++draws) mosswork::xorshift_step(s);
+    fewest = std::min(fewest, draws);
+    most = std::max(most, draws);
+  }
+  EXPECT_EQ(fewest, 14);
+  EXPECT_EQ(most, 23);
+}
+
 TEST(RandomPatch, FinishLayerKeepsTheLimits) {
   struct Case {
     float mode, cutoff_in, cutoff_out;
