@@ -83,17 +83,27 @@ float knob_ring_outer(const Control& k) { return k.rect.w * 0.5f + 0.5f; }
 
 }  // namespace
 
-void draw_knob_scale(Canvas& c, const Control& k, int steps) {
+namespace {
+
+void knob_ticks(Canvas& c, const Control& k, int steps, float outer) {
   const float cx = k.rect.x + k.rect.w / 2.0f, cy = k.rect.y + k.rect.h / 2.0f;
   for (int i = 0; i < steps; ++i) {
     const float v = static_cast<float>(i) / static_cast<float>(steps - 1);
     const bool major = i == 0 || i == steps - 1 || (steps % 2 == 1 && i == steps / 2);
     const float inner = knob_ring_inner(k) + (major ? 0.0f : 0.6f);
     const auto a = polar(cx, cy, inner, knob_angle(v));
-    const auto b = polar(cx, cy, knob_ring_outer(k), knob_angle(v));
+    const auto b = polar(cx, cy, outer, knob_angle(v));
     c.line(a.x, a.y, b.x, b.y, major ? palette::mark_strong : palette::mark, 1.0f);
   }
 }
+
+// Knobs with value legends keep their ticks short so the legends sit close and clear of the
+// neighbouring controls.
+float knob_label_ticks_outer(const Control& k) { return knob_ring_inner(k) + 1.6f; }
+
+}  // namespace
+
+void draw_knob_scale(Canvas& c, const Control& k, int steps) { knob_ticks(c, k, steps, knob_ring_outer(k)); }
 
 namespace {
 
@@ -110,12 +120,12 @@ mosswork::raster::Point label_centre(float cx, float cy, float r, float deg, flo
 void draw_knob_values(Canvas& c, const Control& k, std::span<const std::string> labels) {
   const float cx = k.rect.x + k.rect.w / 2.0f, cy = k.rect.y + k.rect.h / 2.0f;
   const int n = static_cast<int>(labels.size());
-  draw_knob_scale(c, k, n);
+  knob_ticks(c, k, n, knob_label_ticks_outer(k));
   const float ch = Canvas::cap_height(type::legend);
   for (int i = 0; i < n; ++i) {
     const std::string& s = labels[static_cast<std::size_t>(i)];
     const float w = c.text_width(s, type::legend);
-    const auto p = label_centre(cx, cy, knob_ring_outer(k) + 1.0f, knob_angle(static_cast<float>(i) / (n - 1)), w, ch);
+    const auto p = label_centre(cx, cy, knob_label_ticks_outer(k) + 1.5f, knob_angle(static_cast<float>(i) / (n - 1)), w, ch);
     draw_legend(c, s, p.x, p.y + ch / 2.0f);
   }
 }
@@ -187,10 +197,10 @@ void draw_wave(Canvas& c, Wave wave, float x, float y, float w, float h) {
 void draw_knob_waves(Canvas& c, const Control& k, std::span<const Wave> waves) {
   const float cx = k.rect.x + k.rect.w / 2.0f, cy = k.rect.y + k.rect.h / 2.0f;
   const int n = static_cast<int>(waves.size());
-  draw_knob_scale(c, k, n);
+  knob_ticks(c, k, n, knob_label_ticks_outer(k));
   constexpr float w = 11.0f, h = 6.0f;
   for (int i = 0; i < n; ++i) {
-    const auto p = label_centre(cx, cy, knob_ring_outer(k) + 1.5f, knob_angle(static_cast<float>(i) / (n - 1)), w, h);
+    const auto p = label_centre(cx, cy, knob_label_ticks_outer(k) + 2.0f, knob_angle(static_cast<float>(i) / (n - 1)), w, h);
     draw_wave(c, waves[static_cast<std::size_t>(i)], p.x, p.y, w, h);
   }
 }
