@@ -35,7 +35,7 @@ constexpr std::array<Section, 12> sections{{
     {"OUTPUT", 956, 1048, row_c, row_c_end},
 }};
 
-// "-4 oct" ... "4 oct" as the signed numbers a fader scale shows.
+// "-4 oct" ... "4 oct" (or "-7 st" ... "7 st") as the signed numbers a fader scale shows.
 std::vector<std::string> signed_numbers(std::vector<std::string> labels) {
   for (auto& l : labels) {
     l = l.substr(0, l.find(' '));
@@ -84,21 +84,17 @@ class LayerPage {
       const std::uint32_t base = osc == 1 ? 0 : 7;
       const Control& wave = ctl(p + "_wave");
       draw_knob_waves(c_, wave, waves);
-      draw_legend(c_, "Wave", wave.rect.x + wave.rect.w / 2.0f, 211.0f + 11.0f);
+      draw_legend(c_, "Wave", wave.rect.x + wave.rect.w / 2.0f, legend_line(wave));
       const Control& octave = ctl(p + "_octave");
       draw_fader_scale(c_, octave, 9);
       draw_fader_values(c_, octave, signed_numbers(param_labels(row(base + 3))), 2, true);
       draw_legend(c_, "Octave", octave.rect.x + octave.rect.w / 2.0f, legend_line(octave));
+      // Semitones: a tick per step, legends at the ends and the middle.
       fader(p + "_coarse", "Semi", 15);
+      draw_fader_values(c_, ctl(p + "_coarse"), signed_numbers(param_labels(row(base + 1))), 7, true);
       fader(p + "_fine", "Fine");
       fader(p + "_pw", "PW");
       draw_control_label(c_, ctl(p + "_free_run"), "Free", Side::above);
-    }
-    // The semitone fader's legends: -7, 0 and +7 semitones.
-    for (const char* p : {"osc1", "osc2"}) {
-      const Control& coarse = ctl(std::string(p) + "_coarse");
-      const std::array<std::string, 3> ends{"-7", "0", "+7"};
-      draw_fader_values(c_, coarse, ends, 1, true);
     }
   }
 
