@@ -124,7 +124,11 @@ class LayerPage {
   void filter() {
     radios("filter_mode", row(22));
     draw_legend(c_, "Mode", 703.8f + 8.5f, 222.0f);
-    rocker(ctl("filter_slope"), row(23), "Slope");
+    // "12 dB" and "24 dB" name the slope themselves; a name line would crowd the HPF fader's.
+    const Control& slope = ctl("filter_slope");
+    const auto slopes = param_labels(row(23));
+    draw_control_label(c_, slope, slopes[1] + " dB", Side::above);
+    draw_control_label(c_, slope, slopes[0] + " dB", Side::below);
     fader("hpf_cutoff", "HPF");
     const Control& cutoff = ctl("cutoff");
     draw_fader_scale(c_, cutoff, 11);
