@@ -22,18 +22,13 @@ std::string rect_text(const PixelRect& r) {
   return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
 }
 
-SkinRasterRegistry& registry() {
-  static SkinRasterRegistry shared;
-  return shared;
-}
-
 struct Widgets {
   std::vector<std::unique_ptr<Widget>> widgets;
   std::vector<SharedCell<MeterValues>> meter_values;
 };
 
 // Default widgets, except meters (which show values this view feeds) and scopes (a sine).
-Widgets build_widgets(const Faceplate& faceplate) {
+Widgets build_widgets(const Faceplate& faceplate, SkinRasterRegistry& registry) {
   Widgets w;
   for (const Control& c : faceplate.controls) {
     w.meter_values.push_back(nullptr);
@@ -52,7 +47,7 @@ Widgets build_widgets(const Faceplate& faceplate) {
       scope->centre_line = CentreLine{raster::Color::from_rgba8(255, 255, 255, 40), 1.0f};
       w.widgets.push_back(std::move(scope));
     } else {
-      w.widgets.push_back(default_widget(c, registry()));
+      w.widgets.push_back(default_widget(c, registry));
     }
   }
   return w;
@@ -67,7 +62,7 @@ bool is_value_control(ControlKindCode k) {
 ProbeView::ProbeView(const ProbeFaceplate& faceplate)
     : probe_(&faceplate),
       compositor_([&] {
-        auto w = build_widgets(faceplate.faceplate);
+        auto w = build_widgets(faceplate.faceplate, registry_);
         meter_values_ = std::move(w.meter_values);
         return Compositor(faceplate.faceplate, std::move(w.widgets));
       }()),

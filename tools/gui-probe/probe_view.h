@@ -46,7 +46,9 @@ class ProbeView final : public HostedView {
   std::optional<ControlId> find(std::string_view name) const;
 
   const ProbeFaceplate* probe_;
-  std::vector<SharedCell<MeterValues>> meter_values_;  // filled while the compositor is built
+  // Filled while the compositor is built: the skins' shared raster sets and the meters' values.
+  SkinRasterRegistry registry_;
+  std::vector<SharedCell<MeterValues>> meter_values_;
   Compositor compositor_;
   ImageBackdrop backdrop_;
   InputState input_;
