@@ -36,7 +36,8 @@ std::expected<std::unique_ptr<ProbeFaceplate>, std::string> build_faceplate(cons
     for (std::uint16_t p = 0; p < g.pages; ++p) {
       group.pages.push_back(draw_frame(d.width, d.height, [&d, &g, p](raster::PixmapMut px, const raster::Transform& t) {
         const int tint = 8 * p;
-        draw_panel(px, t, g.region, Color::from_rgba8(static_cast<std::uint8_t>(40 + tint), 40, static_cast<std::uint8_t>(48 - p * 4), 255),
+        const DesignRect inset{g.region.x + 1, g.region.y + 1, g.region.width - 2, g.region.height - 2};
+        draw_panel(px, t, inset, Color::from_rgba8(static_cast<std::uint8_t>(40 + tint), 40, static_cast<std::uint8_t>(48 - p * 4), 255),
                    Color::from_rgba8(90, 90, 100, 255));
         draw_label(px, t, g.name + " page " + std::to_string(p + 1), g.region.x + g.region.width - 70.0f,
                    g.region.y + 20.0f, 11.0f, Color::from_rgba8(150, 150, 160, 255));
