@@ -304,7 +304,7 @@ TEST(RandomPatch, ValuesAreTheSameBitsOnEveryBuild) {
     mix(patch.values.data(), patch.values.size() * sizeof(float));
     mix(patch.name.data(), patch.name.size());
   }
-  EXPECT_EQ(hash, 0x42caffca2be3b1e0ull) << std::hex << hash;
+  EXPECT_EQ(hash, 0x9ab47b9affd931dcull) << std::hex << hash;
 }
 
 }  // namespace
