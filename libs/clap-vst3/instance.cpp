@@ -9,6 +9,7 @@
 
 #include "clap-vst3/log.h"
 #include "clap-vst3/module_timers.h"
+#include "clap-vst3/view.h"
 #include "clap-abi/clap/ext/log.h"
 #include "support/convert.h"
 #include "support/utf8.h"
@@ -89,6 +90,7 @@ struct HostCallbacks {
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimers;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGui;
     return nullptr;
   }
   static void request_restart(const clap_host_t* host) { of(host)->restart_requested_.store(true); }
@@ -129,7 +131,16 @@ struct HostCallbacks {
   static constexpr clap_host_log_t kLog{&log};
   static constexpr clap_host_params_t kParams{&params_rescan, &params_clear, &params_request_flush};
   static constexpr clap_host_timer_support_t kTimers{&timer_register, &timer_unregister};
+  // The plug-in's own resize requests reach the host through the open view's frame.
+  static bool gui_request_resize(const clap_host_t* host, uint32_t width, uint32_t height) {
+    Instance* self = of(host);
+    return self->view_ != nullptr && self->view_->request_resize(width, height);
+  }
+
   static constexpr clap_host_latency_t kLatency{&latency_changed};
+  static constexpr clap_host_gui_t kGui{[](const clap_host_t*) {}, &gui_request_resize,
+                                        [](const clap_host_t*) { return false; },
+                                        [](const clap_host_t*) { return false; }, [](const clap_host_t*, bool) {}};
 };
 
 // ---- construction and lifetime ----
@@ -212,6 +223,11 @@ tresult Instance::terminate() {
 }
 
 void Instance::release_plugin() {
+  if (view_ != nullptr) {
+    view_->detach_plugin();
+    view_->release();
+    view_ = nullptr;
+  }
   module_timers().remove_all(this);
   if (plugin_ != nullptr) {
     deactivate_plugin();
@@ -726,7 +742,16 @@ tresult Instance::setComponentHandler(IComponentHandler* handler) {
   return kResultOk;
 }
 
-IPlugView* Instance::createView(FIDString) { return nullptr; }
+IPlugView* Instance::createView(FIDString name) {
+  if (name == nullptr || std::strcmp(name, "editor") != 0 || plugin_ == nullptr) return nullptr;
+  const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+  if (gui == nullptr || !gui->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, false)) return nullptr;
+  // The layer keeps a reference to the newest view, so resize requests and teardown can reach it.
+  if (view_ != nullptr) view_->release();
+  view_ = new EditorView(plugin_, gui);
+  view_->addRef();
+  return view_;
+}
 
 tresult Instance::getMidiControllerAssignment(int32 bus_index, int16 channel, CtrlNumber midi_controller_number,
                                               ParamID& id) {

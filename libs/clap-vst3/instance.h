@@ -21,6 +21,8 @@
 
 namespace mosswork::vst3 {
 
+class EditorView;
+
 // One CLAP plug-in instance presented as one VST3 object that is component,
 // audio processor and edit controller at once (hosts find the controller by
 // asking the component for IEditController), plus the MIDI mapping that lets
@@ -142,6 +144,7 @@ class Instance final : public IComponent,
   const clap_plugin_note_ports_t* note_ports_ = nullptr;
   const clap_plugin_latency_t* latency_ = nullptr;
   const clap_plugin_timer_support_t* timer_support_ = nullptr;
+  EditorView* view_ = nullptr;  // the newest editor view (one reference held)
   IComponentHandler* handler_ = nullptr;
   ParamMirror mirror_;
 

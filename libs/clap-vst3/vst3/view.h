@@ -38,4 +38,14 @@ class IPlugFrame : public FUnknown {
   virtual tresult KORVO_VST3_API resizeView(IPlugView* view, ViewRect* new_size) = 0;
 };
 
+// The host's content scale for a view (1 = 96 DPI on Windows).
+class IPlugViewContentScaleSupport : public FUnknown {
+ public:
+  virtual tresult KORVO_VST3_API setContentScaleFactor(float factor) = 0;
+};
+
+namespace iid {
+inline constexpr Uid IPlugViewContentScaleSupport = Uid::from_words(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+}  // namespace iid
+
 }  // namespace mosswork::vst3
