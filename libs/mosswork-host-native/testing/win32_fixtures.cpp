@@ -29,6 +29,34 @@ TopLevelWindow::~TopLevelWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
+std::size_t live_gdi_objects() {
+  if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); counted != 0) return counted;
+  std::size_t live = 0;
+  for (ULONG_PTR slot = 1; slot < 0x10000; ++slot) {
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(slot)) != 0) ++live;
+  }
+  return live;
+}
+
+std::size_t live_windows() {
+  std::size_t count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM total) -> BOOL {
+        ++*reinterpret_cast<std::size_t*>(total);
+        EnumChildWindows(
+            window,
+            [](HWND, LPARAM t) -> BOOL {
+              ++*reinterpret_cast<std::size_t*>(t);
+              return TRUE;
+            },
+            total);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {

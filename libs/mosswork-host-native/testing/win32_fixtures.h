@@ -26,6 +26,13 @@ class TopLevelWindow {
 // Dispatches this thread's messages until `done` holds or `limit` passes; answers `done()`.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
 
+// Live GDI objects of the process. The system's own count where it keeps one;
+// under wine, which reports none, the handle table is probed slot by slot.
+std::size_t live_gdi_objects();
+
+// Windows of this thread, top-level and child, at any depth.
+std::size_t live_windows();
+
 // Dispatches this thread's messages for `span`.
 void pump_for(std::chrono::milliseconds span);
 

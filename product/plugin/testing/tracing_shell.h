@@ -1,0 +1,39 @@
+#pragma once
+
+// A window shell that wraps another and records what the editor window does
+// through it: timer ticks, frames, presented rectangles and input answers.
+
+#include <memory>
+#include <vector>
+
+#include "mosswork-host-native/shell.h"
+
+namespace korvo::testing {
+
+struct WindowTrace {
+  std::vector<double> ticks;   // window timer deliveries, UI ms
+  std::vector<double> frames;  // on_frame calls, UI ms
+  struct Present {
+    double time_ms = 0.0;
+    bool whole = false;
+    std::vector<mosswork::PixelRect> rects;
+  };
+  std::vector<Present> presents;
+  // Time from an input event's arrival to the end of the present that follows it (ms).
+  std::vector<double> input_to_present_ms;
+};
+
+class TracingShell final : public mosswork::WindowShell {
+ public:
+  TracingShell(std::unique_ptr<mosswork::WindowShell> inner, std::shared_ptr<WindowTrace> trace)
+      : inner_(std::move(inner)), trace_(std::move(trace)) {}
+  std::expected<std::shared_ptr<mosswork::ShellWindow>, std::string> open_child(
+      mosswork::NativeHandle parent, const mosswork::OpenOptions& options,
+      const mosswork::WindowBuilder& builder) override;
+
+ private:
+  std::unique_ptr<mosswork::WindowShell> inner_;
+  std::shared_ptr<WindowTrace> trace_;
+};
+
+}  // namespace korvo::testing

@@ -1,0 +1,239 @@
+// The editor in a real Win32 window under a test host: sizes, pixels on screen,
+// a pointer drag through the system's input queue, ticks and idle frames, and
+// opening and closing without leaving GDI or window objects behind.
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "mosswork-clap/entry.h"
+#include "mosswork-clap/plugin.h"
+#include "mosswork-host-native/testing/win32_fixtures.h"
+#include "mosswork-host-native/win32/shell.h"
+#include "mosswork/stand_in_view.h"
+#include "product/plugin/description.h"
+#include "product/plugin/testing/recording_host.h"
+#include "product/plugin/testing/tracing_shell.h"
+
+namespace mosswork {
+namespace {
+
+using korvo::testing::OutputRecord;
+using korvo::testing::RecordingHost;
+using korvo::testing::TracingShell;
+using korvo::testing::WindowTrace;
+using win32::testing::pump_for;
+using win32::testing::pump_until;
+using namespace std::chrono_literals;
+
+const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
+
+struct GuiCounts {
+  std::size_t gdi = 0;
+  std::size_t windows = 0;
+  static GuiCounts now() { return {win32::testing::live_gdi_objects(), win32::testing::live_windows()}; }
+};
+
+// One plug-in instance whose editor opens in windows of the Win32 shell, traced.
+struct EditorInstance {
+  RecordingHost host;
+  const clap_plugin_t* plugin = nullptr;
+  const clap_plugin_gui_t* gui = nullptr;
+  const clap_plugin_params_t* params = nullptr;
+  const clap_plugin_timer_support_t* timer = nullptr;
+  std::shared_ptr<WindowTrace> trace = std::make_shared<WindowTrace>();
+
+  EditorInstance() {
+    const auto* factory =
+        static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
+    plugin = factory->create_plugin(factory, &host.host, korvo::product.descriptor.id);
+    EXPECT_TRUE(plugin->init(plugin));
+    gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    main_thread_state(plugin)->window_shell = [trace = trace](std::optional<double> scale) {
+      return std::make_unique<TracingShell>(std::make_unique<win32::Win32Shell>(scale), trace);
+    };
+  }
+  ~EditorInstance() { plugin->destroy(plugin); }
+
+  bool open(HWND parent) {
+    if (!gui->create(plugin, CLAP_WINDOW_API_WIN32, false)) return false;
+    clap_window_t window{CLAP_WINDOW_API_WIN32, {parent}};
+    return gui->set_parent(plugin, &window);
+  }
+  std::pair<LONG, LONG> size() const {
+    std::uint32_t w = 0, h = 0;
+    gui->get_size(plugin, &w, &h);
+    return {static_cast<LONG>(w), static_cast<LONG>(h)};
+  }
+  float normalized(std::uint32_t param) {
+    auto editor = main_thread_state(plugin)->editor->try_borrow();
+    return (*editor)->model().normalized_value(param);
+  }
+};
+
+class Win32Editor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_window = new win32::testing::TopLevelWindow(0, 0, 2200, 1250); }
+  static void TearDownTestSuite() { delete host_window; }
+  void SetUp() override { ASSERT_TRUE(plugin_entry().init("")); }
+  void TearDown() override { plugin_entry().deinit(); }
+
+  static HWND parent() { return host_window->handle(); }
+  static HWND editor_window() { return GetWindow(parent(), GW_CHILD); }
+  // The screen point of a design point in the open editor at `scale` device pixels per unit.
+  static POINT on_screen(float x, float y, float scale) {
+    POINT p{static_cast<LONG>(std::floor(x * scale)), static_cast<LONG>(std::floor(y * scale))};
+    ClientToScreen(editor_window(), &p);
+    return p;
+  }
+  static inline win32::testing::TopLevelWindow* host_window = nullptr;
+};
+
+COLORREF screen_pixel(POINT p) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+COLORREF rgb(const std::uint8_t (&c)[3]) { return RGB(c[0], c[1], c[2]); }
+
+void send_mouse(POINT at, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof(input));
+}
+
+TEST_F(Win32Editor, ClientSizeIsTheFrameSizeAndTheScreenShowsTheFrame) {
+  for (const float zoom : {1.0f, 1.25f, 2.0f}) {
+    SCOPED_TRACE(zoom);
+    EditorInstance instance;
+    const auto [w, h] = std::pair{std::lround(1060 * zoom), std::lround(586 * zoom)};
+    ASSERT_TRUE(instance.gui->set_size(instance.plugin, w, h));
+    ASSERT_TRUE(instance.open(parent()));
+    pump_for(100ms);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(editor_window(), &client));
+    EXPECT_EQ(client.right, w);
+    EXPECT_EQ(client.bottom, h);
+    EXPECT_EQ(instance.size(), (std::pair<LONG, LONG>{w, h}));
+    ASSERT_FALSE(instance.trace->presents.empty());
+    EXPECT_TRUE(instance.trace->presents.front().whole);
+
+    // Known frame pixels: the backdrop, a slider's track near its top, its fill at the bottom.
+    const StandInSlider& slider = stand_in_sliders[0];
+    EXPECT_EQ(screen_pixel(on_screen(20.0f, 20.0f, zoom)), rgb(stand_in_backdrop));
+    EXPECT_EQ(screen_pixel(on_screen(slider.rect.x + 5.0f, slider.rect.y + slider.rect.height - 2.0f, zoom)),
+              instance.normalized(slider.param) > 0.01f ? rgb(stand_in_fill) : rgb(stand_in_track));
+    instance.gui->destroy(instance.plugin);
+  }
+}
+
+TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture) {
+  EditorInstance instance;
+  ASSERT_TRUE(instance.open(parent()));
+  pump_for(100ms);
+  const StandInSlider& slider = stand_in_sliders[1];
+  const float before = instance.normalized(slider.param);
+  const float x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height * 0.75f;
+  send_mouse(on_screen(x, y, 1.0f), 0);
+  pump_for(30ms);
+  send_mouse(on_screen(x, y, 1.0f), MOUSEEVENTF_LEFTDOWN);
+  pump_for(30ms);
+  for (int step = 1; step <= 12; ++step) {
+    send_mouse(on_screen(x, y - 8.0f * step, 1.0f), 0);
+    pump_for(20ms);
+  }
+  send_mouse(on_screen(x, y - 96.0f, 1.0f), MOUSEEVENTF_LEFTUP);
+  pump_for(60ms);
+  EXPECT_GT(instance.normalized(slider.param), before + 0.2f);
+
+  instance.timer->on_timer(instance.plugin, 7);
+  EXPECT_EQ(instance.host.flush_requests, 1);
+  OutputRecord out;
+  instance.params->flush(instance.plugin, nullptr, &out.list);
+  ASSERT_GE(out.events.size(), 3u);
+  int begins = 0, ends = 0;
+  for (std::size_t i = 0; i < out.events.size(); ++i) {
+    begins += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+    ends += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_END;
+    if (out.at(i).type == CLAP_EVENT_PARAM_VALUE) {
+      EXPECT_EQ(reinterpret_cast<const clap_event_param_value_t&>(out.at(i)).param_id, slider.param);
+    }
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(out.at(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(out.at(out.events.size() - 1).type, CLAP_EVENT_PARAM_GESTURE_END);
+
+  // The drag's frames present only the slider, never the whole frame.
+  ASSERT_GE(instance.trace->presents.size(), 3u);
+  const auto& last = instance.trace->presents.back();
+  EXPECT_FALSE(last.whole);
+  ASSERT_EQ(last.rects.size(), 1u);
+  EXPECT_EQ(last.rects[0], to_pixel_rect(slider.rect, 1.0f));
+}
+
+TEST_F(Win32Editor, TicksComeEvery16MsAndAnIdleEditorPresentsNothing) {
+  EditorInstance instance;
+  ASSERT_TRUE(instance.open(parent()));
+  pump_for(150ms);
+  const std::size_t presents = instance.trace->presents.size();
+  const std::size_t first_tick = instance.trace->ticks.size();
+  pump_for(600ms);
+  EXPECT_EQ(instance.trace->presents.size(), presents) << "frames while idle";
+  const std::vector<double> ticks(instance.trace->ticks.begin() + static_cast<std::ptrdiff_t>(first_tick),
+                                  instance.trace->ticks.end());
+  ASSERT_GE(ticks.size(), 20u);
+  double shortest = 1e9;
+  for (std::size_t i = 1; i < ticks.size(); ++i) shortest = std::min(shortest, ticks[i] - ticks[i - 1]);
+  const double mean = (ticks.back() - ticks.front()) / static_cast<double>(ticks.size() - 1);
+  EXPECT_GE(shortest, 8.0);
+  EXPECT_NEAR(mean, 16.0, 4.0);
+}
+
+// Two editors of two instances open at once, then closed.
+void open_two_and_close(EditorInstance& instance, HWND parent, std::size_t windows_before) {
+  EditorInstance other;
+  ASSERT_TRUE(instance.open(parent));
+  ASSERT_TRUE(other.open(parent));
+  pump_for(50ms);
+  EXPECT_EQ(win32::testing::live_windows(), windows_before + 2);
+  other.gui->destroy(other.plugin);
+  instance.gui->destroy(instance.plugin);
+}
+
+TEST_F(Win32Editor, OpeningAndClosingLeavesNoWindowsOrGdiObjects) {
+  {
+    // Warm-up: the window class, cursors and the system's device-context cache settle.
+    EditorInstance warm;
+    open_two_and_close(warm, parent(), win32::testing::live_windows());
+  }
+  pump_for(30ms);
+  const GuiCounts start = GuiCounts::now();
+  ASSERT_GT(start.gdi, 0u);
+  EditorInstance instance;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(instance.open(parent()));
+    pump_for(i % 50 == 0 ? 20ms : 0ms);
+    instance.gui->destroy(instance.plugin);
+  }
+  open_two_and_close(instance, parent(), start.windows);
+  pump_for(30ms);
+  EXPECT_EQ(GetWindow(parent(), GW_CHILD), nullptr);
+  const GuiCounts end = GuiCounts::now();
+  EXPECT_EQ(end.gdi, start.gdi);
+  EXPECT_EQ(end.windows, start.windows);
+}
+
+}  // namespace
+}  // namespace mosswork
