@@ -110,32 +110,21 @@ class Bank {
   void set_envelopes(const Adsr& env1, std::uint8_t env1_shape, const Adsr& env2, std::uint8_t env2_shape,
                      float drift) noexcept;
 
-  // Renders one sub-block: n = left.size() / factor host frames, added into both
-  // buffers (the shorter of the two decides n).
-  void render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
-              std::span<float> right) noexcept;
-
-  // Renders several banks with the same settings into the same buffers, bit for bit as render()
-  // on each in turn would; the filter runs of up to four banks go through together, so their
-  // serial per-sample chains overlap. voices[i] belongs to banks[i].
+  // Renders one sub-block of several banks with the same settings: n = left.size() / factor
+  // host frames, added into both buffers (the shorter of the two decides n). The result is
+  // bit for bit that of rendering each bank alone in turn; the filter runs of up to four banks
+  // go through together, so their serial per-sample chains overlap. voices[i] belongs to banks[i].
   static void render_group(std::span<Bank* const> banks, const BlockSettings& settings,
                            std::span<const VoiceSlices> voices, std::span<float> left,
                            std::span<float> right) noexcept;
 
-  // The twelve modulation sources of a lane at the start of the block.
-  ModSources mod_sources(const BlockSettings& settings, const VoiceSlices& voices, const Lanes& lfo1_out,
-                         std::size_t lane) const noexcept;
-
   // Read-outs for tests and the layer.
   const Envelope& env1(std::size_t lane) const noexcept { return env1_[lane]; }
   const Envelope& env2(std::size_t lane) const noexcept { return env2_[lane]; }
-  const LfoState& lfo1(std::size_t lane) const noexcept { return lfo1_[lane]; }
   float lane_time(std::size_t lane) const noexcept { return lane_time_[lane]; }
   float glide_pitch(std::size_t lane) const noexcept { return glide_pitch_[lane]; }
   const PolyOscillator& osc_a() const noexcept { return osc_a_; }
   const PolyOscillator& osc_b() const noexcept { return osc_b_; }
-  const NoiseShaper& noise_shaper() const noexcept { return noise_shaper_; }
-  float spread_draw(std::size_t row, std::size_t lane) const noexcept { return spread_[row][lane]; }
 
  private:
   struct BlockPlan;  // what the block control works out for one sub-block
@@ -146,6 +135,9 @@ class Bank {
   // whether anything is left to render.
   bool prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, std::size_t samples) noexcept;
   bool any_voice(const VoiceSlices& voices) const noexcept;
+  // The twelve modulation sources of a lane at the start of the block.
+  ModSources mod_sources(const BlockSettings& settings, const VoiceSlices& voices, const Lanes& lfo1_out,
+                         std::size_t lane) const noexcept;
   Lanes advance_lfo1(const BlockSettings& s, float nf) noexcept;
   void amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, kLanes>& src) noexcept;
   RouteSums route_sums(const BlockSettings& s, const std::array<ModSources, kLanes>& src) const noexcept;

@@ -45,17 +45,6 @@ inline void add_lane_sums(const F4 (&rows)[4][2], float* out) noexcept {
 
 }  // namespace
 
-void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
-                  std::span<float> right) noexcept {
-  if (settings.factor == 0) mosswork::fatal("oversampling factor 0");
-  BlockSettings s = settings;
-  sanitize(s);
-  BlockPlan plan;
-  if (prepare(plan, s, voices, std::min(left.size(), right.size()))) {
-    render_frames(plan, s, voices, left.data(), right.data(), plan.n);
-  }
-}
-
 void Bank::render_group(std::span<Bank* const> banks, const BlockSettings& settings,
                         std::span<const VoiceSlices> voices, std::span<float> left, std::span<float> right) noexcept {
   if (settings.factor == 0) mosswork::fatal("oversampling factor 0");

@@ -60,7 +60,9 @@ struct Rig {
   }
 
   void block() {
-    bank.render(s, VoiceSlices{key, gate, velocity, pressure, note_random, detune, stack, active}, left, right);
+    Bank* const banks[] = {&bank};
+    const VoiceSlices voices[] = {{key, gate, velocity, pressure, note_random, detune, stack, active}};
+    Bank::render_group(banks, s, voices, left, right);
   }
 
   Bank bank;
