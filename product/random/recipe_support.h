@@ -87,6 +87,17 @@ inline void jittered_route(PatchBuilder& b, ModSource source, ModDest dest, ModC
   add_route(b, source, dest, curve, ModSource::None, draw::lerp(low, high, draw::jitter(b.rng, v)));
 }
 
+// A percussive filter envelope (instant attack, no sustain, release = decay)
+// swept into Cutoff: a higher snap shortens the decay and deepens the sweep.
+inline void snapping_filter(PatchBuilder& b, float snap, float shortest, float longest, float low_depth,
+                            float high_depth) {
+  const float decay = draw::log_lerp(shortest, longest, draw::jitter(b.rng, 1.0f - snap));
+  set_env1(b, {0.001f, decay, 0.0f, decay});
+  b[ParamId::env1_shape] = hv::shape_exp;
+  add_route(b, ModSource::Env1, ModDest::Cutoff, ModCurve::Lin, ModSource::None,
+            draw::lerp(low_depth, high_depth, draw::jitter(b.rng, snap)));
+}
+
 inline void route(PatchBuilder& b, ModSource source, ModDest dest, float depth) {
   add_route(b, source, dest, ModCurve::Lin, ModSource::None, depth);
 }

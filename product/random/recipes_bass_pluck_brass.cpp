@@ -89,10 +89,7 @@ void pluck(PatchBuilder& b) {
   b[ParamId::filter_key_track] = draw::range(b.rng, 0.3f, 0.8f);
 
   // A high snap gives short envelopes and a strong filter sweep.
-  const float filter_decay = draw::log_lerp(0.06f, 0.35f, draw::jitter(b.rng, 1.0f - snap));
-  set_env1(b, {0.001f, filter_decay, 0.0f, filter_decay});
-  b[ParamId::env1_shape] = hv::shape_exp;
-  route(b, S::Env1, D::Cutoff, draw::lerp(0.45f, 0.9f, draw::jitter(b.rng, snap)));
+  snapping_filter(b, snap, 0.06f, 0.35f, 0.45f, 0.9f);
   const float amp_decay = draw::log_lerp(0.25f, 1.2f, draw::jitter(b.rng, 1.0f - snap));
   set_env2(b, {0.001f, amp_decay, 0.0f, amp_decay * 0.6f});
   b[ParamId::env2_shape] = hv::shape_exp;

@@ -131,10 +131,7 @@ void arp(PatchBuilder& b) {
   b[ParamId::resonance] = draw::lerp(0.15f, 0.55f, draw::jitter(b.rng, brightness));
   b[ParamId::filter_key_track] = draw::range(b.rng, 0.3f, 0.8f);
 
-  const float decay = draw::log_lerp(0.05f, 0.3f, draw::jitter(b.rng, 1.0f - snap));
-  set_env1(b, {0.001f, decay, 0.0f, decay});
-  b[ParamId::env1_shape] = hv::shape_exp;
-  route(b, S::Env1, D::Cutoff, draw::lerp(0.35f, 0.8f, draw::jitter(b.rng, snap)));
+  snapping_filter(b, snap, 0.05f, 0.3f, 0.35f, 0.8f);
   const float amp_decay = draw::unit(b.rng);
   const float amp_sustain = draw::unit(b.rng);
   constexpr Weighted sustains[] = {{0.0f, 2}, {0.6f, 1}};
