@@ -12,8 +12,6 @@ namespace mosswork {
 
 namespace {
 
-float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
-
 std::size_t nearest_index(float x) { return static_cast<std::size_t>(std::max(0.0f, std::round(x))); }
 
 // The borrowed raster set of one paint, prepared for the paint's device scale.
@@ -74,7 +72,7 @@ class ImageKnob final : public Widget {
   void paint(raster::PixmapMut target, const DesignRect& r, const raster::Transform& t,
              const DisplayState& state) override {
     SkinPaint skin(rasters_, t);
-    const float v = unit(state.value);
+    const float v = unit_value(state.value);
     const float angle = (v - 0.5f) * sweep_;
     const std::size_t n = skin.frames();
     const raster::Point centre{r.x + r.width / 2, r.y + r.height / 2};
@@ -150,7 +148,7 @@ class ImageSwitch final : public Widget {
              const DisplayState& state) override {
     SkinPaint skin(rasters_, t);
     const std::size_t n = skin.frames();
-    const float v = unit(state.value);
+    const float v = unit_value(state.value);
     const std::size_t frame = n <= 2 ? (v >= 0.5f ? 1 : 0) : nearest_index(static_cast<float>(n - 1) * v);
     skin.blit(target, frame, r.x, r.y);
   }
@@ -166,7 +164,7 @@ class ImageTab final : public Widget {
              const DisplayState& state) override {
     SkinPaint skin(rasters_, t);
     const std::size_t selected = state.selected ? 1 : 0;
-    const std::size_t frame = skin.frames() >= 4 ? 2 * selected + (unit(state.value) >= 0.5f ? 1 : 0) : selected;
+    const std::size_t frame = skin.frames() >= 4 ? 2 * selected + (unit_value(state.value) >= 0.5f ? 1 : 0) : selected;
     skin.blit(target, frame, r.x, r.y);
   }
 

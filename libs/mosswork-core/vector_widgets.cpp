@@ -20,9 +20,6 @@ Color rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255)
   return Color::from_rgba8(r, g, b, a);
 }
 
-// The value as drawn: 0..1, NaN as 0.
-float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
-
 void fill(raster::PixmapMut target, const std::optional<raster::Path>& path, Color color,
           const raster::Transform& transform) {
   if (path) raster::fill_path(target, *path, raster::Paint::solid(color), transform);
@@ -61,11 +58,11 @@ class VectorKnob final : public Widget {
              const DisplayState& state) override {
     const Box b(rect);
     const float s = device_scale_of(t);
-    const float v = unit(state.value);
+    const float v = unit_value(state.value);
     const float width = 0.12f * b.R;
     stroke(target, arc_path(b.cx, b.cy, 0.88f * b.R, -135.0f, 135.0f, s), track_, width, raster::LineCap::round, t);
     const float av = v * 270.0f - 135.0f;
-    const float ao = unit(state.origin) * 270.0f - 135.0f;
+    const float ao = unit_value(state.origin) * 270.0f - 135.0f;
     const float lo = std::min(av, ao), hi = std::max(av, ao);
     if (hi - lo > 0.01f)
       stroke(target, arc_path(b.cx, b.cy, 0.88f * b.R, lo, hi, s), value_, width, raster::LineCap::round, t);
@@ -101,7 +98,7 @@ class VectorToggle final : public Widget {
   void paint(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& t,
              const DisplayState& state) override {
     const Box b(rect);
-    const float r = b.R, v = unit(state.value);
+    const float r = b.R, v = unit_value(state.value);
     fill(target, raster::PathBuilder::from_circle(b.cx, b.cy, 0.45f * r), body_, t);
     const Color c = state.pressed ? lever_pressed_ : lever_;
     if (state.steps == 3 && std::fabs(v - 0.5f) < 0.25f) {
@@ -122,7 +119,7 @@ class VectorButton final : public Widget {
              const DisplayState& state) override {
     const float inset = 0.12f * std::fmin(rect.width, rect.height);
     const DesignRect inner{rect.x + inset, rect.y + inset, rect.width - 2 * inset, rect.height - 2 * inset};
-    const Color c = unit(state.value) >= 0.5f ? on_ : (hot(state) ? off_hot_ : off_);
+    const Color c = unit_value(state.value) >= 0.5f ? on_ : (hot(state) ? off_hot_ : off_);
     fill(target, rounded_rect_path(inner, 0.2f * std::fmin(inner.width, inner.height)), c, t);
   }
 
@@ -162,7 +159,7 @@ class VectorTab final : public Widget {
     stroke(target, body, outline_, 1.0f, raster::LineCap::butt, t);
     const float u = 0.3f * rect.height;
     const DesignRect lamp{rect.x + rect.width - 1.8f * u, rect.y + rect.height / 2 - 0.5f * u, u, u};
-    fill(target, rounded_rect_path(lamp, u / 2), unit(state.value) >= 0.5f ? led_on_ : led_off_, t);
+    fill(target, rounded_rect_path(lamp, u / 2), unit_value(state.value) >= 0.5f ? led_on_ : led_off_, t);
   }
 
  private:
@@ -187,7 +184,7 @@ void paint_fader_track(const SliderPalette& palette, raster::PixmapMut target, c
   const float tw = std::max(0.18f * rect.width, 1.0f);
   const float cx = rect.x + rect.width / 2;
   fill_rounded_body(palette.track, target, {cx - tw / 2, rect.y + g.cap / 2, tw, rect.height - g.cap}, t);
-  const float top = slider_position(g, unit(value)).y + g.cap / 2;
+  const float top = slider_position(g, unit_value(value)).y + g.cap / 2;
   const float bottom = rect.y + rect.height - g.cap / 2;
   if (bottom > top) fill_rounded_body(palette.lit, target, {cx - tw / 2, top, tw, bottom - top}, t);
 }
@@ -212,7 +209,7 @@ void paint_selector_track(const SliderPalette& palette, raster::PixmapMut target
 void paint_slider_cap(const SliderPalette& palette, raster::PixmapMut target, const DesignRect& rect,
                       const raster::Transform& t, const DisplayState& state) {
   const SliderGeometry g = SliderGeometry::of(rect);
-  const DesignRect thumb = slider_position(g, unit(state.value));
+  const DesignRect thumb = slider_position(g, unit_value(state.value));
   fill_rounded_body(hot(state) ? palette.cap_hot : palette.cap, target, thumb, t);
   const float lh = std::max(0.12f * g.cap, 1.0f);
   fill_rounded_body(state.pressed ? palette.lit : palette.line, target,

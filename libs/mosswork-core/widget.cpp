@@ -5,6 +5,8 @@
 
 namespace mosswork {
 
+float unit_value(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
+
 float device_scale_of(const raster::Transform& transform) {
   return std::sqrt(transform.sx * transform.sx + transform.kx * transform.kx);
 }
@@ -16,13 +18,12 @@ SliderGeometry SliderGeometry::of(const DesignRect& rect) {
 float SliderGeometry::travel() const { return std::fmax(height - cap, 1.0f); }
 
 DesignRect slider_position(const SliderGeometry& g, float value) {
-  const float v = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+  const float v = unit_value(value);
   return {g.x, (1.0f - v) * g.travel() + g.y, g.width, g.cap};
 }
 
 float slider_value(const SliderGeometry& g, float pointer_y) {
-  const float v = 1.0f - (pointer_y - (g.y + g.cap / 2.0f)) / g.travel();
-  return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+  return unit_value(1.0f - (pointer_y - (g.y + g.cap / 2.0f)) / g.travel());
 }
 
 }  // namespace mosswork

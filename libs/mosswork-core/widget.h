@@ -44,6 +44,9 @@ class Widget {
 // widget of its kind. Skins share one raster set through the registry.
 std::unique_ptr<Widget> default_widget(const Control& control, SkinRasterRegistry& registry);
 
+// A value as widgets draw it: clamped to 0..1, NaN as 0.
+float unit_value(float value);
+
 // The device scale a paint works at: the length of the transform's x axis.
 float device_scale_of(const raster::Transform& transform);
 

@@ -1,14 +1,22 @@
 #include "mosswork-host-native/input.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace mosswork {
 
 namespace {
 
 Modifiers modifiers_of(const ShellModifiers& m) { return {m.shift, m.alt, m.control, m.control}; }
 
-DesignPoint to_design(PhysicalPoint p, double device_scale) {
-  return {static_cast<float>(p.x / device_scale), static_cast<float>(p.y / device_scale)};
+// A double beyond the float range would not convert: it becomes the largest float instead.
+float narrow(double v) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  return std::isnan(v) ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(std::clamp(v, -largest, largest));
 }
+
+DesignPoint to_design(PhysicalPoint p, double device_scale) { return {narrow(p.x / device_scale), narrow(p.y / device_scale)}; }
 
 MouseButton button_of(ShellButton button, std::uint8_t number) {
   switch (button) {
@@ -40,8 +48,8 @@ std::optional<InputEvent> translate_event(InputScales& scales, const ShellEvent&
           float dx = e.dx, dy = e.dy;
           if (e.pixels) {
             const double lines = 16.0 * scales.window_scale;
-            dx = static_cast<float>(dx / lines);
-            dy = static_cast<float>(dy / lines);
+            dx = narrow(dx / lines);
+            dy = narrow(dy / lines);
           }
           return input::Wheel{modifiers_of(e.modifiers), scales.last_pointer, dx, dy};
         } else if constexpr (std::is_same_v<E, shell::PointerLeft>) {

@@ -8,19 +8,14 @@
 #include "mosswork-core/compositor.h"
 #include "mosswork-core/vector_widgets.h"
 #include "raster/draw.h"
+#include "control_fixtures.h"
 
 namespace mosswork {
 namespace {
 
 using C8 = raster::PremultipliedColorU8;
 
-Control control(ControlKindCode kind, DesignRect rect, std::optional<Placement> placement = std::nullopt) {
-  Control c;
-  c.kind.code = kind;
-  c.rect = rect;
-  c.placement = placement;
-  return c;
-}
+using testing::control;
 
 // A 200 x 100 faceplate over the fallback backdrop: a knob, a button, a fader on page 1 of a
 // page group, a tab.

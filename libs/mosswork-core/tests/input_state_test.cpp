@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "mosswork-core/input_state.h"
+#include "control_fixtures.h"
 
 namespace mosswork {
 namespace {
 
-Control control(ControlKindCode kind, DesignRect rect, std::optional<Placement> placement = std::nullopt) {
-  Control c;
-  c.kind.code = kind;
-  c.rect = rect;
-  c.placement = placement;
-  return c;
-}
+using testing::control;
 
 // Controls: 0 knob, 1 button overlapping the knob's right half, 2 meter, 3 knob on page 1 of group 0.
 struct Fixture {

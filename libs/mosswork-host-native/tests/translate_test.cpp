@@ -34,6 +34,10 @@ TEST(TranslateEvent, PositionsWheelsKeysAndWindowEvents) {
   EXPECT_EQ(translated(s, shell::KeyChanged{"@", true, alt_graph}), "key-down U+40");
   EXPECT_EQ(translated(s, shell::PointerLeft{}), "left");
   EXPECT_EQ(translated(s, shell::Unfocused{}), "focus-lost");
+  // Scales and positions no window would give still translate without overflow.
+  InputScales tiny{1e-300, 0.0, {}};
+  EXPECT_EQ(translated(tiny, shell::PointerMoved{{1e300, -1e300}, {}}), "move (3.4028235e+38, -3.4028235e+38)");
+  EXPECT_EQ(translated(tiny, shell::WheelScrolled{1, -1, true, {}}), "wheel (3.4028235e+38, -3.4028235e+38) delta (3.4028235e+38, -3.4028235e+38)");
   for (const ShellEvent& quiet : {ShellEvent{shell::PointerEntered{}}, ShellEvent{shell::DragEntered{}},
                                   ShellEvent{shell::DragMoved{}}, ShellEvent{shell::DragLeft{}},
                                   ShellEvent{shell::Focused{}}, ShellEvent{shell::OtherWindowEvent{}}})
