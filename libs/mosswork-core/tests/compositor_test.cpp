@@ -8,6 +8,7 @@
 #include "mosswork-core/compositor.h"
 #include "mosswork-core/vector_widgets.h"
 #include "raster/draw.h"
+#include "raster/png.h"
 #include "control_fixtures.h"
 
 namespace mosswork {
@@ -198,6 +199,24 @@ TEST(Compositor, PagesHideTheirControlsAndDamageTheirRegion) {
   EXPECT_TRUE(tab_controls(s.faceplate, 7).empty());
   EXPECT_EQ(find_page_group(s.faceplate, "main"), std::uint16_t{0});
   EXPECT_FALSE(find_page_group(s.faceplate, "side"));
+}
+
+TEST(Compositor, APageWaitingForANamedAssetIsRebuiltWhenTheAssetArrives) {
+  Scene s;
+  s.faceplate.page_groups[0].pages[0].kind = ImageSourceKind::named;
+  s.faceplate.page_groups[0].pages[0].variants = {ScaledImage::named(1.0f, "compositor-test-page")};
+  s.render();
+  EXPECT_EQ(s.frame->pixel(150, 95), (C8{32, 32, 36, 255}));  // the stand-in colour
+  s.compositor->prepare_damage();
+  EXPECT_FALSE(s.compositor->has_damage());
+  raster::Pixmap page = *raster::Pixmap::create(200, 100);
+  page.fill(raster::Color::from_rgba8(0, 200, 0, 255));
+  (*AssetStore::for_thread()->try_borrow())->insert("compositor-test-page", *raster::encode_png(page.as_ref()));
+  s.compositor->prepare_damage();
+  EXPECT_EQ(s.compositor->damage_list(), (std::vector<PixelRect>{{100, 0, 100, 100}}));
+  s.render();
+  EXPECT_EQ(s.frame->pixel(150, 95), (C8{0, 200, 0, 255}));
+  EXPECT_EQ(s.frame->pixel(50, 95), (C8{32, 32, 36, 255}));  // outside the region: backdrop
 }
 
 TEST(Compositor, CornerLabelBoxAndPixelText) {
