@@ -2,22 +2,19 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace mosswork {
 
 namespace {
 
-struct Registry {
-  std::mutex mutex;
-  std::vector<SharedCell<AssetStore>> stores;
-  std::atomic<std::uint64_t> generation{1};
-};
-
-Registry& registry() {
-  // Never destroyed: stores are released explicitly when the module unloads.
-  static Registry* r = new Registry();
-  return *r;
-}
+// Every thread's store. Nothing here has a destructor to run at unload: the last deinit
+// (release_all_threads) frees the stores and the list itself, and the generation, which is
+// never reset, tells a thread that its store has gone.
+std::mutex registry_mutex;
+std::vector<SharedCell<AssetStore>>* registry_stores = nullptr;
+std::atomic<std::uint64_t> registry_generation{1};
 
 struct ThreadSlot {
   Cell<AssetStore>* store = nullptr;
@@ -28,26 +25,25 @@ thread_local ThreadSlot slot;
 }  // namespace
 
 SharedCell<AssetStore> AssetStore::for_thread() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  const std::uint64_t generation = r.generation.load(std::memory_order_relaxed);
-  if (slot.store != nullptr && slot.generation == generation) {
-    for (const auto& store : r.stores) {
+  std::lock_guard lock(registry_mutex);
+  const std::uint64_t generation = registry_generation.load(std::memory_order_relaxed);
+  if (slot.store != nullptr && slot.generation == generation && registry_stores != nullptr) {
+    for (const auto& store : *registry_stores) {
       if (store.get() == slot.store) return store;
     }
   }
   auto store = make_shared_cell<AssetStore>();
-  r.stores.push_back(store);
+  if (registry_stores == nullptr) registry_stores = new std::vector<SharedCell<AssetStore>>();
+  registry_stores->push_back(store);
   slot.store = store.get();
   slot.generation = generation;
   return store;
 }
 
 void AssetStore::release_all_threads() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.generation.fetch_add(1, std::memory_order_relaxed);
-  r.stores.clear();
+  std::lock_guard lock(registry_mutex);
+  registry_generation.fetch_add(1, std::memory_order_relaxed);
+  delete std::exchange(registry_stores, nullptr);
 }
 
 AssetStore::Bytes AssetStore::get(std::string_view name) const {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <string>
 
 #include "support/convert.h"
@@ -49,17 +50,12 @@ const GlyphCache::Glyph& GlyphCache::glyph(const Font& font, char32_t code_point
 
 namespace {
 
-struct Registry {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<TextEngine>> engines;
-  std::atomic<std::uint64_t> generation{1};
-};
-
-Registry& registry() {
-  // Never destroyed: the module releases engines explicitly, and no destructor runs at unload.
-  static Registry* r = new Registry();
-  return *r;
-}
+// Every thread's engine. Nothing here has a destructor to run at unload: the last deinit
+// (release_all_threads) frees the engines and the list itself, and the generation, which is
+// never reset, tells a thread that its engine has gone.
+std::mutex registry_mutex;
+std::vector<std::unique_ptr<TextEngine>>* registry_engines = nullptr;
+std::atomic<std::uint64_t> registry_generation{1};
 
 struct ThreadSlot {
   TextEngine* engine = nullptr;
@@ -90,25 +86,24 @@ float kerning(const Font& font, std::uint32_t left, std::uint32_t right, float p
 }  // namespace
 
 TextEngine TextEngine::for_thread() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  const std::uint64_t generation = r.generation.load(std::memory_order_relaxed);
+  std::lock_guard lock(registry_mutex);
+  const std::uint64_t generation = registry_generation.load(std::memory_order_relaxed);
   if (slot.engine == nullptr || slot.generation != generation) {
     auto engine = std::make_unique<TextEngine>();
     engine->font = load_font(embedded_font(), 0);
     engine->glyphs = make_shared_cell<GlyphCache>();
     slot.engine = engine.get();
     slot.generation = generation;
-    r.engines.push_back(std::move(engine));
+    if (registry_engines == nullptr) registry_engines = new std::vector<std::unique_ptr<TextEngine>>();
+    registry_engines->push_back(std::move(engine));
   }
   return *slot.engine;
 }
 
 void TextEngine::release_all_threads() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.generation.fetch_add(1, std::memory_order_relaxed);
-  r.engines.clear();
+  std::lock_guard lock(registry_mutex);
+  registry_generation.fetch_add(1, std::memory_order_relaxed);
+  delete std::exchange(registry_engines, nullptr);
 }
 
 FontHandle TextEngine::load_font(std::span<const std::uint8_t> bytes, std::uint32_t id) {

@@ -109,6 +109,21 @@ HeadlessWindow::HeadlessWindow(const OpenOptions& options, double scale, double 
   info_.physical_height = physical(options.logical_height, scale);
 }
 
+template <typename Call>
+auto HeadlessWindow::dispatch(Call&& call) {
+  // The handler may hold the last reference to this window.
+  const auto keep = weak_from_this().lock();
+  struct Leave {
+    HeadlessWindow* window;
+    ~Leave() {
+      if (--window->dispatching_ == 0) window->closed_handler_.reset();
+    }
+  };
+  ++dispatching_;
+  const Leave leave{this};
+  return call(*handler_);
+}
+
 NativeHandle HeadlessWindow::handle() const {
   return {NativeHandle::Kind::headless, reinterpret_cast<std::uintptr_t>(this)};
 }
@@ -137,7 +152,7 @@ std::expected<void, std::string> HeadlessWindow::resize_logical(float width, flo
   info_.physical_width = physical(width, info_.scale);
   info_.physical_height = physical(height, info_.scale);
   if (!handler_) return {};
-  auto result = handler_->on_resize(info_);
+  auto result = dispatch([&](ShellHandler& h) { return h.on_resize(info_); });
   if (!result) info_ = previous;
   return result;
 }
@@ -149,7 +164,7 @@ std::expected<void, std::string> HeadlessWindow::set_scale(double scale) {
   info_.physical_width = physical(info_.logical_width, scale);
   info_.physical_height = physical(info_.logical_height, scale);
   if (!handler_) return {};
-  auto result = handler_->on_resize(info_);
+  auto result = dispatch([&](ShellHandler& h) { return h.on_resize(info_); });
   if (!result) info_ = previous;
   return result;
 }
@@ -162,7 +177,10 @@ void HeadlessWindow::close() {
   prompt_.reset();
   // The handler may hold the last reference to this window; keep it alive until it is gone.
   auto keep = weak_from_this().lock();
-  handler_.reset();
+  if (dispatching_ > 0)
+    closed_handler_ = std::move(handler_);
+  else
+    handler_.reset();
 }
 
 std::expected<std::unique_ptr<Presenter>, std::string> HeadlessWindow::make_presenter() {
@@ -199,11 +217,11 @@ std::optional<raster::Pixmap> HeadlessWindow::capture() const {
 
 EventAnswer HeadlessWindow::feed(const ShellEvent& event) {
   if (!handler_) return EventAnswer::ignored;
-  return handler_->on_event(event);
+  return dispatch([&](ShellHandler& h) { return h.on_event(event); });
 }
 
 void HeadlessWindow::expose(const PixelRect& rect) {
-  if (handler_) handler_->on_expose(rect);
+  if (handler_) dispatch([&](ShellHandler& h) { h.on_expose(rect); });
   request_frame();
 }
 
@@ -211,7 +229,7 @@ void HeadlessWindow::run_frame() {
   frame_requested_ = false;
   ++frames_;
   if (handler_) {
-    if (auto result = handler_->on_frame(); !result) {
+    if (auto result = dispatch([](ShellHandler& h) { return h.on_frame(); }); !result) {
       close();
       return;
     }
@@ -240,7 +258,7 @@ void HeadlessWindow::advance_to(double time_ms) {
     } else {
       Timer& timer = timers_[due_timer];
       timer.next_ms += timer.interval_ms;
-      handler_->on_timer(due_timer);
+      dispatch([&](ShellHandler& h) { h.on_timer(due_timer); });
     }
   }
   now_ = time_ms;

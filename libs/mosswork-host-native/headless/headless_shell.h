@@ -78,11 +78,16 @@ class HeadlessWindow final : public ShellWindow, public std::enable_shared_from_
     double next_ms = 0.0;
   };
   void run_frame();
+  // Calls the handler; a close from inside the call drops the handler only once it returns.
+  template <typename Call>
+  auto dispatch(Call&& call);
   void record_present(PresentRecord record) { presents_.push_back(std::move(record)); }
 
   WindowInfo info_;
   double now_;
   std::unique_ptr<ShellHandler> handler_;
+  std::unique_ptr<ShellHandler> closed_handler_;  // closed during a call, dropped after it
+  int dispatching_ = 0;
   std::map<TimerId, Timer> timers_;
   TimerId next_timer_ = 1;
   std::optional<double> next_frame_ms_;  // the frame timer, while running

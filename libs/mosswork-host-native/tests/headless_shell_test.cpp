@@ -112,6 +112,37 @@ TEST(HeadlessShell, PresentsCopyOnlyTheDamagedPixelsAndPromptsAnswerOnce) {
   EXPECT_EQ((*window)->read_clipboard_text(), "gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
 }
 
+// The handler goes only after the call that closed its window has returned.
+TEST(HeadlessShell, AHandlerMayCloseItsWindowFromItsOwnCallback) {
+  struct Closer final : ShellHandler {
+    std::shared_ptr<ShellWindow> window;
+    int* ticks;
+    Closer(std::shared_ptr<ShellWindow> w, int* ticks) : window(std::move(w)), ticks(ticks) {}
+    std::expected<void, std::string> on_frame() override { return {}; }
+    void on_expose(const PixelRect&) override {}
+    std::expected<void, std::string> on_resize(const WindowInfo&) override { return {}; }
+    EventAnswer on_event(const ShellEvent&) override { return EventAnswer::captured; }
+    void on_timer(TimerId) override {
+      ++*ticks;
+      window->close();
+      ++*ticks;  // still alive here
+    }
+  };
+  int ticks = 0;
+  headless::HeadlessShell shell;
+  std::weak_ptr<ShellWindow> weak;
+  {
+    auto window = shell.open_child({}, {"x", 10, 10}, [&](std::shared_ptr<ShellWindow> w) {
+      (void)w->start_timer(std::chrono::milliseconds(16));
+      return std::expected<std::unique_ptr<ShellHandler>, std::string>(std::make_unique<Closer>(w, &ticks));
+    });
+    weak = *window;
+  }
+  shell.last_window()->advance(100);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_TRUE(weak.expired());
+}
+
 TEST(HeadlessShell, ABuilderErrorFailsTheOpen) {
   headless::HeadlessShell shell;
   auto window = shell.open_child({}, {"x", 10, 10}, [](std::shared_ptr<ShellWindow>) {
