@@ -48,15 +48,20 @@ bool magnitude_below_one(std::string_view mantissa, std::string_view exponent_di
 
 // Converts a text already checked to be [sign] digits [.digits] [e[sign]digits].
 std::optional<float> convert_checked(std::string_view text, std::string_view mantissa,
-                                     std::string_view exponent_digits, bool exponent_negative) noexcept {
+                                     std::string_view exponent_digits, bool exponent_negative,
+                                     FloatOverflow overflow = FloatOverflow::refuse) noexcept {
   std::string_view body = text;
   if (!body.empty() && body.front() == '+') body.remove_prefix(1);  // from_chars refuses '+'
   float value = 0.0f;
   const auto r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (r.ptr != body.data() + body.size()) return std::nullopt;
   if (r.ec == std::errc::result_out_of_range) {
-    if (!magnitude_below_one(mantissa, exponent_digits, exponent_negative)) return std::nullopt;
     const bool negative = !text.empty() && text.front() == '-';
+    if (!magnitude_below_one(mantissa, exponent_digits, exponent_negative)) {
+      if (overflow == FloatOverflow::refuse) return std::nullopt;
+      const float inf = std::numeric_limits<float>::infinity();
+      return negative ? -inf : inf;
+    }
     return negative ? -0.0f : 0.0f;
   }
   if (r.ec != std::errc{}) return std::nullopt;
@@ -148,7 +153,7 @@ std::optional<float> parse_decimal(std::string_view text) noexcept {
   return convert_checked(text, rest, {}, false);
 }
 
-std::optional<float> parse_float(std::string_view text) noexcept {
+std::optional<float> parse_float(std::string_view text, FloatOverflow overflow) noexcept {
   std::string_view rest = text;
   bool negative = false;
   if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
@@ -181,7 +186,7 @@ std::optional<float> parse_float(std::string_view text) noexcept {
     }
     exponent_digits = tail;
   }
-  return convert_checked(text, mantissa, exponent_digits, exponent_negative);
+  return convert_checked(text, mantissa, exponent_digits, exponent_negative, overflow);
 }
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max_value) noexcept {

@@ -47,8 +47,10 @@ std::optional<float> parse_decimal(std::string_view text) noexcept;
 // optional exponent ("e" or "E", optional sign, digits), or one of the words
 // "inf", "infinity" or "nan" in any letter case after the optional sign.
 // "nan(...)" and hexadecimal forms are refused. The text is rounded to the
-// nearest float; a finite text too large for a float answers nothing.
-std::optional<float> parse_float(std::string_view text) noexcept;
+// nearest float; a finite text too large for a float answers nothing, or the
+// signed infinity with FloatOverflow::infinity (what IEEE rounding gives).
+enum class FloatOverflow { refuse, infinity };
+std::optional<float> parse_float(std::string_view text, FloatOverflow overflow = FloatOverflow::refuse) noexcept;
 
 // An unsigned decimal number that fills the whole text: an optional leading
 // "+", then the digits 0 to 9 only (at least one), at most `max_value`.

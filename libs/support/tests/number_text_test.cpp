@@ -174,6 +174,12 @@ TEST(NumberText, FloatAcceptsExponentsAndWordsButNotNanPayloads) {
   ASSERT_TRUE(underflow.has_value());
   EXPECT_EQ(*underflow, 0.0f);
   EXPECT_EQ(parse_float("1e-45").value_or(0.0f), std::numeric_limits<float>::denorm_min());
+  // Asked for, an overflow reads as the signed infinity; the grammar stays as strict.
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(parse_float("1e39", FloatOverflow::infinity), inf);
+  EXPECT_EQ(parse_float("-1e39", FloatOverflow::infinity), -inf);
+  EXPECT_EQ(parse_float("1e-60", FloatOverflow::infinity), 0.0f);
+  EXPECT_EQ(parse_float("1e39x", FloatOverflow::infinity), std::nullopt);
 }
 
 TEST(NumberText, UnsignedWithOptionalPlusAndLimit) {
