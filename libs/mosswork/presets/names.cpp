@@ -1,0 +1,164 @@
+#include "mosswork/presets/names.h"
+
+#include <algorithm>
+#include <array>
+
+#include "support/ascii.h"
+#include "support/unicode.h"
+#include "support/utf8.h"
+
+namespace mosswork {
+namespace {
+
+// A preset's longest file name is its temporary file ".{name}.preset.tmp";
+// 255 bytes (and so 255 UTF-16 units) is the usual limit for one name.
+constexpr std::size_t max_name_bytes = 255 - std::string_view(".preset.tmp").size() - 1;
+
+struct Wording {
+  std::string_view empty;  // message for an empty name
+  std::string_view kind;   // "preset" or "folder"
+};
+
+constexpr Wording preset_wording{"a preset needs a name", "preset"};
+constexpr Wording folder_wording{"a folder needs a name", "folder"};
+
+std::string refusal(std::string_view name, const Wording& wording, std::string_view why) {
+  std::string out = "\"";
+  out += name;
+  out += "\" can't be a ";
+  out += wording.kind;
+  out += " name (";
+  out += why;
+  out += ')';
+  return out;
+}
+
+bool is_control(char32_t cp) { return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F); }
+
+// Windows opens a device instead of a file for these names, whatever follows
+// the first dot and whatever trailing spaces come before it.
+bool is_device_name(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> plain = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  for (std::string_view device : plain) {
+    if (equals_ignoring_ascii_case(base, device)) return true;
+  }
+  if (base.size() < 4) return false;
+  const std::string_view stem = base.substr(0, 3);
+  if (!equals_ignoring_ascii_case(stem, "com") && !equals_ignoring_ascii_case(stem, "lpt")) return false;
+  const std::string_view digit = base.substr(3);
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\u00B9" || digit == "\u00B2" ||
+         digit == "\u00B3";
+}
+
+std::expected<std::string, std::string> check_name(std::string_view text, const Wording& wording) {
+  const std::string_view name = unicode::trim_white_space(text);
+  if (name.empty()) return std::unexpected(std::string(wording.empty));
+  if (!utf8::is_valid(name)) return std::unexpected(refusal(name, wording, "not valid UTF-8"));
+  bool forbidden = name.front() == '.';
+  bool windows_char = false;
+  for (std::size_t pos = 0; pos < name.size();) {
+    const char32_t cp = utf8::decode(name, pos);
+    if (cp == '/' || cp == '\\' || cp == ':' || is_control(cp)) forbidden = true;
+    if (cp == '<' || cp == '>' || cp == '"' || cp == '|' || cp == '?' || cp == '*') windows_char = true;
+  }
+  if (forbidden) return std::unexpected(refusal(name, wording, "no / \\ : or leading dot"));
+  if (windows_char) return std::unexpected(refusal(name, wording, "no < > \" | ? * either"));
+  if (is_device_name(name)) return std::unexpected(refusal(name, wording, "Windows reserves it"));
+  if (name.size() > max_name_bytes) return std::unexpected(refusal(name, wording, "too long"));
+  return std::string(name);
+}
+
+}  // namespace
+
+std::string PresetRef::display() const { return folder ? *folder + "/" + name : name; }
+
+std::expected<std::string, std::string> check_preset_name(std::string_view text) {
+  return check_name(text, preset_wording);
+}
+
+std::expected<std::string, std::string> check_folder_name(std::string_view text) {
+  auto name = check_name(text, folder_wording);
+  if (!name) return name;
+  if (equals_ignoring_ascii_case(*name, root_folder_name)) {
+    return std::unexpected("\"" + *name + "\" is the root's name; choose another");
+  }
+  // Windows drops a trailing dot, so "Pads." and "Pads" would be one folder.
+  if (name->back() == '.') return std::unexpected(refusal(*name, folder_wording, "no trailing dot"));
+  return name;
+}
+
+std::expected<PresetRef, std::string> check_preset_ref(const PresetRef& ref) {
+  PresetRef out;
+  if (ref.folder) {
+    auto folder = check_folder_name(*ref.folder);
+    if (!folder) return std::unexpected(std::move(folder.error()));
+    out.folder = std::move(*folder);
+  }
+  auto name = check_preset_name(ref.name);
+  if (!name) return std::unexpected(std::move(name.error()));
+  out.name = std::move(*name);
+  return out;
+}
+
+namespace {
+
+// Unsigned byte order (std::string_view::compare uses char_traits<char>, which compares as unsigned char).
+bool name_key_less(std::string_view lower_a, std::string_view a, std::string_view lower_b, std::string_view b) {
+  const int by_lower = lower_a.compare(lower_b);
+  if (by_lower != 0) return by_lower < 0;
+  return a.compare(b) < 0;
+}
+
+}  // namespace
+
+bool cmp_preset_names(std::string_view a, std::string_view b) {
+  return name_key_less(unicode::to_lower(a), a, unicode::to_lower(b), b);
+}
+
+bool cmp_preset_folders(const PresetFolder& a, const PresetFolder& b) {
+  if (!a.folder || !b.folder) return !a.folder && b.folder.has_value();
+  return cmp_preset_names(*a.folder, *b.folder);
+}
+
+void sort_preset_names(std::vector<std::string>& names) {
+  struct Keyed {
+    std::string lower;
+    std::string name;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.push_back({unicode::to_lower(name), std::move(name)});
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) { return name_key_less(a.lower, a.name, b.lower, b.name); });
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].name);
+}
+
+std::optional<std::string> unused_folder_name(std::span<const std::string> existing_lower, std::uint64_t n) {
+  std::string candidate = "New Folder " + std::to_string(n);
+  const std::string lower = unicode::to_lower(candidate);
+  if (std::find(existing_lower.begin(), existing_lower.end(), lower) != existing_lower.end()) return std::nullopt;
+  return candidate;
+}
+
+std::string next_new_folder_name(std::span<const PresetFolder> folders) {
+  std::vector<std::string> existing;
+  for (const PresetFolder& folder : folders) {
+    if (folder.folder) existing.push_back(unicode::to_lower(*folder.folder));
+  }
+  if (std::find(existing.begin(), existing.end(), "new folder") == existing.end()) return "New Folder";
+  for (std::uint64_t n = 2; n <= existing.size() + 1; ++n) {
+    if (auto name = unused_folder_name(existing, n)) return std::move(*name);
+  }
+  // Unreachable: "New Folder" itself takes one of the existing names, so
+  // existing.size() candidates cannot all be taken.
+  return "New Folder " + std::to_string(existing.size() + 1);
+}
+
+bool is_preset_file(std::string_view file_name) {
+  const std::string lower = unicode::to_lower(file_name);
+  return lower.ends_with(".preset") || lower.ends_with(".presetbank");
+}
+
+}  // namespace mosswork

@@ -1,0 +1,286 @@
+#include "mosswork/presets/folder_store.h"
+
+#include <gtest/gtest.h>
+
+#include "store_fixture.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace mosswork {
+namespace {
+
+using testing::folder_names;
+using testing::PrivateAppData;
+using testing::read_file;
+using testing::write_file;
+namespace fs = std::filesystem;
+using Folders = std::vector<PresetFolder>;
+const std::optional<std::string> root_folder = std::nullopt;
+
+// The native layer with one call made to fail, as a full disk or another
+// program would make it.
+class FaultyFileLayer final : public FileLayer {
+ public:
+  std::shared_ptr<FileLayer> real = native_file_layer();
+  // Writes this many bytes of a new file, then fails as a full disk does.
+  std::optional<std::size_t> write_budget;
+  std::optional<std::string> replace_error;
+  // Ends the process once the partial write is on disk, as a crash would.
+  bool die_mid_write = false;
+
+  EntryKind kind(const FsPath& p) override { return real->kind(p); }
+  bool is_file(const FsPath& p) override { return real->is_file(p); }
+  std::expected<FileId, std::string> file_id(const FsPath& p) override { return real->file_id(p); }
+  std::expected<std::vector<DirEntry>, std::string> list(const FsPath& p) override { return real->list(p); }
+  std::expected<std::string, std::string> read(const FsPath& p, std::size_t max) override { return real->read(p, max); }
+  FsResult write_new(const FsPath& p, std::string_view text) override {
+    if (write_budget && *write_budget < text.size()) {
+      if (auto partial = real->write_new(p, text.substr(0, *write_budget)); !partial) return partial;
+#if !defined(_WIN32)
+      if (die_mid_write) _exit(3);
+#endif
+      return std::unexpected(std::string("There is not enough space on the disk."));
+    }
+    return real->write_new(p, text);
+  }
+  FsResult replace(const FsPath& from, const FsPath& to) override {
+    if (replace_error) return std::unexpected(*replace_error);
+    return real->replace(from, to);
+  }
+  FsResult rename_no_replace(const FsPath& a, const FsPath& b) override { return real->rename_no_replace(a, b); }
+  FsResult remove_file(const FsPath& p) override { return real->remove_file(p); }
+  FsResult remove_dir(const FsPath& p) override { return real->remove_dir(p); }
+  FsResult create_dir(const FsPath& p) override { return real->create_dir(p); }
+  FsResult create_dirs(const FsPath& p) override { return real->create_dirs(p); }
+  std::expected<FsPath, std::string> canonical(const FsPath& p) override { return real->canonical(p); }
+};
+
+class FolderStore : public ::testing::Test {
+ protected:
+  PrivateAppData appdata;
+  fs::path root = appdata.presets_root();
+  std::shared_ptr<FaultyFileLayer> files = std::make_shared<FaultyFileLayer>();
+  FolderPresetStore store{root, files};
+
+  std::string text_at(const fs::path& relative) { return read_file(root / relative); }
+  std::string message(const fs::path& path, const std::string& error) { return path_text(path) + ": " + error; }
+};
+
+TEST_F(FolderStore, NothingOnDiskUntilTheFirstSaveWhichLeavesOnlyThePreset) {
+  EXPECT_EQ(store.list(), (Folders{{{}, root_folder}}));
+  EXPECT_EQ(store.load({"Bass", root_folder}), std::nullopt);
+  EXPECT_FALSE(fs::exists(appdata.dir() / "Tarvik Labs"));
+
+  ASSERT_TRUE(store.save({" Warm Pad ", std::string(" Pads ")}, "name = Warm Pad\n"));
+  EXPECT_EQ(text_at(fs::path("Pads") / "Warm Pad.preset"), "name = Warm Pad\n");
+  EXPECT_EQ(folder_names(root / "Pads"), (std::vector<std::string>{"Warm Pad.preset"}));
+  ASSERT_TRUE(store.save({"Warm Pad", std::string("Pads")}, "second"));
+  ASSERT_TRUE(store.save({"Bass", root_folder}, "b"));
+  EXPECT_EQ(text_at(fs::path("Pads") / "Warm Pad.preset"), "second");
+  EXPECT_EQ(folder_names(root / "Pads"), (std::vector<std::string>{"Warm Pad.preset"}));
+  EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Bass.preset", "Pads"}));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass"}, root_folder}, {{"Warm Pad"}, "Pads"}}));
+  EXPECT_EQ(store.load({" Bass ", root_folder}), "b");
+  EXPECT_TRUE(store.exists({"Warm Pad", std::string("Pads")}));
+  EXPECT_EQ(store.save({"a/b", root_folder}, "x"), std::unexpected("\"a/b\" can't be a preset name (no / \\ : or leading dot)"));
+}
+
+TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile) {
+  ASSERT_TRUE(store.save({"Bass", std::string("Low")}, "old text"));
+  const fs::path dir = root / "Low";
+  const fs::path temp = dir / ".Bass.preset.tmp";
+
+  files->write_budget = 3;  // the disk fills up part way
+  EXPECT_EQ(store.save({"Bass", std::string("Low")}, "new text"),
+            std::unexpected(message(temp, "There is not enough space on the disk.")));
+  files->write_budget.reset();
+  files->replace_error = "Access is denied.";
+  EXPECT_EQ(store.save({"Bass", std::string("Low")}, "new text"),
+            std::unexpected(message(dir / "Bass.preset", "Access is denied.")));
+  files->replace_error.reset();
+  EXPECT_EQ(text_at(fs::path("Low") / "Bass.preset"), "old text");
+  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"Bass.preset"}));
+
+  // A real refusal from the system: the preset's name is taken by a folder.
+  fs::create_directory(dir / "Lead.preset");
+  const auto refused = store.save({"Lead", std::string("Low")}, "x");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with(path_text(dir / "Lead.preset") + ": ")) << refused.error();
+  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"Bass.preset", "Lead.preset"}));
+
+  // A temporary file a crash left behind is not listed and goes with the next save.
+  write_file(temp, "half");
+  EXPECT_EQ(store.list()[1].names, (std::vector<std::string>{"Bass"}));
+  ASSERT_TRUE(store.save({"Bass", std::string("Low")}, "new text"));
+  EXPECT_EQ(text_at(fs::path("Low") / "Bass.preset"), "new text");
+  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"Bass.preset", "Lead.preset"}));
+}
+
+#if !defined(_WIN32)
+TEST_F(FolderStore, ACrashMidSaveLeavesTheOldPreset) {
+  ASSERT_TRUE(store.save({"Bass", root_folder}, "old text"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    files->write_budget = 4;
+    files->die_mid_write = true;
+    (void)store.save({"Bass", root_folder}, "new text");
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the save did not die mid-write";
+  EXPECT_EQ(text_at("Bass.preset"), "old text");
+  EXPECT_EQ(store.load({"Bass", root_folder}), "old text");
+  EXPECT_EQ(store.list(), (Folders{{{"Bass"}, root_folder}}));
+  ASSERT_TRUE(store.save({"Bass", root_folder}, "new text"));
+  EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Bass.preset"}));
+}
+#endif
+
+TEST_F(FolderStore, RenameAndMoveNeverReplace) {
+  ASSERT_TRUE(store.save({"bass", root_folder}, "b"));
+  ASSERT_TRUE(store.save({"Lead", root_folder}, "l"));
+  ASSERT_TRUE(store.create_folder("Pads"));
+
+  // A change of letter case only renames the file in place.
+  ASSERT_TRUE(store.rename({"bass", root_folder}, "Bass"));
+  EXPECT_EQ(store.list()[0].names, (std::vector<std::string>{"Bass", "Lead"}));
+  EXPECT_EQ(text_at("Bass.preset"), "b");
+
+  EXPECT_EQ(store.rename({"Bass", root_folder}, "Lead"), std::unexpected("a preset called \"Lead\" already exists"));
+  EXPECT_EQ(store.rename({"Gone", root_folder}, "X"), std::unexpected("no preset \"Gone\""));
+  EXPECT_EQ(store.move_to({"Bass", root_folder}, std::string("Nowhere")), std::unexpected("no folder \"Nowhere\""));
+  ASSERT_TRUE(store.move_to({"Bass", root_folder}, std::string("Pads")));
+  ASSERT_TRUE(store.save({"Bass", root_folder}, "another"));
+  EXPECT_EQ(store.move_to({"Bass", std::string("Pads")}, std::nullopt), std::unexpected("a preset called \"Bass\" already exists"));
+  EXPECT_EQ(text_at("Bass.preset"), "another");
+  EXPECT_EQ(text_at(fs::path("Pads") / "Bass.preset"), "b");
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root_folder}, {{"Bass"}, "Pads"}}));
+}
+
+TEST_F(FolderStore, ACaseOnlyRenameNeverReplacesAnotherFile) {
+  ASSERT_TRUE(store.save({"bass", root_folder}, "lower"));
+  write_file(root / "Bass.preset", "upper");
+  if (folder_names(root).size() != 2) GTEST_SKIP() << "this file system holds one name per letter case";
+  EXPECT_EQ(store.rename({"bass", root_folder}, "Bass"), std::unexpected("a preset called \"Bass\" already exists"));
+  EXPECT_EQ(text_at("bass.preset"), "lower");
+  EXPECT_EQ(text_at("Bass.preset"), "upper");
+}
+
+TEST_F(FolderStore, Folders) {
+  ASSERT_TRUE(store.save({"Sub", std::string("Bass")}, "s"));
+  EXPECT_EQ(store.create_folder("Bass"), std::unexpected("a folder called \"Bass\" already exists"));
+  EXPECT_EQ(store.create_folder("Uncategorised"), std::unexpected("\"Uncategorised\" is the root's name; choose another"));
+  ASSERT_TRUE(store.rename_folder("Bass", "Bass"));
+  ASSERT_TRUE(store.rename_folder("Bass", "BASS"));
+  EXPECT_EQ(folder_names(root), (std::vector<std::string>{"BASS"}));
+  ASSERT_TRUE(store.create_folder("Lead"));
+  EXPECT_EQ(store.rename_folder("BASS", "Lead"), std::unexpected("a folder called \"Lead\" already exists"));
+  EXPECT_EQ(store.rename_folder("Nope", "X"), std::unexpected("no folder \"Nope\""));
+  EXPECT_EQ(store.new_folder(), "New Folder");
+  EXPECT_EQ(store.new_folder(), "New Folder 2");
+  EXPECT_EQ(store.list(), (Folders{{{}, root_folder}, {{"Sub"}, "BASS"}, {{}, "Lead"}, {{}, "New Folder"}, {{}, "New Folder 2"}}));
+  write_file(root / "Lead" / "notes.txt", "mine");
+  ASSERT_TRUE(store.save({"Keep", std::string("Lead")}, "k"));
+  write_file(root / "Lead" / ".Keep.preset.tmp", "left by a crash");
+
+  // Deleting a folder removes what the list shows (and our own leftovers); a
+  // file the list never showed stays, and so does its folder.
+  const auto refused = store.delete_folder("Lead");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with(path_text(root / "Lead") + ": ")) << refused.error();
+  EXPECT_EQ(folder_names(root / "Lead"), (std::vector<std::string>{"notes.txt"}));
+  ASSERT_TRUE(store.delete_folder("BASS"));
+  EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Lead", "New Folder", "New Folder 2"}));
+}
+
+TEST_F(FolderStore, NoFolderNameReachesTheRootOrOutsideIt) {
+  ASSERT_TRUE(store.save({"Bass", root_folder}, "b"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "a folder needs a name"},
+      {".", "\".\" can't be a folder name (no / \\ : or leading dot)"},
+      {"..", "\"..\" can't be a folder name (no / \\ : or leading dot)"},
+      {"a/..", "\"a/..\" can't be a folder name (no / \\ : or leading dot)"},
+      {"Uncategorised", "\"Uncategorised\" is the root's name; choose another"},
+      {" Bass", "no folder \" Bass\""},
+  };
+  for (const auto& [name, error] : cases) {
+    EXPECT_EQ(store.delete_folder(name), std::unexpected(error)) << name;
+    EXPECT_EQ(store.rename_folder(name, "Moved"), std::unexpected(error)) << name;
+  }
+  EXPECT_EQ(text_at("Bass.preset"), "b");
+  EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Bass.preset"}));
+}
+
+TEST_F(FolderStore, AHostileTreeShowsOnlyValidNamesAndNothingOutsideChanges) {
+  const fs::path outside = appdata.dir() / "outside";
+  fs::create_directories(outside);
+  write_file(outside / "Victim.preset", "precious");
+  fs::create_directories(root);
+  write_file(root / "Bass.preset", "real");
+  write_file(root / " Bass.preset", "leading space");
+  write_file(root / "X.PRESET", "upper-case extension");
+  write_file(root / ".hidden.preset", "hidden");
+  write_file(root / "Pad..preset", "trailing dot is fine for a preset");
+  fs::create_directories(root / ".git");
+  write_file(root / ".git" / "Inside.preset", "x");
+  fs::create_directories(root / "UNCATEGORISED");
+  fs::create_directories(root / "Lead");
+  write_file(root / "Lead" / "Saw.preset", "saw");
+  const bool linked = testing::make_directory_link(root / "Evil", outside);
+  const bool file_linked = testing::make_file_link(root / "Pointer.preset", outside / "Victim.preset");
+
+  Folders expected = {{{"Bass", "Pad."}, root_folder}, {{"Saw"}, "Lead"}};
+  if (file_linked) expected[0].names.push_back("Pointer");
+  EXPECT_EQ(store.list(), expected);
+
+  // None of these may touch the outside folder; each says why.
+  EXPECT_EQ(store.remove({" Bass", root_folder}), std::unexpected("no preset \" Bass\""));
+  EXPECT_EQ(store.remove({"Bass ", root_folder}), std::unexpected("no preset \"Bass \""));
+  EXPECT_EQ(store.rename({" Bass", root_folder}, "Other"), std::unexpected("no preset \" Bass\""));
+  if (linked) {
+    EXPECT_EQ(store.delete_folder("Evil"), std::unexpected("\"Evil\" is not a folder"));
+    EXPECT_EQ(store.rename_folder("Evil", "Fine"), std::unexpected("\"Evil\" is not a folder"));
+    EXPECT_EQ(store.remove({"Victim", std::string("Evil")}), std::unexpected("\"Evil\" is not a folder"));
+    EXPECT_EQ(store.move_to({"Victim", std::string("Evil")}, std::nullopt), std::unexpected("\"Evil\" is not a folder"));
+    EXPECT_EQ(store.move_to({"Bass", root_folder}, std::string("Evil")), std::unexpected("\"Evil\" is not a folder"));
+    EXPECT_EQ(store.save({"New", std::string("Evil")}, "x"), std::unexpected("\"Evil\" is not a folder"));
+    EXPECT_EQ(store.create_folder("Evil"), std::unexpected("a folder called \"Evil\" already exists"));
+  }
+  if (file_linked) {
+    // Saving over or deleting a preset that is a link changes the link, never its target.
+    EXPECT_EQ(store.load({"Pointer", root_folder}), "precious");
+    ASSERT_TRUE(store.save({"Pointer", root_folder}, "replaced"));
+    ASSERT_TRUE(store.remove({"Pointer", root_folder}));
+  }
+  // A link planted under the temporary file's name is not written through.
+  if (testing::make_file_link(root / ".Bass.preset.tmp", outside / "Victim.preset")) {
+    ASSERT_TRUE(store.save({"Bass", root_folder}, "saved"));
+    EXPECT_EQ(text_at("Bass.preset"), "saved");
+  }
+  EXPECT_EQ(read_file(outside / "Victim.preset"), "precious");
+  EXPECT_EQ(folder_names(outside), (std::vector<std::string>{"Victim.preset"}));
+  EXPECT_EQ(text_at(" Bass.preset"), "leading space");
+  EXPECT_EQ(text_at("X.PRESET"), "upper-case extension");
+  if (!linked) GTEST_SKIP() << "links cannot be made here; the link cases did not run";
+}
+
+TEST_F(FolderStore, AFileThatVanishedBetweenListAndUse) {
+  ASSERT_TRUE(store.save({"Bass", root_folder}, "b"));
+  ASSERT_EQ(store.list()[0].names, (std::vector<std::string>{"Bass"}));
+  fs::remove(root / "Bass.preset");
+  EXPECT_EQ(store.load({"Bass", root_folder}), std::nullopt);
+  EXPECT_FALSE(store.exists({"Bass", root_folder}));
+  EXPECT_EQ(store.remove({"Bass", root_folder}), std::unexpected("no preset \"Bass\""));
+  EXPECT_EQ(store.rename({"Bass", root_folder}, "Other"), std::unexpected("no preset \"Bass\""));
+  // A text that is not UTF-8 is no preset either.
+  write_file(root / "Broken.preset", "name = \xFF\n");
+  EXPECT_EQ(store.load({"Broken", root_folder}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mosswork

@@ -1,0 +1,90 @@
+#include "mosswork/presets/memory_store.h"
+
+#include <gtest/gtest.h>
+
+#include "mosswork/presets/shared_store.h"
+
+namespace mosswork {
+namespace {
+
+using Folders = std::vector<PresetFolder>;
+const std::optional<std::string> root = std::nullopt;
+
+TEST(MemoryPresetStore, StartsWithAnEmptyRootAndNamesNewFolders) {
+  MemoryPresetStore store;
+  EXPECT_EQ(store.list(), (Folders{{{}, root}}));
+  EXPECT_EQ(store.new_folder(), "New Folder");
+  EXPECT_EQ(store.new_folder(), "New Folder 2");
+  EXPECT_EQ(store.list(), (Folders{{{}, root}, {{}, "New Folder"}, {{}, "New Folder 2"}}));
+  EXPECT_EQ(store.footer_text(), std::nullopt);
+}
+
+TEST(MemoryPresetStore, KeysAreExactBytes) {
+  MemoryPresetStore store;
+  ASSERT_TRUE(store.save({" Bass ", std::string(" Pads ")}, "one"));
+  EXPECT_EQ(store.load({"Bass", std::string("Pads")}), "one");
+  EXPECT_EQ(store.load({" Bass ", std::string(" Pads ")}), std::nullopt);
+  EXPECT_FALSE(store.exists({" Bass ", std::string(" Pads ")}));
+  ASSERT_TRUE(store.save({"bass", root}, "two"));
+  ASSERT_TRUE(store.save({"Bass", root}, "three"));
+  ASSERT_TRUE(store.create_folder("pads"));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "bass"}, root}, {{"Bass"}, "Pads"}, {{}, "pads"}}));
+  EXPECT_EQ(store.save({"x", std::string("Uncategorised")}, "t"),
+            std::unexpected("\"Uncategorised\" is the root's name; choose another"));
+  EXPECT_EQ(store.remove({" Bass ", std::string(" Pads ")}), std::unexpected("no preset \" Pads / Bass \""));
+}
+
+TEST(MemoryPresetStore, RenameAndMoveCopyThenRemove) {
+  MemoryPresetStore store;
+  ASSERT_TRUE(store.save({"bass", root}, "b"));
+  ASSERT_TRUE(store.save({"Lead", root}, "l"));
+  ASSERT_TRUE(store.rename({"bass", root}, " Bass "));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root}}));
+  EXPECT_EQ(store.rename({"Bass", root}, "Lead"), std::unexpected("a preset called \"Lead\" already exists"));
+  EXPECT_EQ(store.rename({"Gone", root}, "Lead"), std::unexpected("a preset called \"Lead\" already exists"));
+  EXPECT_EQ(store.rename({"Gone", root}, "New"), std::unexpected("no preset \"Gone\""));
+  EXPECT_EQ(store.rename({"Bass", root}, "a/b"), std::unexpected("\"a/b\" can't be a preset name (no / \\ : or leading dot)"));
+  // Moving into a folder that does not exist yet creates it.
+  ASSERT_TRUE(store.move_to({"Bass", root}, std::string(" Low ")));
+  EXPECT_EQ(store.load({"Bass", std::string("Low")}), "b");
+  ASSERT_TRUE(store.move_to({"Bass", std::string("Low")}, std::nullopt));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root}, {{}, "Low"}}));
+}
+
+TEST(MemoryPresetStore, Folders) {
+  MemoryPresetStore store;
+  ASSERT_TRUE(store.save({"Sub", std::string("Bass")}, "s"));
+  EXPECT_EQ(store.create_folder(" Bass "), std::unexpected("a folder called \"Bass\" already exists"));
+  EXPECT_EQ(store.rename_folder("Nope", "X"), std::unexpected("no folder \"Nope\""));
+  EXPECT_TRUE(store.rename_folder("Bass", " Bass "));
+  ASSERT_TRUE(store.create_folder("Lead"));
+  EXPECT_EQ(store.rename_folder("Bass", "Lead"), std::unexpected("a folder called \"Lead\" already exists"));
+  ASSERT_TRUE(store.rename_folder("Bass", "Low"));
+  EXPECT_EQ(store.load({"Sub", std::string("Low")}), "s");
+  EXPECT_EQ(store.delete_folder("Bass"), std::unexpected("no folder \"Bass\""));
+  ASSERT_TRUE(store.delete_folder("Low"));
+  EXPECT_EQ(store.list(), (Folders{{{}, root}, {{}, "Lead"}}));
+}
+
+TEST(SharedPresetStore, HandlesShareOneStore) {
+  const SharedPresetStore first(std::make_unique<MemoryPresetStore>());
+  const SharedPresetStore second = first;
+  ASSERT_TRUE(first.save({"Bass", root}, "text"));
+  EXPECT_EQ(second.load({"Bass", root}), "text");
+  EXPECT_TRUE(second.exists({"Bass", root}));
+  EXPECT_EQ(second.new_folder(), "New Folder");
+  EXPECT_EQ(first.list(), (Folders{{{"Bass"}, root}, {{}, "New Folder"}}));
+  // A handle on a cell held elsewhere reaches the same store.
+  const SharedPresetStore third(first.cell());
+  ASSERT_TRUE(third.remove({"Bass", root}));
+  EXPECT_FALSE(first.exists({"Bass", root}));
+}
+
+TEST(SharedPresetStoreDeathTest, OverlappingUseIsAProgrammingError) {
+  const SharedPresetStore store(std::make_unique<MemoryPresetStore>());
+  auto held = store.cell()->try_borrow();
+  EXPECT_DEATH(store.list(), "already borrowed");
+}
+
+}  // namespace
+}  // namespace mosswork

@@ -1,0 +1,41 @@
+#pragma once
+
+// Test helpers for the preset stores: a private APPDATA folder set in-process
+// for the life of a test, plain file helpers and link creation.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mosswork::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary folder set as APPDATA (the old value comes back at the end).
+class PrivateAppData {
+ public:
+  PrivateAppData();
+  ~PrivateAppData();
+  PrivateAppData(const PrivateAppData&) = delete;
+  PrivateAppData& operator=(const PrivateAppData&) = delete;
+
+  // The temporary folder itself (APPDATA's value).
+  const fs::path& dir() const { return dir_; }
+  // APPDATA as the process now reads it, joined with the product's preset folder.
+  fs::path presets_root() const;
+
+ private:
+  fs::path dir_;
+  std::optional<std::wstring> saved_;
+};
+
+void write_file(const fs::path& path, const std::string& text);
+std::string read_file(const fs::path& path);
+// The names in a folder, sorted; links are not entered.
+std::vector<std::string> folder_names(const fs::path& dir);
+// A directory link (symbolic link, or what the platform offers); false when it cannot be made.
+bool make_directory_link(const fs::path& link, const fs::path& target);
+bool make_file_link(const fs::path& link, const fs::path& target);
+
+}  // namespace mosswork::testing
