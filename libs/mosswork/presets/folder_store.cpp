@@ -46,6 +46,18 @@ std::expected<PresetRef, std::string> listed_ref(const PresetRef& ref) {
   return checked;
 }
 
+// Gives a file or folder a name that differs only in letter case on a file
+// system that holds both names as one: through a hidden name in between, as
+// some systems take a direct rename to the same file as done without doing it.
+StoreResult rename_case(FileLayer& files, const FsPath& from, const FsPath& to, const FsPath& between) {
+  if (auto first = files.rename_no_replace(from, between); !first) return fs_failure(from, first.error());
+  if (auto second = files.rename_no_replace(between, to); !second) {
+    files.rename_no_replace(between, from);
+    return fs_failure(from, second.error());
+  }
+  return {};
+}
+
 }  // namespace
 
 FolderPresetStore::FolderPresetStore(FsPath root, std::shared_ptr<FileLayer> files)
@@ -195,6 +207,7 @@ StoreResult FolderPresetStore::rename_folder(const std::string& old_name, const 
     const auto b = files_->file_id(new_path);
     const bool same_folder = unicode::to_lower(old_name) == unicode::to_lower(*checked) && a && b && *a == *b;
     if (!same_folder) return std::unexpected("a folder called " + in_quotes(*checked) + " already exists");
+    return rename_case(*files_, *old_path, new_path, path_join(root_, "." + *checked + ".renaming"));
   }
   if (auto renamed = files_->rename_no_replace(*old_path, new_path); !renamed) return fs_failure(*old_path, renamed.error());
   return {};
@@ -250,6 +263,8 @@ StoreResult FolderPresetStore::move_file(const PresetRef& from, const PresetRef&
     const bool same_file = from.folder == to.folder && unicode::to_lower(from.name) == unicode::to_lower(to.name) &&
                            a && b && *a == *b;
     if (!same_file) return std::unexpected("a preset called " + in_quotes(to.display()) + " already exists");
+    if (auto dir = ref_folder_path(from); !dir) return std::unexpected(std::move(dir.error()));
+    return rename_case(*files_, source, target, path_join(target.parent_path(), "." + file_name_of(to.name) + ".renaming"));
   }
   if (to.folder) {
     if (auto dir = folder_path(*to.folder); !dir) return std::unexpected(std::move(dir.error()));

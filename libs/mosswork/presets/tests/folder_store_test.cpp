@@ -12,6 +12,8 @@
 namespace mosswork {
 namespace {
 
+using testing::outcome;
+
 using testing::folder_names;
 using testing::PrivateAppData;
 using testing::read_file;
@@ -85,7 +87,7 @@ TEST_F(FolderStore, NothingOnDiskUntilTheFirstSaveWhichLeavesOnlyThePreset) {
   EXPECT_EQ(store.list(), (Folders{{{"Bass"}, root_folder}, {{"Warm Pad"}, "Pads"}}));
   EXPECT_EQ(store.load({" Bass ", root_folder}), "b");
   EXPECT_TRUE(store.exists({"Warm Pad", std::string("Pads")}));
-  EXPECT_EQ(store.save({"a/b", root_folder}, "x"), std::unexpected("\"a/b\" can't be a preset name (no / \\ : or leading dot)"));
+  EXPECT_EQ(outcome(store.save({"a/b", root_folder}, "x")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
 }
 
 TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile) {
@@ -94,12 +96,12 @@ TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile)
   const fs::path temp = dir / ".Bass.preset.tmp";
 
   files->write_budget = 3;  // the disk fills up part way
-  EXPECT_EQ(store.save({"Bass", std::string("Low")}, "new text"),
-            std::unexpected(message(temp, "There is not enough space on the disk.")));
+  EXPECT_EQ(outcome(store.save({"Bass", std::string("Low")}, "new text")),
+            message(temp, "There is not enough space on the disk."));
   files->write_budget.reset();
   files->replace_error = "Access is denied.";
-  EXPECT_EQ(store.save({"Bass", std::string("Low")}, "new text"),
-            std::unexpected(message(dir / "Bass.preset", "Access is denied.")));
+  EXPECT_EQ(outcome(store.save({"Bass", std::string("Low")}, "new text")),
+            message(dir / "Bass.preset", "Access is denied."));
   files->replace_error.reset();
   EXPECT_EQ(text_at(fs::path("Low") / "Bass.preset"), "old text");
   EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"Bass.preset"}));
@@ -151,12 +153,12 @@ TEST_F(FolderStore, RenameAndMoveNeverReplace) {
   EXPECT_EQ(store.list()[0].names, (std::vector<std::string>{"Bass", "Lead"}));
   EXPECT_EQ(text_at("Bass.preset"), "b");
 
-  EXPECT_EQ(store.rename({"Bass", root_folder}, "Lead"), std::unexpected("a preset called \"Lead\" already exists"));
-  EXPECT_EQ(store.rename({"Gone", root_folder}, "X"), std::unexpected("no preset \"Gone\""));
-  EXPECT_EQ(store.move_to({"Bass", root_folder}, std::string("Nowhere")), std::unexpected("no folder \"Nowhere\""));
+  EXPECT_EQ(outcome(store.rename({"Bass", root_folder}, "Lead")), "a preset called \"Lead\" already exists");
+  EXPECT_EQ(outcome(store.rename({"Gone", root_folder}, "X")), "no preset \"Gone\"");
+  EXPECT_EQ(outcome(store.move_to({"Bass", root_folder}, std::string("Nowhere"))), "no folder \"Nowhere\"");
   ASSERT_TRUE(store.move_to({"Bass", root_folder}, std::string("Pads")));
   ASSERT_TRUE(store.save({"Bass", root_folder}, "another"));
-  EXPECT_EQ(store.move_to({"Bass", std::string("Pads")}, std::nullopt), std::unexpected("a preset called \"Bass\" already exists"));
+  EXPECT_EQ(outcome(store.move_to({"Bass", std::string("Pads")}, std::nullopt)), "a preset called \"Bass\" already exists");
   EXPECT_EQ(text_at("Bass.preset"), "another");
   EXPECT_EQ(text_at(fs::path("Pads") / "Bass.preset"), "b");
   EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root_folder}, {{"Bass"}, "Pads"}}));
@@ -166,21 +168,21 @@ TEST_F(FolderStore, ACaseOnlyRenameNeverReplacesAnotherFile) {
   ASSERT_TRUE(store.save({"bass", root_folder}, "lower"));
   write_file(root / "Bass.preset", "upper");
   if (folder_names(root).size() != 2) GTEST_SKIP() << "this file system holds one name per letter case";
-  EXPECT_EQ(store.rename({"bass", root_folder}, "Bass"), std::unexpected("a preset called \"Bass\" already exists"));
+  EXPECT_EQ(outcome(store.rename({"bass", root_folder}, "Bass")), "a preset called \"Bass\" already exists");
   EXPECT_EQ(text_at("bass.preset"), "lower");
   EXPECT_EQ(text_at("Bass.preset"), "upper");
 }
 
 TEST_F(FolderStore, Folders) {
   ASSERT_TRUE(store.save({"Sub", std::string("Bass")}, "s"));
-  EXPECT_EQ(store.create_folder("Bass"), std::unexpected("a folder called \"Bass\" already exists"));
-  EXPECT_EQ(store.create_folder("Uncategorised"), std::unexpected("\"Uncategorised\" is the root's name; choose another"));
+  EXPECT_EQ(outcome(store.create_folder("Bass")), "a folder called \"Bass\" already exists");
+  EXPECT_EQ(outcome(store.create_folder("Uncategorised")), "\"Uncategorised\" is the root's name; choose another");
   ASSERT_TRUE(store.rename_folder("Bass", "Bass"));
   ASSERT_TRUE(store.rename_folder("Bass", "BASS"));
   EXPECT_EQ(folder_names(root), (std::vector<std::string>{"BASS"}));
   ASSERT_TRUE(store.create_folder("Lead"));
-  EXPECT_EQ(store.rename_folder("BASS", "Lead"), std::unexpected("a folder called \"Lead\" already exists"));
-  EXPECT_EQ(store.rename_folder("Nope", "X"), std::unexpected("no folder \"Nope\""));
+  EXPECT_EQ(outcome(store.rename_folder("BASS", "Lead")), "a folder called \"Lead\" already exists");
+  EXPECT_EQ(outcome(store.rename_folder("Nope", "X")), "no folder \"Nope\"");
   EXPECT_EQ(store.new_folder(), "New Folder");
   EXPECT_EQ(store.new_folder(), "New Folder 2");
   EXPECT_EQ(store.list(), (Folders{{{}, root_folder}, {{"Sub"}, "BASS"}, {{}, "Lead"}, {{}, "New Folder"}, {{}, "New Folder 2"}}));
@@ -209,8 +211,8 @@ TEST_F(FolderStore, NoFolderNameReachesTheRootOrOutsideIt) {
       {" Bass", "no folder \" Bass\""},
   };
   for (const auto& [name, error] : cases) {
-    EXPECT_EQ(store.delete_folder(name), std::unexpected(error)) << name;
-    EXPECT_EQ(store.rename_folder(name, "Moved"), std::unexpected(error)) << name;
+    EXPECT_EQ(outcome(store.delete_folder(name)), error) << name;
+    EXPECT_EQ(outcome(store.rename_folder(name, "Moved")), error) << name;
   }
   EXPECT_EQ(text_at("Bass.preset"), "b");
   EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Bass.preset"}));
@@ -231,25 +233,27 @@ TEST_F(FolderStore, AHostileTreeShowsOnlyValidNamesAndNothingOutsideChanges) {
   fs::create_directories(root / "UNCATEGORISED");
   fs::create_directories(root / "Lead");
   write_file(root / "Lead" / "Saw.preset", "saw");
-  const bool linked = testing::make_directory_link(root / "Evil", outside);
-  const bool file_linked = testing::make_file_link(root / "Pointer.preset", outside / "Victim.preset");
+  // Where links cannot be made (wine accepts the call and makes nothing) the link cases are left out.
+  const bool linked = testing::make_directory_link(root / "Evil", outside) && fs::exists(root / "Evil" / "Victim.preset");
+  const bool file_linked = testing::make_file_link(root / "Pointer.preset", outside / "Victim.preset") &&
+                           read_file(root / "Pointer.preset") == "precious";
 
   Folders expected = {{{"Bass", "Pad."}, root_folder}, {{"Saw"}, "Lead"}};
   if (file_linked) expected[0].names.push_back("Pointer");
   EXPECT_EQ(store.list(), expected);
 
   // None of these may touch the outside folder; each says why.
-  EXPECT_EQ(store.remove({" Bass", root_folder}), std::unexpected("no preset \" Bass\""));
-  EXPECT_EQ(store.remove({"Bass ", root_folder}), std::unexpected("no preset \"Bass \""));
-  EXPECT_EQ(store.rename({" Bass", root_folder}, "Other"), std::unexpected("no preset \" Bass\""));
+  EXPECT_EQ(outcome(store.remove({" Bass", root_folder})), "no preset \" Bass\"");
+  EXPECT_EQ(outcome(store.remove({"Bass ", root_folder})), "no preset \"Bass \"");
+  EXPECT_EQ(outcome(store.rename({" Bass", root_folder}, "Other")), "no preset \" Bass\"");
   if (linked) {
-    EXPECT_EQ(store.delete_folder("Evil"), std::unexpected("\"Evil\" is not a folder"));
-    EXPECT_EQ(store.rename_folder("Evil", "Fine"), std::unexpected("\"Evil\" is not a folder"));
-    EXPECT_EQ(store.remove({"Victim", std::string("Evil")}), std::unexpected("\"Evil\" is not a folder"));
-    EXPECT_EQ(store.move_to({"Victim", std::string("Evil")}, std::nullopt), std::unexpected("\"Evil\" is not a folder"));
-    EXPECT_EQ(store.move_to({"Bass", root_folder}, std::string("Evil")), std::unexpected("\"Evil\" is not a folder"));
-    EXPECT_EQ(store.save({"New", std::string("Evil")}, "x"), std::unexpected("\"Evil\" is not a folder"));
-    EXPECT_EQ(store.create_folder("Evil"), std::unexpected("a folder called \"Evil\" already exists"));
+    EXPECT_EQ(outcome(store.delete_folder("Evil")), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.rename_folder("Evil", "Fine")), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.remove({"Victim", std::string("Evil")})), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.move_to({"Victim", std::string("Evil")}, std::nullopt)), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.move_to({"Bass", root_folder}, std::string("Evil"))), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.save({"New", std::string("Evil")}, "x")), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.create_folder("Evil")), "a folder called \"Evil\" already exists");
   }
   if (file_linked) {
     // Saving over or deleting a preset that is a link changes the link, never its target.
@@ -258,7 +262,8 @@ TEST_F(FolderStore, AHostileTreeShowsOnlyValidNamesAndNothingOutsideChanges) {
     ASSERT_TRUE(store.remove({"Pointer", root_folder}));
   }
   // A link planted under the temporary file's name is not written through.
-  if (testing::make_file_link(root / ".Bass.preset.tmp", outside / "Victim.preset")) {
+  if (testing::make_file_link(root / ".Bass.preset.tmp", outside / "Victim.preset") &&
+      read_file(root / ".Bass.preset.tmp") == "precious") {
     ASSERT_TRUE(store.save({"Bass", root_folder}, "saved"));
     EXPECT_EQ(text_at("Bass.preset"), "saved");
   }
@@ -275,8 +280,8 @@ TEST_F(FolderStore, AFileThatVanishedBetweenListAndUse) {
   fs::remove(root / "Bass.preset");
   EXPECT_EQ(store.load({"Bass", root_folder}), std::nullopt);
   EXPECT_FALSE(store.exists({"Bass", root_folder}));
-  EXPECT_EQ(store.remove({"Bass", root_folder}), std::unexpected("no preset \"Bass\""));
-  EXPECT_EQ(store.rename({"Bass", root_folder}, "Other"), std::unexpected("no preset \"Bass\""));
+  EXPECT_EQ(outcome(store.remove({"Bass", root_folder})), "no preset \"Bass\"");
+  EXPECT_EQ(outcome(store.rename({"Bass", root_folder}, "Other")), "no preset \"Bass\"");
   // A text that is not UTF-8 is no preset either.
   write_file(root / "Broken.preset", "name = \xFF\n");
   EXPECT_EQ(store.load({"Broken", root_folder}), std::nullopt);

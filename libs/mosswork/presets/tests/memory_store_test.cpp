@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "mosswork/presets/shared_store.h"
+#include "store_fixture.h"
 
 namespace mosswork {
 namespace {
+
+using testing::outcome;
 
 using Folders = std::vector<PresetFolder>;
 const std::optional<std::string> root = std::nullopt;
@@ -29,9 +32,9 @@ TEST(MemoryPresetStore, KeysAreExactBytes) {
   ASSERT_TRUE(store.save({"Bass", root}, "three"));
   ASSERT_TRUE(store.create_folder("pads"));
   EXPECT_EQ(store.list(), (Folders{{{"Bass", "bass"}, root}, {{"Bass"}, "Pads"}, {{}, "pads"}}));
-  EXPECT_EQ(store.save({"x", std::string("Uncategorised")}, "t"),
-            std::unexpected("\"Uncategorised\" is the root's name; choose another"));
-  EXPECT_EQ(store.remove({" Bass ", std::string(" Pads ")}), std::unexpected("no preset \" Pads / Bass \""));
+  EXPECT_EQ(outcome(store.save({"x", std::string("Uncategorised")}, "t")),
+            "\"Uncategorised\" is the root's name; choose another");
+  EXPECT_EQ(outcome(store.remove({" Bass ", std::string(" Pads ")})), "no preset \" Pads / Bass \"");
 }
 
 TEST(MemoryPresetStore, RenameAndMoveCopyThenRemove) {
@@ -40,10 +43,10 @@ TEST(MemoryPresetStore, RenameAndMoveCopyThenRemove) {
   ASSERT_TRUE(store.save({"Lead", root}, "l"));
   ASSERT_TRUE(store.rename({"bass", root}, " Bass "));
   EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root}}));
-  EXPECT_EQ(store.rename({"Bass", root}, "Lead"), std::unexpected("a preset called \"Lead\" already exists"));
-  EXPECT_EQ(store.rename({"Gone", root}, "Lead"), std::unexpected("a preset called \"Lead\" already exists"));
-  EXPECT_EQ(store.rename({"Gone", root}, "New"), std::unexpected("no preset \"Gone\""));
-  EXPECT_EQ(store.rename({"Bass", root}, "a/b"), std::unexpected("\"a/b\" can't be a preset name (no / \\ : or leading dot)"));
+  EXPECT_EQ(outcome(store.rename({"Bass", root}, "Lead")), "a preset called \"Lead\" already exists");
+  EXPECT_EQ(outcome(store.rename({"Gone", root}, "Lead")), "a preset called \"Lead\" already exists");
+  EXPECT_EQ(outcome(store.rename({"Gone", root}, "New")), "no preset \"Gone\"");
+  EXPECT_EQ(outcome(store.rename({"Bass", root}, "a/b")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
   // Moving into a folder that does not exist yet creates it.
   ASSERT_TRUE(store.move_to({"Bass", root}, std::string(" Low ")));
   EXPECT_EQ(store.load({"Bass", std::string("Low")}), "b");
@@ -54,14 +57,14 @@ TEST(MemoryPresetStore, RenameAndMoveCopyThenRemove) {
 TEST(MemoryPresetStore, Folders) {
   MemoryPresetStore store;
   ASSERT_TRUE(store.save({"Sub", std::string("Bass")}, "s"));
-  EXPECT_EQ(store.create_folder(" Bass "), std::unexpected("a folder called \"Bass\" already exists"));
-  EXPECT_EQ(store.rename_folder("Nope", "X"), std::unexpected("no folder \"Nope\""));
+  EXPECT_EQ(outcome(store.create_folder(" Bass ")), "a folder called \"Bass\" already exists");
+  EXPECT_EQ(outcome(store.rename_folder("Nope", "X")), "no folder \"Nope\"");
   EXPECT_TRUE(store.rename_folder("Bass", " Bass "));
   ASSERT_TRUE(store.create_folder("Lead"));
-  EXPECT_EQ(store.rename_folder("Bass", "Lead"), std::unexpected("a folder called \"Lead\" already exists"));
+  EXPECT_EQ(outcome(store.rename_folder("Bass", "Lead")), "a folder called \"Lead\" already exists");
   ASSERT_TRUE(store.rename_folder("Bass", "Low"));
   EXPECT_EQ(store.load({"Sub", std::string("Low")}), "s");
-  EXPECT_EQ(store.delete_folder("Bass"), std::unexpected("no folder \"Bass\""));
+  EXPECT_EQ(outcome(store.delete_folder("Bass")), "no folder \"Bass\"");
   ASSERT_TRUE(store.delete_folder("Low"));
   EXPECT_EQ(store.list(), (Folders{{{}, root}, {{}, "Lead"}}));
 }

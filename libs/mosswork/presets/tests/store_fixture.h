@@ -3,6 +3,7 @@
 // Test helpers for the preset stores: a private APPDATA folder set in-process
 // for the life of a test, plain file helpers and link creation.
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,12 @@
 namespace mosswork::testing {
 
 namespace fs = std::filesystem;
+
+// A store call's outcome as text, so a failing check prints it: "ok" or the message.
+template <typename T>
+std::string outcome(const std::expected<T, std::string>& result) {
+  return result ? std::string("ok") : result.error();
+}
 
 // A fresh temporary folder set as APPDATA (the old value comes back at the end).
 class PrivateAppData {
