@@ -27,6 +27,25 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64" OR WIN32)
   target_compile_options(korvo_options INTERFACE -msse2 -mfpmath=sse)
 endif()
 
+# libstdc++ 12 offers std::expected only to a compiler that reports C++20
+# concepts in full. Clang 16 implements what <expected> relies on
+# (constrained, conditionally trivial destructors) but still reports the
+# older value, so the fuzz build states it.
+if(KORVO_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+  target_compile_options(korvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-U__cpp_concepts -D__cpp_concepts=202002L>)
+endif()
+
+# korvo_fuzzer(name SOURCES ... DEPS ...): a libFuzzer executable, fuzz preset only.
+function(korvo_fuzzer name)
+  if(NOT KORVO_BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE korvo_options ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 # korvo_component(name [STATIC|INTERFACE] SOURCES ... DEPS ...)
 # A static library with the common options.
 function(korvo_library name)

@@ -88,6 +88,10 @@ TEST_F(FolderStore, NothingOnDiskUntilTheFirstSaveWhichLeavesOnlyThePreset) {
   EXPECT_EQ(store.load({" Bass ", root_folder}), "b");
   EXPECT_TRUE(store.exists({"Warm Pad", std::string("Pads")}));
   EXPECT_EQ(outcome(store.save({"a/b", root_folder}, "x")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
+  // The longest name the rules accept still fits the file system with its temporary file's extensions.
+  const std::string longest(243, 'x');
+  ASSERT_EQ(outcome(store.save({longest, root_folder}, "long")), "ok");
+  EXPECT_EQ(store.load({longest, root_folder}), "long");
 }
 
 TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile) {
