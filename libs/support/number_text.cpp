@@ -101,9 +101,15 @@ std::string format_fixed(float value, unsigned decimals) {
 
 std::string format_shortest(float value) {
   if (!std::isfinite(value)) return non_finite_text(value);
+  std::array<char, 32> buf{};
+  // Below 2^24 the plain form, when it is positional, is already the answer.
+  if (std::fabs(value) < 16777216.0f) {
+    const auto plain = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    const std::string_view text(buf.data(), static_cast<std::size_t>(plain.ptr - buf.data()));
+    if (text.find('e') == std::string_view::npos) return std::string(text);
+  }
   // The shortest round-trip digits come from the scientific form
   // ("-d.ddde+XX"); they are then written out positionally.
-  std::array<char, 32> buf{};
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
   const std::string_view sci(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
   const std::size_t e = sci.find('e');

@@ -52,12 +52,24 @@ bool is_final_sigma(std::string_view text, std::size_t start, std::size_t end) n
 
 }  // namespace
 
-bool is_white_space(char32_t cp) noexcept { return in_ranges(tables::white_space_ranges, cp); }
+bool is_white_space(char32_t cp) noexcept {
+  if (cp < 0x80) return cp == ' ' || (cp >= '\t' && cp <= '\r');
+  return in_ranges(tables::white_space_ranges, cp);
+}
 bool is_cased(char32_t cp) noexcept { return in_ranges(tables::cased_ranges, cp); }
 bool is_case_ignorable(char32_t cp) noexcept { return in_ranges(tables::case_ignorable_ranges, cp); }
 
 std::string_view trim_white_space(std::string_view text) noexcept {
   std::size_t begin = 0;
+  // Most texts are ASCII at both ends: a plain byte test needs no decoding.
+  const auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (begin < text.size() && ascii_space(text[begin])) ++begin;
+  std::size_t ascii_end = text.size();
+  while (ascii_end > begin && ascii_space(text[ascii_end - 1])) --ascii_end;
+  if ((begin == text.size() || static_cast<unsigned char>(text[begin]) < 0x80) &&
+      (ascii_end == begin || static_cast<unsigned char>(text[ascii_end - 1]) < 0x80)) {
+    return text.substr(begin, ascii_end - begin);
+  }
   while (begin < text.size()) {
     std::size_t next = begin;
     const char32_t cp = utf8::decode(text, next);

@@ -1,6 +1,7 @@
 #include "mosswork/presets/preset_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "support/ascii.h"
@@ -27,14 +28,34 @@ std::string in_quotes(std::string_view text) {
   return out;
 }
 
-// Index of the first spec with each id: (id, table index) sorted by id, then
-// by index, so the first match of a lower_bound is the first in the table.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> first_spec_by_id(std::span<const ParamSpec> specs) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
-  order.reserve(specs.size());
-  for (std::size_t i = 0; i < specs.size(); ++i) order.emplace_back(specs[i].id, static_cast<std::uint32_t>(i));
-  std::sort(order.begin(), order.end());
-  return order;
+// Finds the first spec with an id. Product tables list id i at index i, which
+// makes the look-up direct; any other table is sorted by (id, index) once.
+class SpecFinder {
+ public:
+  explicit SpecFinder(std::span<const ParamSpec> specs) : specs_(specs) {
+    for (std::size_t i = 0; i < specs.size() && ids_are_indices_; ++i) ids_are_indices_ = specs[i].id == i;
+    if (ids_are_indices_) return;
+    order_.reserve(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) order_.emplace_back(specs[i].id, static_cast<std::uint32_t>(i));
+    std::sort(order_.begin(), order_.end());
+  }
+
+  const ParamSpec* find(std::uint32_t id) const {
+    if (ids_are_indices_) return id < specs_.size() ? &specs_[id] : nullptr;
+    const auto it = std::lower_bound(order_.begin(), order_.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
+    return it != order_.end() && it->first == id ? &specs_[it->second] : nullptr;
+  }
+
+ private:
+  std::span<const ParamSpec> specs_;
+  bool ids_are_indices_ = true;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;
+};
+
+void append_number(std::string& out, std::uint64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
 }
 
 void append_text_line(std::string& out, std::string_view key, const std::optional<std::string>& value) {
@@ -78,7 +99,7 @@ std::string one_line(std::string_view text) {
 
 std::string write_preset(const Preset& preset, std::span<const ParamSpec> specs) {
   std::string out;
-  out.reserve(64 + preset.params.size() * 40);
+  out.reserve(256 + preset.params.size() * 64);
   out += preset_header;
   out += "\nformat = ";
   out += std::to_string(preset_format);
@@ -92,15 +113,14 @@ std::string write_preset(const Preset& preset, std::span<const ParamSpec> specs)
   append_text_line(out, "author", preset.author);
   append_text_line(out, "comment", preset.comment);
 
-  const auto by_id = first_spec_by_id(specs);
+  const SpecFinder finder(specs);
   for (const auto& [id, value] : preset.params) {
     out += 'p';
-    out += std::to_string(id);
+    append_number(out, id);
     out += " = ";
     out += format_shortest(value);
-    const auto it = std::lower_bound(by_id.begin(), by_id.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
-    if (it != by_id.end() && it->first == id) {
-      const ParamSpec& spec = specs[it->second];
+    if (const ParamSpec* found = finder.find(id)) {
+      const ParamSpec& spec = *found;
       out += "  # ";
       out += spec.name;
       if (spec.kind != ParamKind::continuous) {

@@ -73,6 +73,15 @@ TEST(NumberText, ShortestIsPlainPositionalAndRoundTrips) {
     ASSERT_TRUE(back.has_value()) << text;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(*back), std::bit_cast<std::uint32_t>(v)) << text;
   }
+  // A sweep over the bit patterns below and just above 2^24, where the plain form is used when it has no exponent.
+  for (std::uint32_t bits = 0; bits < 0x4C000000u; bits += 7919) {
+    const float v = std::bit_cast<float>(bits);
+    const std::string text = format_shortest(v);
+    ASSERT_EQ(text.find('e'), std::string::npos) << text;
+    const auto back = parse_float(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(*back), bits) << text;
+  }
 }
 
 TEST(NumberText, DecimalPrefixStopsAtTheFirstOtherCharacter) {
