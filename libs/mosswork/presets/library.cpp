@@ -1,5 +1,6 @@
 #include "mosswork/presets/library.h"
 
+#include "mosswork/presets/text_lines.h"
 #include "support/number_text.h"
 #include "support/unicode.h"
 
@@ -8,19 +9,13 @@ namespace {
 
 using unicode::trim_white_space;
 
-// Calls `line(number, text)` for every line: split at LF, a CR before the LF
-// dropped, no extra line after a final LF. Stops when `line` answers false.
+// Calls `line(number, text)` for every line until it answers false.
 template <typename LineFn>
 void for_each_line(std::string_view text, LineFn&& line) {
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view current = text.substr(start, end - start);
-    if (end < text.size() && !current.empty() && current.back() == '\r') current.remove_suffix(1);
-    start = next;
-    if (!line(++number, current)) return;
+  TextLines lines(text);
+  std::string_view current;
+  while (lines.next(current)) {
+    if (!line(lines.number(), current)) return;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "mosswork/presets/text_lines.h"
 #include "support/ascii.h"
 #include "support/number_text.h"
 #include "support/unicode.h"
@@ -136,17 +137,10 @@ std::string write_preset(const Preset& preset, std::span<const ParamSpec> specs)
 std::expected<Preset, std::string> parse_preset(std::string_view text) {
   Preset preset;
   bool has_name = false;
-  std::size_t line_number = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    ++line_number;
-    std::size_t end = text.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (end < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = next;
-
+  TextLines lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    const std::size_t line_number = lines.number();
     const std::string_view part = trim_white_space(line.substr(0, line.find('#')));
     if (part.empty()) continue;
     const std::size_t equals = part.find('=');
