@@ -159,8 +159,30 @@ class Engine {
   bool was_playing_ = false;
 };
 
-// The engine for a sample rate, built as the runtime builds it at activation.
+// The runtime's hooks, by the names it calls them.
 std::unique_ptr<Engine> init_engine(float sample_rate);
+inline void reset_engine(Engine& e) noexcept { e.reset(); }
+inline void handle_event(Engine& e, const EngineEvent& event) noexcept { e.handle_event(event); }
+inline void apply_param(Engine& e, std::uint32_t index, float value) noexcept { e.apply_param(index, value); }
+inline void apply_transport(Engine& e, const Transport& t) noexcept { e.apply_transport(t); }
+inline void apply_setting(Engine& e, std::uint16_t slot, std::uint16_t value) noexcept {
+  e.apply_setting(slot, value);
+}
+inline void render_block(Engine& e, std::span<const std::span<float>> channels) noexcept {
+  e.render_block(channels);
+}
+template <class Writer>
+void drain_scope(Engine& e, Writer&& writer) noexcept {
+  e.drain_scope(writer);
+}
+template <class Writer>
+void take_meters(Engine& e, Writer&& writer) noexcept {
+  e.take_meters(writer);
+}
+template <class Writer>
+void take_meter_word(Engine& e, Writer&& writer) noexcept {
+  e.take_meter_word(writer);
+}
 
 // ---- read-outs -------------------------------------------------------------------------
 

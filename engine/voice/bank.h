@@ -110,10 +110,16 @@ class Bank {
   void set_envelopes(const Adsr& env1, std::uint8_t env1_shape, const Adsr& env2, std::uint8_t env2_shape,
                      float drift) noexcept;
 
-  // Renders one sub-block of several banks with the same settings: n = left.size() / factor
-  // host frames, added into both buffers (the shorter of the two decides n). The result is
-  // bit for bit that of rendering each bank alone in turn; the filter runs of up to four banks
-  // go through together, so their serial per-sample chains overlap. voices[i] belongs to banks[i].
+  // Renders one sub-block: n = left.size() / factor host frames, added into both
+  // buffers (the shorter of the two decides n). The same road as render_group with
+  // this bank alone.
+  void render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
+              std::span<float> right) noexcept;
+
+  // Renders several banks with the same settings into the same buffers, bit for bit as render()
+  // on each in turn would; the filter runs of up to four banks go through together, so their
+  // serial per-sample chains overlap. voices[i] belongs to banks[i]. The layer renders its
+  // four banks this way.
   static void render_group(std::span<Bank* const> banks, const BlockSettings& settings,
                            std::span<const VoiceSlices> voices, std::span<float> left,
                            std::span<float> right) noexcept;

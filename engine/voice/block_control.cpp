@@ -85,7 +85,8 @@ void Bank::sine_character(PolyOscillator& osc, std::size_t l, bool fm, float fs_
   osc.c5[l] = 16.0f * a5;
 }
 
-void Bank::fundamental_blends(BlockPlan& plan, const BlockSettings& s, const std::array<std::uint8_t, kLanes>& lanes_to_set,
+void Bank::fundamental_blends(BlockPlan& plan, const BlockSettings& s,
+                              const std::array<std::uint8_t, kLanes>& lanes_to_set,
                               const VoiceSlices& voices) const noexcept {
   const bool sync = s.sync != 0;
   const bool en_a = s.osc1_wave != Waveform::Sine && s.osc1_level != 0.0f && !sync && s.ring == 0;

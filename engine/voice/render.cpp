@@ -45,6 +45,12 @@ inline void add_lane_sums(const F4 (&rows)[4][2], float* out) noexcept {
 
 }  // namespace
 
+void Bank::render(const BlockSettings& settings, const VoiceSlices& voices, std::span<float> left,
+                  std::span<float> right) noexcept {
+  Bank* const self[] = {this};
+  render_group(self, settings, std::span<const VoiceSlices>(&voices, 1), left, right);
+}
+
 void Bank::render_group(std::span<Bank* const> banks, const BlockSettings& settings,
                         std::span<const VoiceSlices> voices, std::span<float> left, std::span<float> right) noexcept {
   if (settings.factor == 0) mosswork::fatal("oversampling factor 0");

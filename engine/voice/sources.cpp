@@ -104,9 +104,9 @@ void Bank::sources(BlockPlan& plan, const BlockSettings& s, float* mix) noexcept
     if (plan.any_fade_a && wave_a != Waveform::Sine) {
       alignas(16) Lanes phi;
       for (int l = 0; l < kLanes; ++l) {
-        phi[l] = plan.fm_refresh_any
-                     ? fm_lane_phase_per_lane(osc_b_, wave_b, pw_b, osc_a_, std::span<const float, kLanes>(plan.fm_amount), l)
-                     : fm_lane_phase(osc_b_, wave_b, pw_b, osc_a_, s.fm_amount, l);
+        const std::span<const float, kLanes> fm_amounts(plan.fm_amount);
+        phi[l] = plan.fm_refresh_any ? fm_lane_phase_per_lane(osc_b_, wave_b, pw_b, osc_a_, fm_amounts, l)
+                                     : fm_lane_phase(osc_b_, wave_b, pw_b, osc_a_, s.fm_amount, l);
       }
       for (int g = 0; g < kLanes; g += 4) {
         const F4 fund = fundamental(wave_a, lanes::load(&phi[g]), lanes::load(&plan.pw_a[g]));

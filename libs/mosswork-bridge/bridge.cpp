@@ -114,9 +114,10 @@ float AudioEndpoint::current_value(std::uint32_t index) const noexcept {
   return local_[index];
 }
 
-BridgeEndpoints new_bridge(std::span<const float> defaults, std::size_t n, std::size_t ring_capacity) {
+BridgeEndpoints new_bridge(std::span<const float> defaults, std::size_t n, std::size_t ring_capacity,
+                           std::uint32_t frame_words) {
   auto shared = std::make_shared<BridgeShared>(defaults, n, ring_capacity);
-  Telemetry telemetry = new_telemetry();
+  Telemetry telemetry = new_telemetry(frame_words);
   BridgeEndpoints endpoints;
   endpoints.gui = std::make_unique<GuiBridge>(shared, std::move(telemetry.reader));
   endpoints.audio = std::make_unique<AudioEndpoint>(std::move(shared), defaults, std::move(telemetry.writer));

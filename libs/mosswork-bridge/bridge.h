@@ -208,7 +208,10 @@ struct BridgeEndpoints {
 
 // Builds the bridge for n parameters: both mirrors and the audio side's
 // values start as the defaults (0 past the end of `defaults`), the ring
-// (`ring_capacity` messages) is empty. The runtime uses n = 395 and capacity 1024.
-BridgeEndpoints new_bridge(std::span<const float> defaults, std::size_t n, std::size_t ring_capacity);
+// (`ring_capacity` messages) is empty, and the telemetry carries a frame of
+// `frame_words` words (fatal above MAX_FRAME). The runtime uses n = 395,
+// capacity 1024 and no frame words.
+BridgeEndpoints new_bridge(std::span<const float> defaults, std::size_t n, std::size_t ring_capacity,
+                           std::uint32_t frame_words);
 
 }  // namespace mosswork

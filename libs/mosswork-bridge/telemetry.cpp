@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <string>
 
+#include "support/fatal.h"
 
 namespace mosswork {
 
@@ -21,11 +23,17 @@ std::optional<std::uint32_t> magnitude_bits(float v) noexcept {
   return bits_of(v) & 0x7FFF'FFFFu;
 }
 
+std::uint32_t frame_capacity_of(const Words& words) noexcept {
+  return std::min(words.load(tw::frame_size), MAX_FRAME);
+}
+
 }  // namespace
 
 TelemetryWriter::TelemetryWriter(SharedWords words)
     : words_(std::move(words)),
-      scope_counter_(words_->load(tw::scope_counter)) {}
+      scope_counter_(words_->load(tw::scope_counter)),
+      frame_sequence_(words_->load(tw::frame_sequence)),
+      frame_capacity_(frame_capacity_of(*words_)) {}
 
 void TelemetryWriter::append_scope_sample(float sample) noexcept {
   words_->store(tw::scope + (scope_counter_ % SCOPE_LEN), bits_of(sample));
@@ -86,6 +94,10 @@ void publish_telemetry(TelemetryWriter& writer, TelemetrySource& engine, const f
 
 TelemetryReader::TelemetryReader(SharedWords words)
     : words_(std::move(words)),
+      frame_capacity_(frame_capacity_of(*words_)),
+      frame_(frame_capacity_),
+      scratch_(frame_capacity_),
+      last_sequence_(words_->load(tw::frame_sequence)),
       last_scope_counter_(words_->load(tw::scope_counter)) {}
 
 Peaks TelemetryReader::take_peaks() noexcept {
@@ -119,8 +131,29 @@ bool TelemetryReader::read_scope(std::span<float, SCOPE_LEN> out) noexcept {
   return moved;
 }
 
-Telemetry new_telemetry() {
-  SharedWords words = make_words(tw::count);
+bool TelemetryReader::read_frame() noexcept {
+  std::uint32_t sequence = words_->load(tw::frame_sequence);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (sequence == 0 || sequence == last_sequence_) return false;
+    const std::size_t slot = tw::frame_slots + (sequence % 2) * (std::size_t{frame_capacity_} + 1);
+    const std::uint32_t length = std::min(words_->load(slot), frame_capacity_);
+    words_->load_range(slot + 1, std::span(scratch_.data(), length));
+    const std::uint32_t again = words_->load(tw::frame_sequence);
+    if (again == sequence) {
+      for (std::uint32_t k = 0; k < length; ++k) frame_[k] = float_of(scratch_[k]);
+      frame_len_ = length;
+      last_sequence_ = sequence;
+      return true;
+    }
+    sequence = again;
+  }
+  return false;
+}
+
+Telemetry new_telemetry(std::uint32_t n) {
+  if (n > MAX_FRAME) fatal("a frame of " + std::to_string(n) + " words is over MAX_FRAME");
+  SharedWords words = make_words(telemetry_word_count(n));
+  words->store(tw::frame_size, n);
   TelemetryReader reader = new_telemetry_reader(words);
   return Telemetry{TelemetryWriter(std::move(words)), std::move(reader)};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The audio side's one-way report to the editor: scope samples, channel
-// peaks, four pairs of peak maxima and sixteen meter values, all in one bank of
-// shared atomic words. One writer (audio thread),
+// peaks, four pairs of peak maxima, sixteen meter values and a double-buffered
+// frame, all in one bank of shared atomic words. One writer (audio thread),
 // one reader (UI thread); nothing locks or waits. The "take" operations reset
 // what they read with an atomic swap, and peaks are raised with an atomic
 // maximum, so no peak is lost between a read and its reset.
@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "mosswork-bridge/words.h"
 
@@ -26,12 +27,18 @@ inline constexpr std::size_t peaks = 2;          // words 2 and 3: channel peaks
 inline constexpr std::size_t peak_pairs = 4;     // words 4..11: pair k at 4 + 2k and 5 + 2k
 inline constexpr std::size_t meters = 12;        // words 12..27
 inline constexpr std::size_t scope = 28;         // words 28..4123: the scope ring
-inline constexpr std::size_t count = 4124;       // words in the bank
+inline constexpr std::size_t frame_sequence = 4124;  // 0 while no frame was published
+inline constexpr std::size_t frame_size = 4125;      // n
+inline constexpr std::size_t frame_slots = 4126;     // slot s at 4126 + s * (n + 1): length word, n data words
 }  // namespace telemetry_words
 
 inline constexpr std::size_t SCOPE_LEN = 4096;
 inline constexpr std::size_t METER_COUNT = 16;
 inline constexpr std::size_t PEAK_PAIR_COUNT = 4;
+inline constexpr std::uint32_t MAX_FRAME = 65536;
+
+// Number of words the bank needs for a frame of n words.
+constexpr std::size_t telemetry_word_count(std::uint32_t n) noexcept { return 2 * std::size_t{n} + 4128; }
 
 class TelemetrySource;
 
@@ -59,6 +66,8 @@ class TelemetryWriter {
 
   SharedWords words_;
   std::uint32_t scope_counter_ = 0;
+  std::uint32_t frame_sequence_ = 0;
+  std::uint32_t frame_capacity_ = 0;
   bool scope_supplied_ = false;
 };
 
@@ -101,11 +110,21 @@ class TelemetryReader {
   // The scope ring oldest sample first; answers whether it moved since the
   // previous call.
   bool read_scope(std::span<float, SCOPE_LEN> out) noexcept;
+  // True when a newer frame was copied into frame(); false when nothing is new
+  // (or the writer kept moving during four attempts).
+  bool read_frame() noexcept;
+  // The last frame read_frame accepted.
+  std::span<const float> frame() const noexcept { return {frame_.data(), frame_len_}; }
 
   const SharedWords& words() const noexcept { return words_; }
 
  private:
   SharedWords words_;
+  std::uint32_t frame_capacity_;
+  std::vector<float> frame_;
+  std::vector<std::uint32_t> scratch_;
+  std::size_t frame_len_ = 0;
+  std::uint32_t last_sequence_ = 0;
   std::uint32_t last_scope_counter_ = 0;
 };
 
@@ -114,7 +133,9 @@ struct Telemetry {
   TelemetryReader reader;
 };
 
-Telemetry new_telemetry();
+// A frame of n words; n above MAX_FRAME is fatal ("a frame of {n} words is
+// over MAX_FRAME").
+Telemetry new_telemetry(std::uint32_t n);
 
 // A second reader over the same words.
 TelemetryReader new_telemetry_reader(const SharedWords& words);

@@ -11,7 +11,9 @@ namespace mosswork {
 namespace {
 
 // Names are UTF-8; a narrow path would read them in the system's code page on Windows.
-std::filesystem::path utf8_path(std::string_view text) { return std::filesystem::path(std::u8string(text.begin(), text.end())); }
+std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 }  // namespace
 

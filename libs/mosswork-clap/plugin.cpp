@@ -80,8 +80,8 @@ bool Plugin::init() {
     std::vector<float> defaults;
     defaults.reserve(table().size());
     for (const ParamSpec& row : table()) defaults.push_back(row.default_value);
-    BridgeEndpoints ends = new_bridge(defaults, table().size(), 1024);
-    EditorState editor(table(), product_.faceplate(), std::move(ends.gui));
+    BridgeEndpoints ends = new_bridge(defaults, table().size(), 1024, 0);
+    EditorState editor = product_.build_editor(std::move(ends.gui));
     // The built-in preset table joins here once the factory presets exist.
     editor.set_presets(user_preset_store(product_.descriptor), {});
 

@@ -29,8 +29,10 @@ struct ProductDescription {
   std::unique_ptr<AudioEngine> (*build_engine)(float sample_rate);
   double min_sample_rate;
   double max_sample_rate;
-  // The editor's design: faceplate size and page groups.
-  Faceplate (*faceplate)();
+  // The product editor of one instance over the GUI end of its bridge: the editor
+  // state over the product's faceplate and parameter table. Runs once, on the UI
+  // thread, when the instance is initialised. May throw std::bad_alloc.
+  EditorState (*build_editor)(std::unique_ptr<GuiBridge> bridge);
   // Builds the editor's view for an editor window opening over the editor state
   // (the window drives it). Null when this build has no editor.
   std::expected<std::unique_ptr<HostedView>, std::string> (*make_editor_view)(SharedCell<EditorState> editor,

@@ -17,7 +17,12 @@ struct EngineEvent {
   std::uint8_t b1 = 0;  // channel (notes, bend) or status byte (MIDI)
   std::uint8_t b2 = 0;  // key, low bits of the 14-bit bend, or first data byte
   std::uint8_t b3 = 0;  // 0, high bits of the bend, or second data byte
-  float value = 0.0f;   // velocity 0..1 or bend -1..1; unused for MIDI (the status is in b1)
+  // Velocity 0..1 or bend -1..1; for MIDI the integer status & 0xF0 in the same 32 bits
+  // (the engine reads the status byte in b1 and never this field of a MIDI event).
+  union {
+    float value = 0.0f;
+    std::uint32_t status;
+  };
 
   static constexpr EngineEvent note_on(std::uint8_t channel, std::uint8_t key, float velocity) noexcept {
     return {EventKind::note_on, channel, key, 0, velocity};
@@ -28,8 +33,10 @@ struct EngineEvent {
   static constexpr EngineEvent bend(std::uint8_t channel, float value) noexcept {
     return {EventKind::pitch_bend, channel, 0, 0, value};
   }
-  static constexpr EngineEvent midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
-    return {EventKind::midi, status, data1, data2, 0.0f};
+  static constexpr EngineEvent midi(std::uint8_t status_byte, std::uint8_t data1, std::uint8_t data2) noexcept {
+    EngineEvent e{EventKind::midi, status_byte, data1, data2};
+    e.status = status_byte & 0xF0u;
+    return e;
   }
 };
 

@@ -1,7 +1,7 @@
 #include "product/plugin/description.h"
 
-#include "product/params/param_table.h"
 #include "mosswork/stand_in_view.h"
+#include "product/params/param_table.h"
 #include "product/plugin/engine_adapter.h"
 
 namespace korvo {
@@ -10,10 +10,11 @@ namespace {
 constexpr const char* features[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER,
                                     CLAP_PLUGIN_FEATURE_STEREO, nullptr};
 
-mosswork::Faceplate faceplate() {
+mosswork::EditorState build_editor(std::unique_ptr<mosswork::GuiBridge> bridge) {
   using namespace mosswork;
-  return Faceplate{1060.0f, 586.0f,
-                   {PageGroup{"main", std::vector<SkinFrame>(3), DesignRect{10.0f, 88.0f, 1040.0f, 488.0f}}}};
+  Faceplate faceplate{1060.0f, 586.0f,
+                      {PageGroup{"main", std::vector<SkinFrame>(3), DesignRect{10.0f, 88.0f, 1040.0f, 488.0f}}}};
+  return EditorState(param_table(), std::move(faceplate), std::move(bridge));
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ constinit const mosswork::ProductDescription product{
     // The rates the engine is built for.
     .min_sample_rate = 1000.0,
     .max_sample_rate = 768000.0,
-    .faceplate = &faceplate,
+    .build_editor = &build_editor,
     // A stand-in view until the editor framework draws the faceplate.
     .make_editor_view = &mosswork::make_stand_in_view,
 };

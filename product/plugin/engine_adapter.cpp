@@ -11,32 +11,34 @@ namespace {
 
 using mosswork::TelemetryWriter;
 
+// The glue's engine interface over the engine's hooks (qualified: the overrides share their names).
 class EngineAdapter final : public mosswork::AudioEngine {
  public:
   explicit EngineAdapter(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
 
-  void apply_param(std::uint32_t index, float value) noexcept override { engine_->apply_param(index, value); }
+  void apply_param(std::uint32_t index, float value) noexcept override { korvo::apply_param(*engine_, index, value); }
   void apply_setting(std::uint16_t slot, std::uint16_t value) noexcept override {
-    engine_->apply_setting(slot, value);
+    korvo::apply_setting(*engine_, slot, value);
   }
-  void reset() noexcept override { engine_->reset(); }
-  void apply_transport(const Transport& t) noexcept override { engine_->apply_transport(t); }
-  void handle_event(const EngineEvent& e) noexcept override { engine_->handle_event(e); }
+  void reset() noexcept override { reset_engine(*engine_); }
+  void apply_transport(const Transport& t) noexcept override { korvo::apply_transport(*engine_, t); }
+  void handle_event(const EngineEvent& e) noexcept override { korvo::handle_event(*engine_, e); }
   void render_block(float* const* channels, std::uint32_t channel_count, std::uint32_t start,
                     std::uint32_t end) noexcept override {
     std::array<std::span<float>, 2> spans;
     const std::uint32_t count = std::min<std::uint32_t>(channel_count, 2);
     for (std::uint32_t c = 0; c < count; ++c) spans[c] = std::span<float>(channels[c] + start, end - start);
-    engine_->render_block(std::span<const std::span<float>>(spans.data(), count));
+    korvo::render_block(*engine_, std::span<const std::span<float>>(spans.data(), count));
   }
   void drain_scope(TelemetryWriter& writer) noexcept override {
-    engine_->drain_scope([&](std::span<const float> samples) { writer.write_scope(samples); });
+    korvo::drain_scope(*engine_, [&](std::span<const float> samples) { writer.write_scope(samples); });
   }
   void take_meters(TelemetryWriter& writer) noexcept override {
-    engine_->take_meters([&](std::uint32_t k, float left, float right) { writer.max_peak_pair(k, left, right); });
+    korvo::take_meters(*engine_,
+                       [&](std::uint32_t k, float left, float right) { writer.max_peak_pair(k, left, right); });
   }
   void take_meter_word(TelemetryWriter& writer) noexcept override {
-    engine_->take_meter_word([&](std::uint32_t slot, float value) { writer.write_meter(slot, value); });
+    korvo::take_meter_word(*engine_, [&](std::uint32_t slot, float value) { writer.write_meter(slot, value); });
   }
 
  private:

@@ -60,9 +60,7 @@ struct Rig {
   }
 
   void block() {
-    Bank* const banks[] = {&bank};
-    const VoiceSlices voices[] = {{key, gate, velocity, pressure, note_random, detune, stack, active}};
-    Bank::render_group(banks, s, voices, left, right);
+    bank.render(s, VoiceSlices{key, gate, velocity, pressure, note_random, detune, stack, active}, left, right);
   }
 
   Bank bank;

@@ -97,7 +97,7 @@ TEST(BankGroup, BanksTogetherGiveTheBitsOfBanksInTurn) {
         ra.assign(n, -0.5f);
         lb = la;
         rb = ra;
-        for (auto& b : in_turn.h) b->render_block(la, ra);
+        for (auto& b : in_turn.h) b->bank.render(b->settings, b->slices(), la, ra);
         const std::array<Bank*, 4> banks{&together.h[0]->bank, &together.h[1]->bank, &together.h[2]->bank,
                                          &together.h[3]->bank};
         const auto slices = slices_of(together);

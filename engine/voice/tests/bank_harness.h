@@ -70,7 +70,7 @@ struct BankHarness {
       scratch_r.assign(n * f, 0.0f);
       settings.slots = &slots;
       compile_routes(settings.routes, slots);
-      render_block(scratch_l, scratch_r);
+      bank.render(settings, slices(), scratch_l, scratch_r);
       left.insert(left.end(), scratch_l.begin(), scratch_l.end());
       right.insert(right.end(), scratch_r.begin(), scratch_r.end());
       done += n;
@@ -84,15 +84,8 @@ struct BankHarness {
     compile_routes(settings.routes, slots);
     for (std::size_t at = 0; at < l.size(); at += block * f) {
       const std::size_t len = std::min(block * f, l.size() - at);
-      render_block(l.subspan(at, len), r.subspan(at, len));
+      bank.render(settings, slices(), l.subspan(at, len), r.subspan(at, len));
     }
-  }
-
-  // One sub-block through the render the layer uses, this bank alone.
-  void render_block(std::span<float> l, std::span<float> r) {
-    Bank* const banks[] = {&bank};
-    const VoiceSlices voices[] = {slices()};
-    Bank::render_group(banks, settings, voices, l, r);
   }
 
   float fs_os() const { return settings.oversampled_rate; }

@@ -35,7 +35,7 @@ class NullEngine : public EngineSink {
 // A sync that drains `range(0)` value messages (no overflow).
 void BM_SyncDrain(benchmark::State& state) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
   Link link = new_link(std::move(ep.audio));
   NullEngine engine;
   NullOutput out;
@@ -53,7 +53,7 @@ BENCHMARK(BM_SyncDrain)->Arg(0)->Arg(16)->Arg(1024);
 // A sync after an overflow: the whole ring plus every value resent.
 void BM_SyncResync(benchmark::State& state) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
   Link link = new_link(std::move(ep.audio));
   NullEngine engine;
   NullOutput out;
@@ -77,7 +77,7 @@ class SilentSource : public TelemetrySource {
 
 // End-of-block telemetry for a stereo block of range(0) frames (mono-mix scope).
 void BM_PublishTelemetry(benchmark::State& state) {
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   SilentSource source;
   const auto frames = static_cast<std::uint32_t>(state.range(0));
   std::vector<float> left(frames, 0.25f), right(frames, -0.5f);

@@ -17,7 +17,7 @@ class LinkTest : public ::testing::Test {
  protected:
   LinkTest()
       : table(make_table()),
-        endpoints(new_bridge(defaults_of(table), kParams, 1024)),
+        endpoints(new_bridge(defaults_of(table), kParams, 1024, 0)),
         gui(*endpoints.gui),
         link(new_link(std::move(endpoints.audio))) {}
 
@@ -294,7 +294,7 @@ TEST_F(LinkTest, AudioSideNeverAllocates) {
 
 TEST(LinkMove, ALinkMovesBetweenOwnersWithItsState) {
   auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 16);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 16, 0);
   Link inactive = new_link(std::move(ep.audio));
   ep.gui->send(EditMessage::setting(1, 2));
   ep.gui->send(EditMessage::gesture_begin(0));
@@ -324,7 +324,7 @@ TEST(EditRing, FullAndEmptyHoldAtEveryCounterPosition) {
   constexpr std::size_t kCap = 4;
   const auto table = make_table(8);
   for (std::uint32_t offset = 0; offset < 2 * kCap + 1; ++offset) {
-    BridgeEndpoints ep = new_bridge(defaults_of(table), table.size(), kCap);
+    BridgeEndpoints ep = new_bridge(defaults_of(table), table.size(), kCap, 0);
     Link link = new_link(std::move(ep.audio));
     RecordingEngine engine(table.size());
     RecordingOutput out;
@@ -346,7 +346,7 @@ TEST(EditRing, FullAndEmptyHoldAtEveryCounterPosition) {
 
 TEST(EditRingDeathTest, AnUnrepresentableCapacityIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(new_bridge({}, 1, std::numeric_limits<std::size_t>::max() / 4),
+  EXPECT_DEATH(new_bridge({}, 1, std::numeric_limits<std::size_t>::max() / 4, 0),
                "edit ring capacity is too large to allocate");
 }
 

@@ -63,7 +63,7 @@ class GestureChecker : public EditSink {
 
 TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
   GuiBridge& gui = *ep.gui;
   Link link = new_link(std::move(ep.audio));
   RecordingEngine engine;
@@ -143,7 +143,7 @@ TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
 
 TEST(BridgeStress, EveryHostChangeReachesTheEditor) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
   GuiBridge& gui = *ep.gui;
   AudioEndpoint& audio = *ep.audio;
   std::atomic<bool> done{false};
@@ -182,13 +182,15 @@ TEST(BridgeStress, EveryHostChangeReachesTheEditor) {
   for (std::uint32_t i = 0; i < kParams; ++i) ASSERT_EQ(seen[i], last_set[i]) << i;
 }
 
-TEST(BridgeStress, TelemetryPeaksAreNeverLost) {
-  Telemetry t = new_telemetry();
+TEST(BridgeStress, TelemetryPeaksAreNeverLostAndFramesNeverTear) {
+  constexpr std::uint32_t kFrame = 64;
+  Telemetry t = new_telemetry(kFrame);
+  Words& words = *t.writer.words();
   std::atomic<bool> done{false};
   constexpr std::uint32_t kBlocks = 20'000;
 
   // Each block raises channel 0's peak to a new height, which the editor must
-  // eventually take.
+  // eventually take; frames are published whole with every word = sequence.
   std::thread writer([&] {
     for (std::uint32_t b = 1; b <= kBlocks; ++b) {
       const float peak = static_cast<float>(b);
@@ -196,14 +198,26 @@ TEST(BridgeStress, TelemetryPeaksAreNeverLost) {
       t.writer.write_meter(b % 16, peak);
       const float s = static_cast<float>(b);
       t.writer.write_scope(std::span<const float>(&s, 1));
+      const std::size_t slot = telemetry_words::frame_slots + (b % 2) * (kFrame + 1);
+      words.store(slot, kFrame);
+      for (std::uint32_t k = 0; k < kFrame; ++k) words.store(slot + 1 + k, std::bit_cast<std::uint32_t>(s));
+      words.store(telemetry_words::frame_sequence, b);
     }
     done.store(true, std::memory_order_release);
   });
 
   float highest = 0.0f;
+  std::size_t frames = 0, torn = 0;
   std::vector<float> scope(SCOPE_LEN);
   auto take = [&] {
     if (auto pair = t.reader.take_peak_pair(0)) highest = std::max(highest, pair->first);
+    if (t.reader.read_frame()) {
+      ++frames;
+      const auto f = t.reader.frame();
+      if (f.size() != kFrame) ++torn;
+      for (float v : f)
+        if (v != f[0]) ++torn;
+    }
     t.reader.read_scope(std::span<float, SCOPE_LEN>(scope.data(), SCOPE_LEN));
     (void)t.reader.read_meters();
   };
@@ -212,6 +226,8 @@ TEST(BridgeStress, TelemetryPeaksAreNeverLost) {
   take();
 
   EXPECT_EQ(highest, static_cast<float>(kBlocks));
+  EXPECT_GT(frames, 0u);
+  EXPECT_EQ(torn, 0u);
   EXPECT_EQ(scope[SCOPE_LEN - 1], static_cast<float>(kBlocks));
 }
 

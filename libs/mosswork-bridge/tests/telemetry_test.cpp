@@ -56,14 +56,24 @@ struct Block {
   }
 };
 
-TEST(Telemetry, WriterAndReaderShareOneBankOfTheLaidOutSize) {
-  Telemetry t = new_telemetry();
-  EXPECT_EQ(t.writer.words()->len(), tw::scope + SCOPE_LEN);
-  EXPECT_EQ(t.writer.words(), t.reader.words());
+TEST(Telemetry, BankLayoutForAFrameSize) {
+  for (std::uint32_t n : {0u, 3u, 65536u}) {
+    Telemetry t = new_telemetry(n);
+    const Words& words = *t.writer.words();
+    EXPECT_EQ(words.len(), 2 * std::size_t{n} + 4128);
+    EXPECT_EQ(words.load(tw::frame_size), n);
+    EXPECT_EQ(words.load(tw::frame_sequence), 0u);
+    EXPECT_EQ(t.writer.words(), t.reader.words()) << "writer and reader share one bank";
+  }
+}
+
+TEST(TelemetryDeathTest, OversizedFrameIsRefusedWithItsSize) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(new_telemetry(65537), "a frame of 65537 words is over MAX_FRAME");
 }
 
 TEST(Telemetry, PeaksAreTakenOnceThenReset) {
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   FakeSource source;
   Block stereo(2, 64);
   stereo.channels[0][10] = -0.5f;
@@ -94,7 +104,7 @@ TEST(Telemetry, PeaksAreTakenOnceThenReset) {
 }
 
 TEST(Telemetry, ANanSampleNeverSticksAsAPeak) {
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   FakeSource source;
   Block stereo(2, 8);
   stereo.channels[0][0] = std::numeric_limits<float>::quiet_NaN();
@@ -117,7 +127,7 @@ TEST(Telemetry, ChannelCountFollowsTheLastBlock) {
     std::uint32_t count;
   };
   for (Case c : {Case{1, 1}, Case{2, 2}, Case{6, 2}}) {
-    Telemetry t = new_telemetry();
+    Telemetry t = new_telemetry(0);
     FakeSource source;
     Block block(c.channels, 4);
     for (std::size_t ch = 0; ch < c.channels; ++ch) block.channels[ch][1] = 0.1f * static_cast<float>(ch + 1);
@@ -128,7 +138,7 @@ TEST(Telemetry, ChannelCountFollowsTheLastBlock) {
     EXPECT_EQ(p.values[1], c.count == 2 ? 0.2f : 0.0f);
   }
   // A block with no output channel leaves count and peaks alone.
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   FakeSource source;
   Block none(0, 0);
   none.publish(t.writer, source);
@@ -136,7 +146,7 @@ TEST(Telemetry, ChannelCountFollowsTheLastBlock) {
 }
 
 TEST(Telemetry, ScopeTakesTheOutputMixWhenTheEngineGivesNone) {
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   FakeSource source;
   std::array<float, SCOPE_LEN> scope{};
 
@@ -167,7 +177,7 @@ TEST(Telemetry, ScopeTakesTheOutputMixWhenTheEngineGivesNone) {
 }
 
 TEST(Telemetry, ScopeRingWrapsAndReportsMovedOncePerChange) {
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   FakeSource source;
   std::array<float, SCOPE_LEN> scope{};
   EXPECT_FALSE(t.reader.read_scope(scope)) << "nothing written yet";
@@ -194,7 +204,7 @@ TEST(Telemetry, ScopeRingWrapsAndReportsMovedOncePerChange) {
 }
 
 TEST(Telemetry, PeakPairsAndMeters) {
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   FakeSource source;
   source.pairs = {{{0.1f, -0.2f}, {0.3f, 0.4f}, {-0.5f, 0.6f}, {0.7f, -0.8f}}};
   source.meter_word = -6.5f;
@@ -223,8 +233,40 @@ TEST(Telemetry, PeakPairsAndMeters) {
   }
 }
 
+TEST(Telemetry, ReadFrameWithoutFramesAnswersNothingNew) {
+  Telemetry t = new_telemetry(0);
+  EXPECT_FALSE(t.reader.read_frame());
+  EXPECT_TRUE(t.reader.frame().empty());
+}
+
+TEST(Telemetry, ReadFrameFollowsTheSequenceThroughBothSlots) {
+  Telemetry t = new_telemetry(4);
+  Words& w = *t.writer.words();
+  auto publish = [&](std::uint32_t seq, std::vector<float> data) {
+    const std::size_t slot = tw::frame_slots + (seq % 2) * 5;
+    w.store(slot, static_cast<std::uint32_t>(data.size()));
+    for (std::size_t k = 0; k < data.size(); ++k) w.store(slot + 1 + k, std::bit_cast<std::uint32_t>(data[k]));
+    w.store(tw::frame_sequence, seq);
+  };
+  publish(1, {1.0f, 2.0f});
+  ASSERT_TRUE(t.reader.read_frame());
+  EXPECT_EQ(std::vector<float>(t.reader.frame().begin(), t.reader.frame().end()), (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_FALSE(t.reader.read_frame()) << "same sequence";
+
+  publish(2, {3.0f, 4.0f, 5.0f, 6.0f});
+  ASSERT_TRUE(t.reader.read_frame());
+  EXPECT_EQ(std::vector<float>(t.reader.frame().begin(), t.reader.frame().end()),
+            (std::vector<float>{3.0f, 4.0f, 5.0f, 6.0f}));
+
+  // A length word beyond the capacity is cut to the capacity.
+  w.store(tw::frame_slots + 5, 1000);
+  w.store(tw::frame_sequence, 3);
+  ASSERT_TRUE(t.reader.read_frame());
+  EXPECT_EQ(t.reader.frame().size(), 4u);
+}
+
 TEST(Telemetry, AudioSideNeverAllocates) {
-  Telemetry t = new_telemetry();
+  Telemetry t = new_telemetry(0);
   FakeSource source;
   source.scope.assign(1000, 0.5f);
   Block stereo(2, 256);

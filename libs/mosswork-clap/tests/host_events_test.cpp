@@ -45,6 +45,7 @@ TEST(DecodeMidi, ShortMessages) {
   EXPECT_EQ(cc.b1, 0xB2);
   EXPECT_EQ(cc.b2, 64);
   EXPECT_EQ(cc.b3, 127);
+  EXPECT_EQ(cc.status, 0xB0u);
   EXPECT_EQ(decode_midi(0x7F, 1, 2).kind, EventKind::none);
 }
 

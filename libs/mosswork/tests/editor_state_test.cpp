@@ -42,7 +42,7 @@ struct Fixture {
 
   Fixture() {
     const std::vector<float> defaults = Model::default_values(table);
-    BridgeEndpoints ends = new_bridge(defaults, table.size(), 64);
+    BridgeEndpoints ends = new_bridge(defaults, table.size(), 64, 0);
     editor = std::make_unique<EditorState>(table, two_groups(), std::move(ends.gui));
     link.emplace(new_link(std::move(ends.audio)));
   }
