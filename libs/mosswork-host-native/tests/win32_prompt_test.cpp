@@ -114,6 +114,68 @@ TEST_F(PromptFixture, ActivatingAnotherWindowAnswersNothingOnce) {
   EXPECT_EQ(answers, std::vector<std::optional<std::string>>{std::nullopt});
 }
 
+void send_key(WORD vk) {
+  INPUT keys[2]{};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = vk;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
+
+void type_text(const wchar_t* text) {
+  for (; *text != 0; ++text) {
+    INPUT keys[2]{};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wScan = keys[1].ki.wScan = *text;
+    keys[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    keys[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+  }
+}
+
+void click_at(POINT p) {
+  INPUT clicks[2]{};
+  for (INPUT& c : clicks) {
+    c.type = INPUT_MOUSE;
+    c.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    c.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  clicks[0].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP;
+  SendInput(2, clicks, sizeof(INPUT));
+}
+
+// The same roads through the system's input queue: typed text, Return, Escape, a click elsewhere.
+TEST_F(PromptFixture, RealKeysAndClicksAnswerExactlyOnce) {
+  struct Case {
+    const char* name;
+    void (*act)();
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"typed text and Return",
+       [] {
+         type_text(L"Pad \u00e9t\u00e9 \u20ac");
+         send_key(VK_RETURN);
+       },
+       "Pad \xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
+      {"Escape", [] { send_key(VK_ESCAPE); }, std::nullopt},
+      {"click outside", [] { click_at({150, 250}); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers.clear();
+    auto handle = open("Name", "");
+    HWND popup = prompt_popup(*handle);
+    ASSERT_TRUE(pump_until([&] { return GetFocus() == field_of(*handle); }));
+    c.act();
+    ASSERT_TRUE(pump_until([&] { return answered() && !IsWindow(popup); }));
+    testing::pump_for(std::chrono::milliseconds(30));
+    handle.reset();
+    EXPECT_EQ(answers, std::vector<std::optional<std::string>>{c.expected});
+  }
+}
+
 TEST_F(PromptFixture, DroppingTheHandleClosesThePopupAndAnswersNothing) {
   auto handle = open("Name", "typed");
   HWND popup = prompt_popup(*handle);

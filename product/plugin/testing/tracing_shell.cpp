@@ -1,5 +1,6 @@
 #include "product/plugin/testing/tracing_shell.h"
 
+#include <chrono>
 #include <optional>
 
 namespace korvo::testing {
@@ -11,7 +12,12 @@ struct Shared {
   std::shared_ptr<WindowTrace> trace;
   std::shared_ptr<ShellWindow> window;
   std::optional<double> pending_input;  // arrival time of an input not yet presented
+  double pending_work_ms = 0.0;         // event handling since the last frame
 };
+
+double elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
 
 class TracingPresenter final : public Presenter {
  public:
@@ -72,13 +78,22 @@ class TracingHandler final : public ShellHandler {
       : inner_(std::move(inner)), shared_(std::move(shared)) {}
   std::expected<void, std::string> on_frame() override {
     shared_->trace->frames.push_back(shared_->window->now_ms());
-    return inner_->on_frame();
+    const auto start = std::chrono::steady_clock::now();
+    auto done = inner_->on_frame();
+    if (shared_->pending_work_ms > 0.0) {
+      shared_->trace->input_frame_work_ms.push_back(shared_->pending_work_ms + elapsed_ms(start));
+      shared_->pending_work_ms = 0.0;
+    }
+    return done;
   }
   void on_expose(const PixelRect& r) override { inner_->on_expose(r); }
   std::expected<void, std::string> on_resize(const WindowInfo& info) override { return inner_->on_resize(info); }
   EventAnswer on_event(const ShellEvent& event) override {
     if (!shared_->pending_input) shared_->pending_input = shared_->window->now_ms();
-    return inner_->on_event(event);
+    const auto start = std::chrono::steady_clock::now();
+    const EventAnswer answer = inner_->on_event(event);
+    shared_->pending_work_ms += elapsed_ms(start);
+    return answer;
   }
   void on_timer(TimerId id) override {
     shared_->trace->ticks.push_back(shared_->window->now_ms());

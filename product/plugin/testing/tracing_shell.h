@@ -19,8 +19,12 @@ struct WindowTrace {
     std::vector<mosswork::PixelRect> rects;
   };
   std::vector<Present> presents;
-  // Time from an input event's arrival to the end of the present that follows it (ms).
+  // Time from an input event's arrival to the end of the present that follows it (ms),
+  // waiting for the frame timer included.
   std::vector<double> input_to_present_ms;
+  // The editor's own work for each frame that follows input: handling the events
+  // since the previous frame, then rendering and presenting (ms).
+  std::vector<double> input_frame_work_ms;
 };
 
 class TracingShell final : public mosswork::WindowShell {
