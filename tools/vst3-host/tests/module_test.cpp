@@ -214,5 +214,49 @@ TEST(Vst3ModuleSound, RestoredStateSoundsTheSame) {
   EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * kRate, 440.0, 1.0) << "the sine patch came back";
 }
 
+// A host that runs at an odd low rate: setActive(true) succeeds at 1 234.5678 Hz
+// and a chord through both layers and every effect plays its pitch, stays
+// finite and bounded, and falls silent after its release.
+TEST(Vst3ModuleSound, AnOddLowRatePlaysWithEveryEffectOn) {
+  constexpr double kLowRate = 1234.5678;
+  constexpr int32 kBlock = 64;
+  auto module = load_module();
+  ASSERT_NE(module, nullptr);
+  auto instance = Instance::create(*module);
+  ASSERT_TRUE(instance.has_value());
+  ASSERT_TRUE((*instance)->start(kLowRate, kBlock));
+  testing::ParamChanges patch;
+  int32 index = 0;
+  const auto set = [&](ParamID id, double normalised) {
+    patch.addParameterData(id, index)->addPoint(0, normalised, index);
+  };
+  for (std::uint32_t layer : {0u, 1u}) {
+    set(korvo::layer_row(layer, 0), 0.0);   // Osc 1 Wave: Sine
+    set(korvo::layer_row(layer, 11), 0.0);  // Osc 2 Level
+    set(korvo::layer_row(layer, 35), 0.0);  // Env 2 Release: shortest
+  }
+  set(korvo::first_switch_row, 1.0);  // Layer 2
+  for (ParamID on : {154u, 155u, 156u, 160u, 166u, 172u, 177u}) set(on, 1.0);  // limiter, High, every effect
+  set(168, 0.0);  // Delay FB
+  set(174, 0.0);  // Reverb Decay: shortest
+  (*instance)->process(kBlock, nullptr, &patch);
+
+  std::vector<float> out;
+  for (int b = 0; b < 60; ++b) {  // about 3.1 s
+    testing::EventList notes;
+    for (int16 key : {45, 52}) notes.note(b == 0, 0, key, 0.8f);  // on in the first block, off in block 20
+    const Block block = (*instance)->process(kBlock, b == 0 || b == 20 ? &notes : nullptr, nullptr);
+    out.insert(out.end(), block.left.begin(), block.left.end());
+  }
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v) && std::fabs(v) <= 1.0f; }));
+  const std::span<const float> held(out.data() + 300, 900);
+  const double pitch = mosswork::testing::dominant_frequency(held) * kLowRate;
+  const bool a2_or_e3 = std::fabs(pitch / 110.0 - 1.0) < 0.006 || std::fabs(pitch / 164.81 - 1.0) < 0.006;
+  EXPECT_TRUE(a2_or_e3) << pitch << " Hz";
+  EXPECT_GT(mosswork::testing::rms(held), 0.02);
+  const std::span<const float> end(out.data() + out.size() - 600, 600);
+  EXPECT_LT(mosswork::testing::peak(end), 2e-3) << "silent after the release, but for the chorus's noise floor";
+}
+
 }  // namespace
 }  // namespace mosswork::vst3::host
