@@ -244,15 +244,109 @@ inline double tanh(double x) noexcept {
   return detail::with_sign_of(t, x);
 }
 
-// Single precision: the double result, rounded once.
-inline float exp2(float x) noexcept { return static_cast<float>(exp2(static_cast<double>(x))); }
-inline float exp(float x) noexcept { return static_cast<float>(exp(static_cast<double>(x))); }
+// Single precision. The exponentials and logarithms run shorter double
+// polynomials (relative error below 3e-10, far inside a float ulp) and round
+// once; the rest round the double result.
+namespace detail {
+
+// 2^r for |r| <= 1/2: Taylor series of e^(r ln 2) to r^8 with the powers of ln 2 folded in.
+struct Exp2Coefficients {
+  double c[9]{};
+  constexpr Exp2Coefficients() {
+    c[0] = 1.0;
+    for (int n = 1; n < 9; ++n) c[n] = c[n - 1] * kLn2 / n;
+  }
+};
+inline constexpr Exp2Coefficients kExp2Float{};
+
+inline double exp2_fraction_short(double r) noexcept {
+  const double* c = kExp2Float.c;
+  const double r2 = r * r;
+  const double r4 = r2 * r2;
+  // Estrin's scheme: the pairs evaluate side by side.
+  const double low = (c[0] + c[1] * r) + r2 * (c[2] + c[3] * r);
+  const double high = (c[4] + c[5] * r) + r2 * (c[6] + c[7] * r);
+  return low + r4 * (high + r4 * c[8]);
+}
+
+// 2^y for y whose result lies in float range (or just beyond it on either side).
+inline float exp2_to_float(double y) noexcept {
+  if (y != y) return static_cast<float>(y);
+  if (y >= 129.0) return std::numeric_limits<float>::infinity();
+  if (y < -152.0) return 0.0f;
+  const std::int64_t k = round_to_int(y);
+  return static_cast<float>(exp2_fraction_short(y - static_cast<double>(k)) * power_of_two(k));
+}
+
+// ln m for m in [sqrt(1/2), sqrt(2)] to series terms through s^11.
+inline double log_near_one_short(double m) noexcept {
+  const double f = m - 1.0;
+  const double s = f / (2.0 + f);
+  const double z = s * s;
+  const double z2 = z * z;
+  const double p = (kRecip.integer[3] + z * kRecip.integer[5]) + z2 * ((kRecip.integer[7] + z * kRecip.integer[9]) +
+                                                                       z2 * kRecip.integer[11]);
+  return 2.0 * s + 2.0 * s * z * p;
+}
+
+// ln x for x positive and finite (a float widened to double).
+inline double log_for_float(double x) noexcept {
+  const Split sp = split(x);
+  return static_cast<double>(sp.e) * kLn2 + log_near_one_short(sp.m);
+}
+
+// The special cases of log and log2 in single precision; false when x is positive and finite.
+inline bool log_special(float x, float& result) noexcept {
+  if (x != x) {
+    result = x;
+  } else if (x < 0.0f) {
+    result = std::numeric_limits<float>::quiet_NaN();
+  } else if (x == 0.0f) {
+    result = -std::numeric_limits<float>::infinity();
+  } else if (x == std::numeric_limits<float>::infinity()) {
+    result = x;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+inline float exp2(float x) noexcept { return detail::exp2_to_float(static_cast<double>(x)); }
+inline float exp(float x) noexcept {
+  if (x != x) return x;
+  return detail::exp2_to_float(static_cast<double>(x) * detail::kLog2e);
+}
 inline float expm1(float x) noexcept { return static_cast<float>(expm1(static_cast<double>(x))); }
-inline float log(float x) noexcept { return static_cast<float>(log(static_cast<double>(x))); }
-inline float log2(float x) noexcept { return static_cast<float>(log2(static_cast<double>(x))); }
-inline float log1p(float x) noexcept { return static_cast<float>(log1p(static_cast<double>(x))); }
+inline float log(float x) noexcept {
+  float special;
+  if (detail::log_special(x, special)) return special;
+  return static_cast<float>(detail::log_for_float(static_cast<double>(x)));
+}
+inline float log2(float x) noexcept {
+  float special;
+  if (detail::log_special(x, special)) return special;
+  const detail::Split sp = detail::split(static_cast<double>(x));
+  return static_cast<float>(static_cast<double>(sp.e) + detail::log_near_one_short(sp.m) * detail::kLog2e);
+}
+inline float log1p(float x) noexcept {
+  if (x != x) return x;
+  const double y = static_cast<double>(x);
+  if (detail::abs(y) < 0x1p-28) return x;  // ln(1 + x) = x - x^2 / 2 rounds to x
+  const double u = 1.0 + y;                 // exact for every float x above 2^-28
+  if (u <= 0.0) return u == 0.0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+  if (u == detail::kInf) return x;
+  return static_cast<float>(detail::log_for_float(u));
+}
 inline float pow(float x, float y) noexcept {
-  return static_cast<float>(pow(static_cast<double>(x), static_cast<double>(y)));
+  if (y == 0.0f || x == 1.0f) return 1.0f;
+  if (x != x || y != y || x < 0.0f) return std::numeric_limits<float>::quiet_NaN();
+  if (x == 0.0f) return y > 0.0f ? 0.0f : std::numeric_limits<float>::infinity();
+  if (x == std::numeric_limits<float>::infinity()) return y > 0.0f ? x : 0.0f;
+  const detail::Split sp = detail::split(static_cast<double>(x));
+  const double log2_x = static_cast<double>(sp.e) + detail::log_near_one_short(sp.m) * detail::kLog2e;
+  return detail::exp2_to_float(static_cast<double>(y) * log2_x);
 }
 inline float sin(float x) noexcept { return static_cast<float>(sin(static_cast<double>(x))); }
 inline float cos(float x) noexcept { return static_cast<float>(cos(static_cast<double>(x))); }

@@ -113,6 +113,22 @@ TEST(PortableMath, SpecialValues) {
       {"tanh(inf)", pm::tanh(kInf), 1.0},     {"sin(1e-300)", pm::sin(1e-300), 1e-300},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  const struct {
+    const char* what;
+    float got, want;
+  } float_cases[] = {
+      {"exp2(128)", pm::exp2(128.0f), kInfF},     {"exp2(-149)", pm::exp2(-149.0f), 0x1p-149f},
+      {"exp2(-160)", pm::exp2(-160.0f), 0.0f},    {"exp(-200)", pm::exp(-200.0f), 0.0f},
+      {"exp(100)", pm::exp(100.0f), kInfF},       {"log2(0)", pm::log2(0.0f), -kInfF},
+      {"log2(2^-149)", pm::log2(0x1p-149f), -149.0f}, {"log(inf)", pm::log(kInfF), kInfF},
+      {"log1p(-1)", pm::log1p(-1.0f), -kInfF},    {"log1p(1e-30)", pm::log1p(1e-30f), 1e-30f},
+      {"pow(0, -1)", pm::pow(0.0f, -1.0f), kInfF}, {"pow(inf, -2)", pm::pow(kInfF, -2.0f), 0.0f},
+      {"pow(4, 0.5)", pm::pow(4.0f, 0.5f), 2.0f},
+  };
+  for (const auto& c : float_cases) EXPECT_EQ(c.got, c.want) << c.what;
+  for (float v : {pm::log(-1.0f), pm::log2(-0.5f), pm::log1p(-2.0f), pm::pow(-2.0f, 0.5f), pm::exp(NAN)}) {
+    EXPECT_TRUE(std::isnan(v));
+  }
   for (double v : {pm::log(-1.0), pm::log2(-1.0), pm::log1p(-2.0), pm::pow(-2.0, 0.5), pm::sin(kInf), pm::cos(nan),
                    pm::tan(-kInf), pm::exp(nan), pm::tanh(nan)}) {
     EXPECT_TRUE(std::isnan(v));
@@ -157,7 +173,7 @@ std::uint64_t fingerprint() {
   return h.value();
 }
 
-TEST(PortableMath, SameBitsOnEveryBuild) { EXPECT_EQ(fingerprint(), 0x12127abe3cc6b6d4ull); }
+TEST(PortableMath, SameBitsOnEveryBuild) { EXPECT_EQ(fingerprint(), 0x3832f65af4a72c15ull); }
 
 }  // namespace
 }  // namespace tarvik::dsp
