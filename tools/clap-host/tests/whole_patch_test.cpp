@@ -53,7 +53,7 @@ TEST_F(WholePatch, EveryUnitOnGivesTheSameBitsOnEveryBuild) {
   every_effect_on(score);
   for (std::uint32_t layer : {0u, 1u}) {
     score.param(0, row(ParamId::noise_level, layer), 0.3);
-    score.param(0, row(ParamId::cross_mod_type, layer), 2.0 + layer);
+    score.param(0, row(ParamId::cross_mod_type, layer), 2.0 + 2.0 * layer);  // FM, Ring 2
     score.param(0, row(ParamId::cross_mod_amount, layer), 1.5);
     score.param(0, row(ParamId::dynamics_drive), 12.0);
     score.param(0, arp(layer, 0), 1.0);
