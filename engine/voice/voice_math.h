@@ -8,6 +8,7 @@
 #include "engine/korvo_dsp/poly/shapes.h"
 #include "engine/korvo_dsp/poly/oscillator.h"
 #include "support/convert.h"
+#include "tarvik-dsp/portable_math.h"
 
 #include <bit>
 #include <cmath>
@@ -94,6 +95,10 @@ inline float fundamental_gain(float inc) noexcept {
 
 inline bool is_sine_or_triangle(Waveform w) noexcept { return w == Waveform::Sine || w == Waveform::Triangle; }
 
+// 2^x as the voice evaluates pitches: 2^floor(x) times a fifth-order polynomial of
+// the fraction; +inf from 128, 0 from -150, NaN kept.
+inline float voice_exp2(float x) noexcept { return tarvik::dsp::portable::exp2_coarse(x); }
+
 // voice_exp2 of four lanes, the same bits lane by lane.
 inline F4 voice_exp2_4(F4 x) noexcept {
   const I4 nan = x != x;
@@ -112,7 +117,7 @@ inline F4 voice_exp2_4(F4 x) noexcept {
   const I4 subnormal = e < -126;
   if (lanes::any(subnormal)) {
     for (int l = 0; l < 4; ++l) {
-      if (subnormal[l] != 0) r[l] = std::ldexp(poly[l], e[l]);
+      if (subnormal[l] != 0) r[l] = voice_exp2(xs[l]);
     }
   }
   r = lanes::select(low, splat(0.0f), r);
@@ -128,24 +133,6 @@ inline F4 max_with(float a, F4 x) noexcept {
 inline F4 min_with(float a, F4 x) noexcept {
   const F4 av = splat(a);
   return lanes::select(x != x, av, lanes::select(av < x, av, x));
-}
-
-// 2^x as the voice evaluates pitches: 2^floor(x) times a fifth-order polynomial of
-// the fraction; +inf from 128, 0 from -150, NaN kept.
-inline float voice_exp2(float x) noexcept {
-  if (x != x) return x;
-  if (x >= 128.0f) return std::numeric_limits<float>::infinity();
-  if (x <= -150.0f) return 0.0f;
-  // floor(x) through the integer part (exact for -150 < x < 128).
-  const int whole = static_cast<int>(x);
-  const int e = static_cast<float>(whole) > x ? whole - 1 : whole;
-  const float fl = static_cast<float>(e);
-  const float f = x - fl;
-  const float poly =
-      1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.05550411f + f * (0.0096181296f + 0.0013333599f * f))));
-  // poly lies in [1, 2): with a normal power of two the product is ldexp exactly.
-  if (e >= -126 && e <= 127) return poly * std::bit_cast<float>(static_cast<std::uint32_t>(e + 127) << 23);
-  return std::ldexp(poly, e);
 }
 
 // The clamped rational tanh of the voice (never beyond 0.9992815 in magnitude).

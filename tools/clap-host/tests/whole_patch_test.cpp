@@ -67,7 +67,7 @@ TEST_F(WholePatch, EveryUnitOnGivesTheSameBitsOnEveryBuild) {
   fingerprint.add(std::span<const float>(take.left));
   fingerprint.add(std::span<const float>(take.right));
   EXPECT_GT(mosswork::testing::rms(take.l(0.1, 0.7)), 0.01);  // it plays
-  EXPECT_EQ(fingerprint.value(), 0x8f9050c18d930832ull);
+  EXPECT_EQ(fingerprint.value(), 0x455b6077c372552cull);
 }
 
 
