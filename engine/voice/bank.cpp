@@ -68,14 +68,14 @@ Bank::Bank(float sample_rate, std::uint64_t seed) noexcept
   osc_a_.seed(low + 0xA1F70501u);
   osc_b_.seed(low + 0xB2E80502u);
   for (int k = 0; k < kLanes; ++k) {
-    rate_memo_[k].y = std::exp2(0.0f);
-    tan_memo_[k].y = std::tan(0.0f);
-    pan_memo_[k].y = std::cos(0.0f);
-    pan_memo_[k].y2 = std::sin(0.0f);
+    rate_memo_[k].y = pm::exp2(0.0f);
+    tan_memo_[k].y = pm::tan(0.0f);
+    pan_memo_[k].y = pm::cos(0.0f);
+    pan_memo_[k].y2 = pm::sin(0.0f);
   }
-  pitch_smoothing_ = 1.0f - std::exp(-1.0f / maxf((32.0f / sample_rate) * (sample_rate / 16.0f), 1.0f));
-  control_smoothing_ = 1.0f - std::exp(-1.0f / maxf(0.005f * sample_rate / 16.0f, 1.0f));
-  amp_smoothing_ = 1.0f - std::exp(-1.0f / maxf(0.005f * sample_rate, 1.0f));
+  pitch_smoothing_ = 1.0f - pm::exp(-1.0f / maxf((32.0f / sample_rate) * (sample_rate / 16.0f), 1.0f));
+  control_smoothing_ = 1.0f - pm::exp(-1.0f / maxf(0.005f * sample_rate / 16.0f, 1.0f));
+  amp_smoothing_ = 1.0f - pm::exp(-1.0f / maxf(0.005f * sample_rate, 1.0f));
 }
 
 void Bank::reset() noexcept {

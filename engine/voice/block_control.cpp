@@ -71,7 +71,7 @@ void Bank::sine_character(PolyOscillator& osc, std::size_t l, bool fm, float fs_
     return;
   }
   const float f = osc.increment[l] * fs_os;
-  float g = f <= 1.0f ? 1.0f : 1.0f + 0.06f * std::log2(f / 110.0f);
+  float g = f <= 1.0f ? 1.0f : 1.0f + 0.06f * pm::log2(f / 110.0f);
   g = clampf(g, 0.6f, 1.4f);
   auto fade = [f](float k) { return clampf((20000.0f - k * f) / 4000.0f, 0.0f, 1.0f); };
   const AnalogCharacter& ch = osc.character[l];
@@ -132,8 +132,8 @@ void Bank::pan_gains(float theta, float gain, float& left, float& right, int l) 
   const auto bits = std::bit_cast<std::uint32_t>(theta);
   if (bits != m.x) {
     m.x = bits;
-    m.y = std::cos(theta);
-    m.y2 = std::sin(theta);
+    m.y = pm::cos(theta);
+    m.y2 = pm::sin(theta);
   }
   left = m.y * kSqrt2 * gain;
   right = m.y2 * kSqrt2 * gain;
@@ -194,7 +194,7 @@ Lanes Bank::advance_lfo1(const BlockSettings& s, float nf) noexcept {
   for (int l = 0; l < kLanes; ++l) {
     const float rate =
         clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
-                    [](float v) { return std::exp2(v); }) *
+                    [](float v) { return pm::exp2(v); }) *
                    s.lfo1_rate,
                0.001f, 40.0f);
     lfo1_[l].increment = rate / lfo1_[l].rate_base;
@@ -255,7 +255,7 @@ Bank::RouteSums Bank::route_sums(const BlockSettings& s, const std::array<ModSou
 // Glide toward the key (a started lane jumps unless it glides from its last note), then the
 // block's unmodulated oscillator pitches.
 void Bank::glide(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float nf) noexcept {
-  const float glide_coef = s.glide > 0.0f ? 1.0f - std::exp(-(nf / plan.sr) / s.glide) : 1.0f;
+  const float glide_coef = s.glide > 0.0f ? 1.0f - pm::exp(-(nf / plan.sr) / s.glide) : 1.0f;
   for (int l = 0; l < kLanes; ++l) {
     const float key = static_cast<float>(voices.key[l]);
     if (started_[l] != 0) {
@@ -291,8 +291,8 @@ void Bank::lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlic
     lfo1_rate_mod_[l] = dest(ModDest::Lfo1Rate, l);
 
     if (started_[l] != 0) {
-      const float s1 = std::exp2(clampf(dest(ModDest::Env1Scale, l), -1.0f, 1.0f));
-      const float s2 = std::exp2(clampf(dest(ModDest::Env2Scale, l), -1.0f, 1.0f));
+      const float s1 = pm::exp2(clampf(dest(ModDest::Env1Scale, l), -1.0f, 1.0f));
+      const float s2 = pm::exp2(clampf(dest(ModDest::Env2Scale, l), -1.0f, 1.0f));
       const float m1 = dest(ModDest::Env1Sustain, l);
       const float m2 = dest(ModDest::Env2Sustain, l);
       if (s1 != env1_scale_applied_[l] || s2 != env2_scale_applied_[l] || m1 != env1_sustain_applied_[l] ||
@@ -305,7 +305,7 @@ void Bank::lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlic
       }
       const float rate =
           clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
-                      [](float v) { return std::exp2(v); }) *
+                      [](float v) { return pm::exp2(v); }) *
                      s.lfo1_rate,
                  0.001f, 40.0f);
       lfo1_[l].increment = rate / lfo1_[l].rate_base;
@@ -362,7 +362,7 @@ void Bank::filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSl
   if (!(fc_max >= 5.0f)) mosswork::fatal("oversampled rate too low for the voice filter");
   for (int l = 0; l < kLanes; ++l) {
     const float fc = minf(maxf(cutoff_hz[l], 5.0f), fc_max);
-    const float t = memo(tan_memo_[l].x, tan_memo_[l].y, kPi * fc / plan.fs_os, [](float v) { return std::tan(v); });
+    const float t = memo(tan_memo_[l].x, tan_memo_[l].y, kPi * fc / plan.fs_os, [](float v) { return pm::tan(v); });
     filter_g_.target[l] = clampf(t / (1.0f + t), 1e-5f, 0.999f);
     filter_k_.target[l] = 4.2f * clampf(res[l], 0.0f, 1.0f);
     filter_drive_.target[l] = maxf(s.drive, 0.0f);

@@ -1,5 +1,7 @@
 #include "engine/voice/envelope.h"
 
+#include "tarvik-dsp/portable_math.h"
+
 #include <cmath>
 
 namespace korvo {
@@ -20,14 +22,14 @@ void Envelope::configure(const Adsr& s, float t, float u, float sustain_offset, 
   attack_step = 1.0f / na;
   decay_step = (1.0f - sustain) / nd;
   release_seconds = std::fmax(s.release * t, 1e-4f);
-  attack_coef = clamp01(1.0f - std::exp(-1.7917595f / std::fmax(na, 1.0f)));
-  decay_coef = clamp01(1.0f - std::exp(-5.0f / std::fmax(nd, 1.0f)));
+  attack_coef = clamp01(1.0f - tarvik::dsp::portable::exp(-1.7917595f / std::fmax(na, 1.0f)));
+  decay_coef = clamp01(1.0f - tarvik::dsp::portable::exp(-5.0f / std::fmax(nd, 1.0f)));
   shape = shape_byte;
 }
 
 void Envelope::enter_release() noexcept {
   const float nr = release_seconds * sample_rate;
-  release_coef = clamp01(1.0f - std::exp(-5.0f / std::fmax(nr, 1.0f)));
+  release_coef = clamp01(1.0f - tarvik::dsp::portable::exp(-5.0f / std::fmax(nr, 1.0f)));
   release_step = level / nr;
   stage = EnvelopeStage::Release;
   if (shape == 1) {

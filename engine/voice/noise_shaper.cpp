@@ -1,5 +1,7 @@
 #include "engine/voice/noise_shaper.h"
 
+#include "tarvik-dsp/portable_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,7 +10,7 @@ namespace korvo {
 
 std::array<float, 6> warp_antialias_poles(const std::array<float, 6>& prototype, float ratio) noexcept {
   std::array<float, 6> out{};
-  const double c = std::cos((std::numbers::pi / 4.0) / static_cast<double>(ratio));
+  const double c = tarvik::dsp::portable::cos((std::numbers::pi / 4.0) / static_cast<double>(ratio));
   for (int i = 0; i < 3; ++i) {
     const double p = prototype[2 * i];
     const double g = prototype[2 * i + 1];
@@ -34,7 +36,7 @@ NoiseShaper design_antialias(std::uint64_t factor) noexcept {
     return s;
   }
   if (factor >= 3) {
-    const double t = std::tan(0.95 * std::numbers::pi / static_cast<double>(factor));
+    const double t = tarvik::dsp::portable::tan(0.95 * std::numbers::pi / static_cast<double>(factor));
     auto section = [t](double q, std::array<float, 5>& out) {
       const double norm = 1.0 / (1.0 + t / q + t * t);
       const double b0 = t * t * norm;

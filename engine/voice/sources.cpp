@@ -239,11 +239,11 @@ void Bank::ring2_adaa(const float* out_b, float* shaped) noexcept {
       result = 0.5f * h[1] - h[3] / 12.0f + h[5] / 45.0f - 17.0f * h[7] / 2520.0f + 31.0f * h[9] / 14175.0f;
       st.l1[l] = std::numeric_limits<float>::quiet_NaN();
     } else if (std::fabs(x - x1) < 0.001f) {
-      result = std::tanh((x + x1) / 2.0f);
+      result = pm::tanh((x + x1) / 2.0f);
       st.l1[l] = std::numeric_limits<float>::quiet_NaN();
     } else {
-      const float lx = std::log1p(std::exp(-2.0f * std::fabs(x)));
-      const float lx1 = st.l1[l] != st.l1[l] ? std::log1p(std::exp(-2.0f * std::fabs(x1))) : st.l1[l];
+      const float lx = pm::log1p(pm::exp(-2.0f * std::fabs(x)));
+      const float lx1 = st.l1[l] != st.l1[l] ? pm::log1p(pm::exp(-2.0f * std::fabs(x1))) : st.l1[l];
       result = ((std::fabs(x) - std::fabs(x1)) + (lx - lx1)) / (x - x1);
       st.l1[l] = lx;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The voice's own arithmetic: scalar helpers that compute as the C library does on
-// both builds, and the four-lane kernels the sources, filter and block control share.
+// The voice's own arithmetic: scalar helpers that compute alike on both builds, and the
+// four-lane kernels the sources, filter and block control share.
 // Everything here is inline and internal to the voice bank.
 
 #include "engine/korvo_dsp/poly/lanes.h"
@@ -19,6 +19,9 @@
 namespace korvo {
 
 namespace voice_math {
+
+// Transcendentals that give the same bits on every build.
+namespace pm = tarvik::dsp::portable;
 
 using lanes::F4;
 using lanes::I4;
@@ -88,7 +91,7 @@ inline F4 fundamental(Waveform wave, F4 phi, F4 w) noexcept {
 
 inline float fundamental_gain(float inc) noexcept {
   const float x = kPi * inc;
-  const float s = std::sin(x) / x;
+  const float s = pm::sin(x) / x;
   const float s2 = s * s;
   return s2 * s2;
 }
@@ -97,7 +100,7 @@ inline bool is_sine_or_triangle(Waveform w) noexcept { return w == Waveform::Sin
 
 // 2^x as the voice evaluates pitches: 2^floor(x) times a fifth-order polynomial of
 // the fraction; +inf from 128, 0 from -150, NaN kept.
-inline float voice_exp2(float x) noexcept { return tarvik::dsp::portable::exp2_coarse(x); }
+inline float voice_exp2(float x) noexcept { return pm::exp2_coarse(x); }
 
 // voice_exp2 of four lanes, the same bits lane by lane.
 inline F4 voice_exp2_4(F4 x) noexcept {

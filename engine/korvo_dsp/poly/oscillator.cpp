@@ -5,6 +5,7 @@
 #include "engine/korvo_dsp/poly/kernel_support.h"
 #include "engine/korvo_dsp/poly/lanes.h"
 #include "support/fatal.h"
+#include "tarvik-dsp/portable_math.h"
 #include "tarvik-dsp/xorshift.h"
 
 namespace korvo {
@@ -42,7 +43,7 @@ void shape_from_character(PolyOscillator& osc) noexcept {
 // u = 2d - 1 in [-1, 1), drawn in double precision and used in single precision.
 float signed_draw(tarvik::dsp::Xorshift& rng) { return static_cast<float>(2.0 * rng.next_f64() - 1.0); }
 
-float decibels_to_gain(float db) { return std::pow(10.0f, db / 20.0f); }
+float decibels_to_gain(float db) { return tarvik::dsp::portable::pow(10.0f, db / 20.0f); }
 
 }  // namespace
 
