@@ -12,6 +12,7 @@
 // (and almost always the correctly rounded value).
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -50,9 +51,17 @@ inline double with_sign_of(double magnitude, double sign) noexcept {
   return std::bit_cast<double>((std::bit_cast<std::uint64_t>(magnitude) & ~(1ull << 63)) | s);
 }
 
-// Nearest integer, halves away from zero (|x| < 2^62).
-inline std::int64_t round_to_int(double x) noexcept {
-  return static_cast<std::int64_t>(x >= 0.0 ? x + 0.5 : x - 0.5);
+// Nearest integer, halves to even, for |x| < 2^31: adding 1.5 * 2^52 leaves the
+// integer in the low bits of the sum (no conversion instruction on the way).
+struct Rounded {
+  double value;
+  std::int64_t integer;
+};
+constexpr Rounded round_to_int(double x) noexcept {
+  constexpr double kMagic = 0x1.8p52;
+  const double t = x + kMagic;
+  const auto low = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(t));
+  return {t - kMagic, static_cast<std::int32_t>(low)};
 }
 
 // 2^k for k in [-1022, 1023].
@@ -75,7 +84,7 @@ inline double expm1_small(double r) noexcept {
 }
 
 // ln m for m in [sqrt(1/2), sqrt(2)]: 2 atanh(s), s = (m - 1) / (m + 1).
-inline double log_near_one(double m) noexcept {
+constexpr double log_near_one(double m) noexcept {
   const double f = m - 1.0;  // exact
   const double s = f / (2.0 + f);
   const double z = s * s;
@@ -89,7 +98,7 @@ struct Split {
   double m;
   std::int64_t e;
 };
-inline Split split(double x) noexcept {
+constexpr Split split(double x) noexcept {
   std::int64_t bias = 0;
   if (x < std::numeric_limits<double>::min()) {
     x *= 0x1p54;
@@ -119,15 +128,17 @@ inline double cos_small(double r) noexcept {
   return 1.0 + z * p;
 }
 
-// x reduced by whole quarter turns: x = r + quadrant * pi / 2 (accurate for |x| < 1.6e6).
+// x reduced by whole quarter turns: x = r + quadrant * pi / 2 (accurate for
+// |x| < 1.6e6, coarser beyond; from 2^30 on, where doubles lie more than 2^-22
+// apart and carry no usable phase, the reduction reads 0).
 struct Quarter {
   double r;
   int quadrant;
 };
 inline Quarter reduce(double x) noexcept {
-  const std::int64_t k = round_to_int(x * kTwoOverPi);
-  const double kd = static_cast<double>(k);
-  return {(x - kd * kPio2Hi) - kd * kPio2Lo, static_cast<int>(k & 3)};
+  if (!(abs(x) < 0x1p30)) return {0.0, 0};
+  const Rounded k = round_to_int(x * kTwoOverPi);
+  return {(x - k.value * kPio2Hi) - k.value * kPio2Lo, static_cast<int>(k.integer & 3)};
 }
 
 }  // namespace detail
@@ -137,9 +148,9 @@ inline double exp2(double x) noexcept {
   if (x != x) return x;
   if (x >= 1024.0) return detail::kInf;
   if (x < -1080.0) return 0.0;
-  const std::int64_t k = detail::round_to_int(x);
-  const double r = x - static_cast<double>(k);  // exact, |r| <= 1/2
-  return detail::scale(1.0 + detail::expm1_small(r * detail::kLn2), k);
+  const detail::Rounded k = detail::round_to_int(x);
+  const double r = x - k.value;  // exact, |r| <= 1/2
+  return detail::scale(1.0 + detail::expm1_small(r * detail::kLn2), k.integer);
 }
 
 // e^x.
@@ -147,10 +158,9 @@ inline double exp(double x) noexcept {
   if (x != x) return x;
   if (x > 709.8) return detail::kInf;
   if (x < -746.0) return 0.0;
-  const std::int64_t k = detail::round_to_int(x * detail::kLog2e);
-  const double kd = static_cast<double>(k);
-  const double r = (x - kd * detail::kLn2Hi) - kd * detail::kLn2Lo;
-  return detail::scale(1.0 + detail::expm1_small(r), k);
+  const detail::Rounded k = detail::round_to_int(x * detail::kLog2e);
+  const double r = (x - k.value * detail::kLn2Hi) - k.value * detail::kLn2Lo;
+  return detail::scale(1.0 + detail::expm1_small(r), k.integer);
 }
 
 // e^x - 1, accurate near 0 as well.
@@ -274,25 +284,49 @@ inline float exp2_to_float(double y) noexcept {
   if (y != y) return static_cast<float>(y);
   if (y >= 129.0) return std::numeric_limits<float>::infinity();
   if (y < -152.0) return 0.0f;
-  const std::int64_t k = round_to_int(y);
-  return static_cast<float>(exp2_fraction_short(y - static_cast<double>(k)) * power_of_two(k));
+  const Rounded k = round_to_int(y);
+  return static_cast<float>(exp2_fraction_short(y - k.value) * power_of_two(k.integer));
 }
 
-// ln m for m in [sqrt(1/2), sqrt(2)] to series terms through s^11.
-inline double log_near_one_short(double m) noexcept {
-  const double f = m - 1.0;
-  const double s = f / (2.0 + f);
-  const double z = s * s;
-  const double z2 = z * z;
-  const double p = (kRecip.integer[3] + z * kRecip.integer[5]) + z2 * ((kRecip.integer[7] + z * kRecip.integer[9]) +
-                                                                       z2 * kRecip.integer[11]);
-  return 2.0 * s + 2.0 * s * z * p;
+// ln x for a positive finite float x widened to double: x = 2^e m with m in
+// [1, 2), m = c_j (1 + r) for the nearest centre c_j = 1 + j / 64 (j = 0..64,
+// read from the top mantissa bits), so |r| <= 1/128 and a short series serves.
+// The end centres 1 and 2 are exact, so results near x = 1 keep their precision.
+struct LogTable {
+  double inverse[65]{};     // 1 / c_j, rounded
+  double log_centre[65]{};  // -ln(inverse[j]), so that the rounding of the inverse cancels
+  constexpr LogTable() {
+    for (int j = 0; j <= 64; ++j) {
+      inverse[j] = 1.0 / (1.0 + j / 64.0);
+      const Split s = split(inverse[j]);
+      log_centre[j] = -(static_cast<double>(s.e) * kLn2 + log_near_one(s.m));
+    }
+  }
+};
+inline constexpr LogTable kLogTable{};
+
+struct LogParts {
+  double e;        // the power of two
+  double ln_m;     // ln of the mantissa in [1, 2)
+};
+inline LogParts log_parts_of_float(double x) noexcept {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const double e = static_cast<double>(static_cast<std::int64_t>((bits >> 52) & 0x7ff) - 1023);
+  const double m = std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+  const std::size_t j = static_cast<std::size_t>((((bits >> 45) & 127) + 1) >> 1);
+  const double r = m * kLogTable.inverse[j] - 1.0;
+  const double r2 = r * r;
+  const double tail = (-0.5 + r * kRecip.integer[3]) + r2 * (-0.25 + r * kRecip.integer[5]);
+  return {e, kLogTable.log_centre[j] + (r + r2 * tail)};
 }
 
-// ln x for x positive and finite (a float widened to double).
 inline double log_for_float(double x) noexcept {
-  const Split sp = split(x);
-  return static_cast<double>(sp.e) * kLn2 + log_near_one_short(sp.m);
+  const LogParts p = log_parts_of_float(x);
+  return p.e * kLn2 + p.ln_m;
+}
+inline double log2_for_float(double x) noexcept {
+  const LogParts p = log_parts_of_float(x);
+  return p.e + p.ln_m * kLog2e;
 }
 
 // The special cases of log and log2 in single precision; false when x is positive and finite.
@@ -327,8 +361,7 @@ inline float log(float x) noexcept {
 inline float log2(float x) noexcept {
   float special;
   if (detail::log_special(x, special)) return special;
-  const detail::Split sp = detail::split(static_cast<double>(x));
-  return static_cast<float>(static_cast<double>(sp.e) + detail::log_near_one_short(sp.m) * detail::kLog2e);
+  return static_cast<float>(detail::log2_for_float(static_cast<double>(x)));
 }
 inline float log1p(float x) noexcept {
   if (x != x) return x;
@@ -344,9 +377,7 @@ inline float pow(float x, float y) noexcept {
   if (x != x || y != y || x < 0.0f) return std::numeric_limits<float>::quiet_NaN();
   if (x == 0.0f) return y > 0.0f ? 0.0f : std::numeric_limits<float>::infinity();
   if (x == std::numeric_limits<float>::infinity()) return y > 0.0f ? x : 0.0f;
-  const detail::Split sp = detail::split(static_cast<double>(x));
-  const double log2_x = static_cast<double>(sp.e) + detail::log_near_one_short(sp.m) * detail::kLog2e;
-  return detail::exp2_to_float(static_cast<double>(y) * log2_x);
+  return detail::exp2_to_float(static_cast<double>(y) * detail::log2_for_float(static_cast<double>(x)));
 }
 inline float sin(float x) noexcept { return static_cast<float>(sin(static_cast<double>(x))); }
 inline float cos(float x) noexcept { return static_cast<float>(cos(static_cast<double>(x))); }

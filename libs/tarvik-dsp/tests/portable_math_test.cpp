@@ -173,7 +173,7 @@ std::uint64_t fingerprint() {
   return h.value();
 }
 
-TEST(PortableMath, SameBitsOnEveryBuild) { EXPECT_EQ(fingerprint(), 0x3832f65af4a72c15ull); }
+TEST(PortableMath, SameBitsOnEveryBuild) { EXPECT_EQ(fingerprint(), 0x7dd0f9880bef6aull); }
 
 }  // namespace
 }  // namespace tarvik::dsp
