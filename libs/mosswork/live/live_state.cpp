@@ -1,0 +1,78 @@
+#include "mosswork/live/live_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mosswork {
+
+LiveState::LiveState(const Faceplate& faceplate) {
+  for (const Control& control : faceplate.controls) {
+    if (control.kind.code == ControlKindCode::meter) meters.push_back(MeterRecord{control.id, {}, {}, {}, 0});
+  }
+}
+
+bool LiveState::bind_meter(ControlId control, MeterSource source) {
+  for (MeterRecord& record : meters) {
+    if (record.control != control) continue;
+    record.source = source;
+    record.ballistics = MeterState{};
+    return true;
+  }
+  return false;
+}
+
+const MeterRecord* LiveState::meter(ControlId control) const {
+  for (const MeterRecord& record : meters)
+    if (record.control == control) return &record;
+  return nullptr;
+}
+
+void LiveState::read_scope(TelemetryReader& telemetry, double now_ms) {
+  if (captured && now_ms - last_capture_ms < scope_style.capture_interval_ms) return;
+  if (!telemetry.read_scope(std::span<float, SCOPE_LEN>(capture.data(), SCOPE_LEN))) return;
+  captured = true;
+  last_capture_ms = now_ms;
+  ++capture_count;
+  const std::size_t start = scope_trigger(capture, scope_window_len, scope_style.trigger_threshold);
+  const auto from = capture.begin() + static_cast<std::ptrdiff_t>(start);
+  // A still signal leaves the window (and its version) alone, so nothing repaints.
+  if (scope_window.size() == scope_window_len &&
+      std::memcmp(scope_window.data(), &*from, scope_window_len * sizeof(float)) == 0)
+    return;
+  scope_window.assign(from, from + scope_window_len);
+  ++scope_version;
+}
+
+void LiveState::update(TelemetryReader& telemetry, double now_ms) {
+  read_scope(telemetry, now_ms);
+  const std::array<float, METER_COUNT> words = telemetry.read_meters();
+  if (std::memcmp(words.data(), meter_values.data(), sizeof words) != 0) {
+    meter_values = words;
+    ++meter_values_version;
+  }
+  if (telemetry.read_frame()) {
+    const std::span<const float> frame = telemetry.frame();
+    frame_values.assign(frame.begin(), frame.end());
+    ++frame_values_version;
+  }
+  const Peaks output = telemetry.take_peaks();
+  for (std::uint32_t k = 0; k < PEAK_PAIR_COUNT; ++k) {
+    const auto pair = telemetry.take_peak_pair(k);
+    peak_pairs[k] = pair ? std::array<float, 2>{pair->first, pair->second} : std::array<float, 2>{};
+  }
+  for (MeterRecord& record : meters) {
+    std::size_t channels = output.count;
+    std::array<float, 2> peaks = output.values;
+    if (record.source.peak_pair) {
+      channels = 2;
+      const std::uint32_t k = *record.source.peak_pair;
+      peaks = k < PEAK_PAIR_COUNT ? peak_pairs[k] : std::array<float, 2>{};
+    }
+    if (record.ballistics.update(channels, peaks[0], peaks[1], now_ms, meter_style)) {
+      record.shown = record.ballistics.values();
+      ++record.version;
+    }
+  }
+}
+
+}  // namespace mosswork
