@@ -1,8 +1,12 @@
 #include "mosswork/editor_state.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "mosswork-model/controller.h"
+#include "support/fatal.h"
+#include "support/utf8.h"
 
 namespace mosswork {
 namespace {
@@ -26,26 +30,58 @@ constexpr std::string_view user_prefix = "user:";
 
 }  // namespace
 
-EditorState::EditorState(std::span<const ParamSpec> table, Faceplate faceplate, std::unique_ptr<GuiBridge> bridge)
+EditorState::EditorState(Unchecked, std::span<const ParamSpec> table, Faceplate faceplate, Bindings bindings,
+                         std::unique_ptr<GuiBridge> bridge)
     : model_(table),
       bridge_(std::move(bridge)),
       faceplate_(std::move(faceplate)),
       pages_(faceplate_.page_groups.size(), 0),
-      store_(make_shared_cell<std::unique_ptr<PresetStore>>(std::make_unique<MemoryPresetStore>())) {
+      store_(make_shared_cell<std::unique_ptr<PresetStore>>(std::make_unique<MemoryPresetStore>())),
+      bindings_(std::move(bindings)),
+      param_controls_(table.size()),
+      live_(faceplate_) {
+  for (const Control& control : faceplate_.controls) {
+    for (const std::uint32_t param : bindings_[control.id]->params()) param_controls_[param].push_back(control.id);
+  }
+  if (faceplate_.page_groups.size() > 0x10000) fatal("page groups fit u16");
   for (std::size_t group = 0; group < pages_.size(); ++group) {
     bridge_->send(EditMessage::setting(static_cast<std::uint16_t>(group), 0));
   }
+  flush_cursor_ = view_cursor_ = model_.log_end();
+}
+
+std::expected<EditorState, std::string> EditorState::build(std::span<const ParamSpec> table, Faceplate faceplate,
+                                                           Bindings bindings, std::unique_ptr<GuiBridge> bridge) {
+  if (auto bound = bind_all(bindings, table, faceplate); !bound) return std::unexpected(bound.error());
+  return EditorState(Unchecked{}, table, std::move(faceplate), std::move(bindings), std::move(bridge));
+}
+
+EditorState::EditorState(std::span<const ParamSpec> table, Faceplate faceplate, std::unique_ptr<GuiBridge> bridge)
+    : EditorState(Unchecked{}, table, std::move(faceplate), {}, std::move(bridge)) {
+  if (!faceplate_.controls.empty()) fatal("one binding per control is required");
+}
+
+std::span<const ControlId> EditorState::controls_of(std::uint32_t param) const {
+  if (param >= param_controls_.size()) return {};
+  return param_controls_[param];
+}
+
+void EditorState::trim_log() {
+  const LogCursor cursors[] = {flush_cursor_, view_cursor_};
+  model_.trim_events(cursors);
 }
 
 void EditorState::flush() {
   const EventRuns runs = model_.events_since(flush_cursor_);
   bool sent = false;
+  bool value_sent = false;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const ModelEvent& event = runs[i];
     if (event.origin == Origin::host) continue;
     switch (event.kind) {
       case ModelEventKind::value:
         bridge_->send(EditMessage::value_edit(event.index, event.value));
+        value_sent = true;
         break;
       case ModelEventKind::gesture_begin:
         bridge_->send(EditMessage::gesture_begin(event.index));
@@ -57,9 +93,95 @@ void EditorState::flush() {
     sent = true;
   }
   if (sent) edits_waiting_ = true;
-  // The flush is the log's only reader while no editor view follows it.
-  const LogCursor cursors[] = {flush_cursor_};
-  model_.trim_events(cursors);
+  if (value_sent && !preset_loading) preset_.modified = true;
+  trim_log();
+}
+
+bool EditorState::undo() {
+  const bool done = model_.undo();
+  flush();
+  return done;
+}
+
+bool EditorState::redo() {
+  const bool done = model_.redo();
+  flush();
+  return done;
+}
+
+void EditorState::reset_param(std::uint32_t param) {
+  if (param >= model_.param_count()) return;
+  model_.handle(Origin::gui).reset_to_default(param);
+  flush();
+}
+
+void EditorState::set_param_normalized(std::uint32_t param, float t) {
+  if (param >= model_.param_count()) return;
+  ModelHandle gui = model_.handle(Origin::gui);
+  gui.begin_gesture(param);
+  gui.set_normalized(param, t);
+  gui.end_gesture(param);
+  flush();
+}
+
+void EditorState::set_param_value(std::uint32_t param, float value) {
+  if (param >= model_.param_count()) return;
+  ModelHandle gui = model_.handle(Origin::gui);
+  gui.begin_gesture(param);
+  gui.set_value(param, value);
+  gui.end_gesture(param);
+  flush();
+}
+
+void EditorState::begin_param(std::uint32_t param) {
+  if (param >= model_.param_count()) return;
+  model_.handle(Origin::gui).begin_gesture(param);
+  flush();
+}
+
+void EditorState::edit_param(std::uint32_t param, float value, const std::function<void(ModelHandle, float)>& setter) {
+  if (param >= model_.param_count()) return;
+  ModelHandle gui = model_.handle(Origin::gui);
+  model_.begin_group();
+  if (setter) {
+    setter(gui, value);
+  } else {
+    gui.begin_gesture(param);
+    gui.set_value(param, value);
+    gui.end_gesture(param);
+  }
+  model_.end_group();
+  flush();
+}
+
+void EditorState::match_gain_to_meter(std::uint64_t meter, std::uint32_t param, float level_db) {
+  if (meter >= PEAK_PAIR_COUNT || param >= model_.param_count()) return;
+  const float peak = live_.peak_pair_max(static_cast<std::size_t>(meter));
+  if (!(peak > 0.001f)) return;
+  const float gain = model_.table()[param].clamp_value(std::pow(10.0f, level_db / 20.0f) / peak);
+  set_param_value(param, gain);
+}
+
+void EditorState::set_widget(ControlId control, WidgetFactory factory) {
+  std::erase_if(widgets_, [&](const auto& entry) { return entry.first == control; });
+  widgets_.emplace_back(control, std::move(factory));
+}
+
+void EditorState::add_panel(ControlId control, PanelFactory factory) {
+  std::erase_if(panels_, [&](const auto& entry) { return entry.first == control; });
+  panels_.emplace_back(control, std::move(factory));
+}
+
+const WidgetFactory* EditorState::widget_factory(ControlId control) const {
+  for (const auto& [id, factory] : widgets_)
+    if (id == control) return &factory;
+  return nullptr;
+}
+
+const PanelFactory* EditorState::panel_factory(ControlId control) const {
+  for (const auto& [id, factory] : panels_)
+    if (id == control) return &factory;
+  return nullptr;
 }
 
 std::size_t EditorState::pull_host_changes() {
@@ -70,6 +192,11 @@ std::size_t EditorState::pull_host_changes() {
   });
   flush();
   return count;
+}
+
+void EditorState::apply_value(std::uint32_t index, float value) {
+  model_.apply_update(index, value);
+  flush();
 }
 
 void EditorState::apply_values(std::span<const std::pair<std::uint32_t, float>> entries) {
@@ -94,7 +221,9 @@ std::vector<EditorKey> EditorState::save_state_keys() const {
 void EditorState::restore_state_keys(std::span<const EditorKey> keys) {
   preset_ = PresetStatus{};
   for (const auto& [key, value] : keys) {
-    if (key.starts_with(page_prefix)) {
+    // Outside data: a value that is not text, or absurdly long, is not restored.
+    if (value.size() > max_key_value_bytes || !utf8::is_valid(value)) continue;
+    if (key.size() >= page_prefix.size() && key.starts_with(page_prefix)) {
       const std::string_view name = std::string_view(key).substr(page_prefix.size());
       const std::optional<std::uint16_t> page = parse_page(value);
       if (!page) continue;
@@ -109,20 +238,26 @@ void EditorState::restore_state_keys(std::span<const EditorKey> keys) {
     } else if (key == "preset.comment") {
       preset_.comment = value;
     } else if (key == "preset.place") {
-      if (value.starts_with(user_prefix)) {
-        preset_.place = value;
-      } else if (value.starts_with(factory_prefix)) {
-        // A factory place names a category; it is kept only when a built-in preset has it.
-        const std::string_view category = std::string_view(value).substr(factory_prefix.size());
-        for (const FactoryPreset& preset : factory_) {
-          if (preset.category == category) {
-            preset_.place = value;
-            break;
-          }
-        }
-      }
+      restore_place(value);
     } else if (key == "preset.modified") {
       preset_.modified = value == "1";
+    }
+  }
+}
+
+void EditorState::restore_place(std::string_view value) {
+  // A later place replaces an earlier one, also when it restores none.
+  preset_.place.reset();
+  if (value.starts_with(user_prefix)) {
+    preset_.place = std::string(value);
+  } else if (value.starts_with(factory_prefix)) {
+    // A factory place names a category; it is kept only when a built-in preset has it.
+    const std::string_view category = value.substr(factory_prefix.size());
+    for (const FactoryPreset& preset : factory_) {
+      if (preset.category == category) {
+        preset_.place = std::string(value);
+        break;
+      }
     }
   }
 }
@@ -131,6 +266,7 @@ bool EditorState::set_page(std::size_t group, std::uint16_t page) {
   if (group >= faceplate_.page_groups.size() || page >= faceplate_.page_groups[group].page_count()) return false;
   if (pages_[group] != page) {
     pages_[group] = page;
+    pages_changed_ = true;
     bridge_->send(EditMessage::setting(static_cast<std::uint16_t>(group), page));
   }
   return true;

@@ -1,15 +1,19 @@
 #pragma once
 
-// The editor's state for one plug-in instance: the parameter model, the GUI end
-// of the bridge, the faceplate (design size and page groups) with the page shown
-// in each group, the preset status, the preset stores, and the edits-waiting flag
-// the runtime reads to ask the host for a parameter flush.
+// The editor's state for one plug-in instance, alive whether or not a window is
+// open: the parameter model, one binding per faceplate control with the map from
+// parameters to the controls that show them, the page shown in each page group,
+// the preset status, the status line, the live telemetry, the registries through
+// which the product adds widgets and panels, and the GUI end of the bridge with
+// the edits-waiting flag the runtime reads to ask the host for a parameter flush.
 //
 // UI thread only. The runtime keeps it in a single-owner cell and skips (or
 // refuses) a call when the cell is in use.
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,7 +23,9 @@
 
 #include "mosswork-bridge/bridge.h"
 #include "mosswork-model/model.h"
+#include "mosswork/bindings/binding.h"
 #include "mosswork/faceplate.h"
+#include "mosswork/live/live_state.h"
 #include "mosswork/presets.h"
 #include "support/cell.h"
 
@@ -27,6 +33,48 @@ namespace mosswork {
 
 // A saved editor key and its value.
 using EditorKey = std::pair<std::string, std::string>;
+
+class EditorState;
+class Overlay;  // mosswork/editor/overlay.h
+class LiveWidget;
+
+// Ten RGBA colours (red in the low byte) the framework's overlays and widgets use.
+struct Theme {
+  std::uint32_t panel = 0xff1b1818;           // dialog, list, tooltip and browser fill
+  std::uint32_t outline = 0x5adcdcdc;         // 1-pixel outlines
+  std::uint32_t text = 0xffededed;            // text, caret, a hovered close mark
+  std::uint32_t dim_text = 0x60ededed;        // labels, hints, dim rows
+  std::uint32_t close_mark = 0xffbab4b4;      // the close mark while not hovered
+  std::uint32_t hover = 0x12ffffff;           // hover fill of buttons and rows
+  std::uint32_t selection = 0x962e26e2;       // selection and default-button fill
+  std::uint32_t attention = 0xff606bff;       // a table row's note
+  std::uint32_t scroll_track = 0x0effffff;
+  std::uint32_t scroll_thumb = 0x46ffffff;
+  friend bool operator==(const Theme&, const Theme&) = default;
+};
+
+// Makes the live widget of one control when a view opens.
+using WidgetFactory = std::function<std::unique_ptr<LiveWidget>(EditorState&)>;
+// Makes the overlay a panel button opens (given the button's control), or nothing.
+using PanelFactory = std::function<std::unique_ptr<Overlay>(EditorState&, ControlId)>;
+
+// Where the editor's commands go whose targets live outside the framework (the
+// dropdown list, the preset browser and preset actions). A command whose target is
+// missing does nothing but say so in the status line.
+struct CommandTargets {
+  std::function<std::unique_ptr<Overlay>(EditorState&, ControlId control, std::uint32_t param, float ui_scale)>
+      open_dropdown;
+  std::function<std::unique_ptr<Overlay>(EditorState&, ControlId asked_by)> open_browser;
+  std::function<void(EditorState&, bool next)> step;
+  // Saves over the current preset and sets the status; false when the sound has no
+  // user place or name to save over (the editor then opens Save As).
+  std::function<bool(EditorState&)> save;
+  std::function<std::unique_ptr<Overlay>(EditorState&, DesignRect frame)> save_as;
+  std::function<void(EditorState&)> init;
+  std::function<void(EditorState&)> random;
+  // A dropped or imported preset or library text.
+  std::function<void(EditorState&, std::string text)> import_text;
+};
 
 // Which preset the editor shows, as far as it knows.
 struct PresetStatus {
@@ -38,9 +86,14 @@ struct PresetStatus {
 
 class EditorState {
  public:
-  // Builds the model over `table`, takes ownership of the GUI bridge end and
-  // shows page 0 of every page group (each sent to the audio side as a setting).
-  // The table must outlive the editor state.
+  // Builds the model over `table`, binds every control (bind_all), maps each
+  // parameter to the controls that show it, takes ownership of the GUI bridge end
+  // and shows page 0 of every page group (each sent to the audio side as a
+  // setting). A broken description answers its bind-time message and sends
+  // nothing. The table must outlive the editor state.
+  static std::expected<EditorState, std::string> build(std::span<const ParamSpec> table, Faceplate faceplate,
+                                                       Bindings bindings, std::unique_ptr<GuiBridge> bridge);
+  // An editor over a faceplate without controls (fatal when it has any).
   EditorState(std::span<const ParamSpec> table, Faceplate faceplate, std::unique_ptr<GuiBridge> bridge);
   EditorState(EditorState&&) noexcept = default;
   EditorState& operator=(EditorState&&) noexcept = default;
@@ -53,8 +106,35 @@ class EditorState {
   float design_height() const noexcept { return faceplate_.design_height; }
 
   // Sends every model event since the last flush that did not come from the
-  // host to the audio side, and marks edits waiting when it sent any.
+  // host to the audio side, and marks edits waiting when it sent any. The first
+  // value sent after a load or save marks the preset modified (not while a
+  // preset is loading).
   void flush();
+  void flush_edits() { flush(); }
+
+  // --- bindings ---
+  std::span<const std::unique_ptr<Binding>> bindings() const noexcept { return bindings_; }
+  Binding& binding(ControlId control) { return *bindings_.at(control); }
+  // The controls that show a parameter (empty beyond the table).
+  std::span<const ControlId> controls_of(std::uint32_t param) const;
+  // The view's read position in the model log; the flush trims only what both read.
+  LogCursor& view_cursor() noexcept { return view_cursor_; }
+  LogCursor view_cursor() const noexcept { return view_cursor_; }
+  void trim_log();
+
+  // --- edits from tables, dialogs and actions (origin GUI), each followed by a flush ---
+  bool undo();
+  bool redo();
+  void reset_param(std::uint32_t param);
+  void set_param_normalized(std::uint32_t param, float t);
+  void set_param_value(std::uint32_t param, float value);
+  void begin_param(std::uint32_t param);
+  // One undo group: the setter with a GUI handle, or begin, set, end without one.
+  void edit_param(std::uint32_t param, float value,
+                  const std::function<void(ModelHandle, float)>& setter = {});
+  // Sets a gain so that meter `meter`'s peak pair would read `level_db`; nothing for a
+  // meter above 3, a peak that is not a number or at most 0.001, or an unknown parameter.
+  void match_gain_to_meter(std::uint64_t meter, std::uint32_t param, float level_db);
 
   // True once edits were sent since the flag was last taken.
   bool edits_waiting() const noexcept { return edits_waiting_; }
@@ -65,6 +145,8 @@ class EditorState {
   // as a single host update; then a flush. Answers how many were applied.
   std::size_t pull_host_changes();
 
+  // One value from the host side (origin host), then a flush.
+  void apply_value(std::uint32_t index, float value);
   // A saved state's values: the model takes the whole set (parameters not in it
   // go to their defaults, non-finite values are ignored, the history empties),
   // then a flush; then every model value goes to the audio side at once and
@@ -76,8 +158,9 @@ class EditorState {
   // ("1") as far as the editor has them.
   std::vector<EditorKey> save_state_keys() const;
 
-  // Clears the preset status, then applies the saved keys in order; unknown
-  // keys and unusable values are ignored.
+  // Clears the preset status, then applies the saved keys in order. The keys come
+  // from outside: unknown keys, pages a group lacks, numbers that do not read, and
+  // values that are not UTF-8 or longer than max_key_value_bytes are ignored.
   void restore_state_keys(std::span<const EditorKey> keys);
 
   // --- pages ---
@@ -86,16 +169,58 @@ class EditorState {
   // Shows a page of a group and tells the audio side (setting slot = group index).
   // False (nothing changes) for a group or page the faceplate lacks.
   bool set_page(std::size_t group, std::uint16_t page);
+  bool select_page(std::size_t group, std::uint16_t page) { return set_page(group, page); }
+  std::span<const std::uint16_t> pages() const noexcept { return pages_; }
+  // Set by a page switch; the view takes it to show the new page.
+  bool take_pages_changed() noexcept { return std::exchange(pages_changed_, false); }
+  bool pages_changed() const noexcept { return pages_changed_; }
+
+  // --- status line ---
+  const std::optional<std::string>& status() const noexcept { return status_; }
+  void set_status(std::string text) { status_ = std::move(text); }
+  void clear_status() noexcept { status_.reset(); }
+
+  // --- registries (a later registration of a control replaces the earlier one) ---
+  void set_widget(ControlId control, WidgetFactory factory);
+  void add_panel(ControlId control, PanelFactory factory);
+  const WidgetFactory* widget_factory(ControlId control) const;
+  const PanelFactory* panel_factory(ControlId control) const;
+  // Sets a meter control's source; false when the control is not a meter.
+  bool bind_meter(ControlId control, MeterSource source) { return live_.bind_meter(control, source); }
+
+  LiveState& live() noexcept { return live_; }
+  const LiveState& live() const noexcept { return live_; }
+  // One tick's telemetry read.
+  void update_live(double now_ms) { live_.update(bridge_->telemetry(), now_ms); }
+
+  Theme theme;
+  CommandTargets targets;
+  // The time of the last input or tick (ms) and the last known pointer position.
+  double now_ms = 0.0;
+  bool pointer_inside = false;
+  DesignPoint pointer;
+  // The random state of seed draws: 0 here, mixed with the clock by every new window.
+  std::uint64_t seed = 0;
 
   // --- presets ---
   const PresetStatus& preset_status() const noexcept { return preset_; }
   PresetStatus& preset_status() noexcept { return preset_; }
+  // True while a preset's values are being applied: those edits do not mark it modified.
+  bool preset_loading = false;
   // Installs the user preset store and the built-in presets, replacing earlier ones.
   void set_presets(std::unique_ptr<PresetStore> store, std::span<const FactoryPreset> factory);
   const SharedCell<std::unique_ptr<PresetStore>>& preset_store() const noexcept { return store_; }
   std::span<const FactoryPreset> factory_presets() const noexcept { return factory_; }
 
+  // The longest restored key value kept (a name or comment is far shorter).
+  static constexpr std::size_t max_key_value_bytes = 64 * 1024;
+
  private:
+  struct Unchecked {};
+  EditorState(Unchecked, std::span<const ParamSpec> table, Faceplate faceplate, Bindings bindings,
+              std::unique_ptr<GuiBridge> bridge);
+  void restore_place(std::string_view value);
+
   Model model_;
   std::unique_ptr<GuiBridge> bridge_;
   Faceplate faceplate_;
@@ -104,7 +229,15 @@ class EditorState {
   SharedCell<std::unique_ptr<PresetStore>> store_;
   std::span<const FactoryPreset> factory_;
   LogCursor flush_cursor_ = 0;
+  LogCursor view_cursor_ = 0;
   bool edits_waiting_ = false;
+  bool pages_changed_ = false;
+  Bindings bindings_;
+  std::vector<std::vector<ControlId>> param_controls_;
+  std::optional<std::string> status_;
+  LiveState live_;
+  std::vector<std::pair<ControlId, WidgetFactory>> widgets_;
+  std::vector<std::pair<ControlId, PanelFactory>> panels_;
 };
 
 }  // namespace mosswork

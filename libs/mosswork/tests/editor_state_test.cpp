@@ -145,6 +145,40 @@ TEST(EditorState, StateKeysRoundTripAndRestoreIgnoresWhatDoesNotFit) {
   f.editor->restore_state_keys(user);
   EXPECT_EQ(f.editor->preset_status().place, std::optional<std::string>("user:"));
   EXPECT_EQ(f.editor->current_page(1), 1);
+
+  // Outside data: a later unusable place clears an earlier one; values that are not
+  // UTF-8 or are huge are not restored, so the next save writes sound text only.
+  const std::string huge(EditorState::max_key_value_bytes + 1, 'a');
+  const std::vector<EditorKey> hostile{{"preset.place", "user:Pads"}, {"preset.place", "elsewhere"},
+                                       {"preset.name", "Pad\xff\xfe"},  {"preset.comment", huge},
+                                       {"page.", "1"},                  {"page.main", "\xc3"}};
+  f.editor->restore_state_keys(hostile);
+  EXPECT_EQ(f.editor->save_state_keys(), (std::vector<EditorKey>{{"page.main", "2"}, {"page.side", "1"}}));
+}
+
+TEST(EditorState, TheFirstValueEditAfterALoadMarksThePresetModifiedButLoadingEditsDoNot) {
+  Fixture f;
+  f.editor->preset_loading = true;
+  f.editor->set_param_value(0, 4.0f);
+  EXPECT_FALSE(f.editor->preset_status().modified);
+  f.editor->preset_loading = false;
+  f.editor->begin_param(1);  // a gesture alone changes no value
+  EXPECT_FALSE(f.editor->preset_status().modified);
+  f.editor->set_param_normalized(1, 0.5f);
+  EXPECT_TRUE(f.editor->preset_status().modified);
+}
+
+TEST(EditorState, MatchingGainNeedsAMeasurablePeak) {
+  Fixture f;
+  f.editor->live().peak_pairs[1] = {0.0005f, 0.0004f};
+  f.editor->match_gain_to_meter(1, 2, -6.0f);
+  EXPECT_EQ(f.editor->model().value(2), 3.0f);  // the default: nothing changed
+  f.editor->live().peak_pairs[1] = {0.25f, 0.5f};
+  f.editor->match_gain_to_meter(1, 2, 0.0f);  // 1 / 0.5
+  EXPECT_FLOAT_EQ(f.editor->model().value(2), 2.0f);
+  f.editor->match_gain_to_meter(4, 2, 0.0f);  // only four meters
+  f.editor->match_gain_to_meter(1, 9, 0.0f);  // no such parameter
+  EXPECT_FLOAT_EQ(f.editor->model().value(2), 2.0f);
 }
 
 TEST(EditorState, PresetStoresHoldTheirPlace) {

@@ -1,0 +1,59 @@
+#pragma once
+
+// Widgets that follow the editor state rather than a parameter: each tick's refresh
+// asks them whether they changed (sync), and the compositor paints them through an
+// adapter that borrows their shared cell. The framework's meter and scope widgets
+// copy their data from the live state only when its version moved.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "mosswork-core/telemetry.h"
+#include "mosswork-core/widget.h"
+#include "mosswork/live/live_state.h"
+#include "support/cell.h"
+
+namespace mosswork {
+
+class EditorState;
+
+class LiveWidget {
+ public:
+  virtual ~LiveWidget() = default;
+  // True when what the widget shows changed since the last sync.
+  virtual bool sync(const EditorState& state) = 0;
+  virtual void paint(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& transform) = 0;
+};
+
+using LiveWidgetCell = SharedCell<std::unique_ptr<LiveWidget>>;
+
+// The compositor's widget for a live widget (draws no inactive look of its own).
+std::unique_ptr<Widget> live_widget_adapter(LiveWidgetCell cell);
+
+class MeterWidget final : public LiveWidget {
+ public:
+  MeterWidget(ControlId control, const MeterStyle& style);
+  bool sync(const EditorState& state) override;
+  void paint(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& transform) override;
+  const SharedCell<MeterValues>& levels() const { return levels_; }
+
+ private:
+  ControlId control_;
+  MeterStyle style_;
+  SharedCell<MeterValues> levels_ = make_shared_cell<MeterValues>();
+  std::optional<std::uint64_t> copied_version_;
+};
+
+class ScopeWidget final : public LiveWidget {
+ public:
+  explicit ScopeWidget(const ScopeStyle& style);
+  bool sync(const EditorState& state) override;
+  void paint(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& transform) override;
+
+ private:
+  ScopeDisplay display_;
+  std::optional<std::uint64_t> copied_version_;
+};
+
+}  // namespace mosswork

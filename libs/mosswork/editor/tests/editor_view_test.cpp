@@ -1,0 +1,202 @@
+#include "mosswork/editor/editor_view.h"
+
+#include <gtest/gtest.h>
+
+#include "editor_fixture.h"
+#include "mosswork/bindings/command_bindings.h"
+#include "mosswork/bindings/param_bindings.h"
+
+namespace mosswork {
+namespace {
+
+using testing::EditorRig;
+using testing::make_control;
+
+// An overlay that records what reaches it and closes on a click of its own.
+struct Panel final : Overlay {
+  DesignRect r;
+  std::vector<std::string>* seen;
+  bool keys;
+  Panel(DesignRect rect, std::vector<std::string>* log, bool accepts = false) : r(rect), seen(log), keys(accepts) {}
+  DesignRect rect() const override { return r; }
+  void paint(raster::PixmapMut, const raster::Transform&) override {}
+  bool accepts_key() const override { return keys; }
+  Response event(const InputEvent& input, EditorState&) override {
+    seen->push_back(describe(input));
+    return response::Repaint{};
+  }
+};
+
+struct KnobEditor : EditorRig {
+  ControlId knob, tab1, panel, save;
+  KnobEditor() {
+    table[0].default_value = 0.0f;
+    knob = add(make_control(ControlKindCode::knob, "cut", {20, 20, 40, 40}), std::make_unique<ParamKnob>(0));
+    add(make_control(ControlKindCode::tab, "t0", {20, 170, 60, 20}, "main", 0), std::make_unique<TabButton>());
+    tab1 = add(make_control(ControlKindCode::tab, "t1", {90, 170, 60, 20}, "main", 1), std::make_unique<TabButton>());
+    panel = add(make_control(ControlKindCode::button, "copy", {200, 20, 40, 20}), std::make_unique<PanelButton>());
+    save = add(make_control(ControlKindCode::action, "save", {260, 20, 40, 20}),
+               std::make_unique<PresetCommand>(PresetAction::save));
+  }
+  void drag_knob(float dy) {
+    move(40, 40);
+    press(40, 40);
+    move(40, 40 + dy / 2);
+    move(40, 40 + dy);
+    release(40, 40 + dy);
+  }
+};
+
+TEST(EditorView, AKnobDragReachesTheHostAsOneGestureAndHostValuesAreNotEchoed) {
+  KnobEditor rig;
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  rig.host_lines();
+  rig.drag_knob(-100);
+  // 200 px cover the range: 50 px up is a quarter.
+  EXPECT_EQ(rig.host_lines(), (std::vector<std::string>{"begin 0", "value 0 0.250000", "value 0 0.500000", "end 0"}));
+  EXPECT_TRUE(rig.state->edits_waiting());
+  EXPECT_TRUE(rig.state->preset_status().modified);
+
+  rig.link->audio().set_host_value(0, 0.75f);
+  rig.tick();
+  EXPECT_EQ(rig.state->model().value(0), 0.75f);
+  EXPECT_TRUE(rig.host_lines().empty());
+
+  // Undo restores the value from before the drag as one history gesture.
+  ASSERT_TRUE(rig.state->undo());
+  EXPECT_EQ(rig.state->model().value(0), 0.0f);
+  EXPECT_EQ(rig.host_lines(), (std::vector<std::string>{"begin 0", "value 0 0.000000", "end 0"}));
+  ASSERT_TRUE(rig.state->redo());
+  EXPECT_EQ(rig.host_lines(), (std::vector<std::string>{"begin 0", "value 0 0.500000", "end 0"}));
+}
+
+TEST(EditorView, TabsSwitchPagesOnPressAndTheAudioSideHearsOfIt) {
+  KnobEditor rig;
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  rig.host_lines();
+  EXPECT_EQ(rig.link->setting(0), 0);
+  rig.press(100, 180);
+  EXPECT_EQ(rig.state->pages()[0], 1);
+  EXPECT_EQ(rig.view->compositor().pages()[0], 1);
+  rig.host_lines();
+  EXPECT_EQ(rig.link->setting(0), 1);
+  rig.release(100, 180);
+  rig.press(100, 180);  // the shown page again: nothing changes
+  EXPECT_FALSE(rig.state->pages_changed());
+}
+
+TEST(EditorView, OnlyTheTopOverlayTakesInputAndAPressOutsideClosesIt) {
+  KnobEditor rig;
+  std::vector<std::string> seen_low, seen_top;
+  ASSERT_TRUE(rig.build());
+  rig.state->add_panel(rig.panel, [&](EditorState&, ControlId) {
+    return std::make_unique<Panel>(DesignRect{100, 50, 200, 100}, &seen_low, true);
+  });
+  ASSERT_TRUE(rig.open());
+  rig.move(210, 30);
+  rig.press(210, 30);
+  rig.release(210, 30);
+  ASSERT_EQ(rig.view->overlay_count(), 1u);
+  EXPECT_EQ(rig.view->compositor().overlay_count(), 1u);
+  rig.view->push_overlay(std::make_unique<Panel>(DesignRect{150, 60, 50, 50}, &seen_top, true));
+  rig.move(160, 70);
+  rig.input(input::Wheel{{}, {10, 10}, 0, 1});  // outside the top: nothing
+  EXPECT_EQ(seen_top.size(), 1u);
+  EXPECT_TRUE(seen_low.empty());
+  EXPECT_TRUE(rig.view->overlay_accepts_key());
+  rig.key(key::escape);
+  EXPECT_EQ(rig.view->overlay_count(), 1u);
+  rig.press(20, 20);  // outside the remaining one: it closes, the knob below sees nothing
+  EXPECT_EQ(rig.view->overlay_count(), 0u);
+  EXPECT_EQ(rig.view->compositor().overlay_count(), 0u);
+  EXPECT_TRUE(rig.host_lines().empty());
+  EXPECT_FALSE(rig.view->overlay_accepts_key());
+}
+
+TEST(EditorView, OpeningAnOverlayEndsADragInProgressWithItsGesture) {
+  KnobEditor rig;
+  std::vector<std::string> seen;
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  rig.host_lines();
+  rig.move(40, 40);
+  rig.press(40, 40);
+  rig.move(40, 20);
+  rig.view->show_overlay(*rig.state, std::make_unique<Panel>(DesignRect{100, 50, 200, 100}, &seen));
+  const auto lines = rig.host_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "begin 0");
+  EXPECT_EQ(lines.back(), "end 0");
+  EXPECT_FALSE(rig.state->model().any_gesture_open());
+}
+
+TEST(EditorView, CommandsWithoutTargetsSaySoAndTheStatusLastsItsTime) {
+  KnobEditor rig;
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  rig.move(280, 30);
+  rig.press(280, 30);
+  rig.release(280, 30);
+  EXPECT_EQ(rig.state->status(), "Saving presets isn't available in this build");
+  EXPECT_EQ(rig.view->shown_status(), rig.state->status());
+  const double shown_at = rig.now;
+  while (rig.now + 16 < shown_at + 1500) rig.tick(16);
+  EXPECT_TRUE(rig.state->status());
+  rig.tick(16);
+  rig.tick(16);
+  EXPECT_FALSE(rig.state->status());
+
+  int saves = 0;
+  rig.state->targets.save = [&](EditorState& s) {
+    ++saves;
+    s.set_status("Saved \u201cPad\u201d");
+    return true;
+  };
+  rig.press(280, 30);
+  rig.release(280, 30);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(rig.state->status(), "Saved \u201cPad\u201d");
+}
+
+TEST(EditorView, ACanvasWithoutAWidgetFailsTheWindowNotTheEditor) {
+  EditorRig rig;
+  rig.add(make_control(ControlKindCode::canvas, "curve", {0, 0, 50, 50}), std::make_unique<Unbound>());
+  ASSERT_TRUE(rig.build());
+  const auto opened = rig.open();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(),
+            "control \"canvas.curve\" has nothing to paint it: give it a widget with EditorState::set_widget");
+}
+
+TEST(EditorView, ABrokenBindingStopsTheBuildBeforeAnythingIsSent) {
+  EditorRig rig;
+  rig.add(make_control(ControlKindCode::fader, "cutoff_l1", {0, 0, 20, 80}), std::make_unique<ParamKnob>(0));
+  const auto built = rig.build();
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error(),
+            "control \"fader.cutoff_l1\" is a fader but is bound with ParamKnob, which drives knobs. Use the fader's "
+            "own binding");
+}
+
+TEST(EditorView, TurningAKnobRepaintsOnlyTheControlsOfItsParameter) {
+  KnobEditor rig;
+  const ControlId twin =
+      rig.add(make_control(ControlKindCode::knob, "twin", {300, 100, 40, 40}), std::make_unique<ParamKnob>(0));
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  raster::Pixmap frame = *raster::Pixmap::create(400, 300);
+  rig.view->paint(*rig.state, frame.as_mut());
+  rig.state->set_param_value(0, 0.5f);
+  rig.view->refresh(*rig.state);
+  rig.view->compositor().prepare_damage();
+  EXPECT_TRUE(rig.view->compositor().needs_paint(rig.knob));
+  EXPECT_TRUE(rig.view->compositor().needs_paint(twin));
+  EXPECT_FALSE(rig.view->compositor().needs_paint(rig.panel));
+  rig.view->paint(*rig.state, frame.as_mut());
+  EXPECT_FLOAT_EQ(rig.view->display_states()[twin].value, 0.5f);
+}
+
+}  // namespace
+}  // namespace mosswork

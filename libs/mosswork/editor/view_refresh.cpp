@@ -1,0 +1,172 @@
+// What an editor view repaints and when: refresh compares the editor state with what
+// the view last showed and damages only what changed; paint asks the bindings of the
+// controls to be painted for their display states; tick runs the clock.
+
+#include <bit>
+#include <cstring>
+
+#include "mosswork/editor/editor_view.h"
+
+namespace mosswork {
+
+std::optional<std::string> tooltip_text(const EditorState& state, ControlId control) {
+  if (control >= state.bindings().size()) return std::nullopt;
+  const Binding& binding = *state.bindings()[control];
+  if (auto own = binding.tooltip(state.model())) return own;
+  if (state.faceplate().controls[control].kind.code == ControlKindCode::preset) return state.preset_status().comment;
+  const auto params = binding.params();
+  if (params.empty()) return std::nullopt;
+  const ParamSpec& spec = state.model().table()[params[0]];
+  return spec.name + "  " + spec.format_value(state.model().value(params[0]));
+}
+
+void EditorView::refresh(EditorState& state) {
+  if (!state.status()) {
+    status_copy_.reset();
+  } else if (status_copy_ != state.status()) {
+    status_copy_ = state.status();
+    status_deadline_ = now_ + status_ms;
+  }
+  needs_refresh_ = false;
+  if (state.theme != theme_) {
+    theme_ = state.theme;
+    // Overlay adapters take their opacity from the panel colour as they are made.
+    std::vector<OverlayCell> cells = std::exchange(overlays_, {});
+    while (compositor_.overlay_count() > 0) compositor_.pop_overlay();
+    for (OverlayCell& cell : cells) {
+      auto overlay = cell->try_borrow();
+      if (!overlay) continue;
+      std::unique_ptr<Overlay> moved = std::move(**overlay);
+      overlay.reset();
+      push_overlay(std::move(moved));
+    }
+    compositor_.damage_all();
+  }
+  bool values_changed = false;
+  const EventRuns events = state.model().events_since(state.view_cursor());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    for (const ControlId id : state.controls_of(events[i].index)) compositor_.invalidate_control(id);
+    values_changed = true;
+  }
+  state.trim_log();
+  if (state.take_pages_changed()) sync_pages(state);
+  const std::optional<ControlId> now_hovered = input_.hovered(), now_pressed = input_.pressed(),
+                                 now_focused = input_.focused();
+  for (auto [old_id, new_id] : {std::pair{&hovered_, now_hovered}, std::pair{&pressed_, now_pressed},
+                                std::pair{&focused_, now_focused}}) {
+    if (*old_id == new_id) continue;
+    if (*old_id) compositor_.invalidate_control(**old_id);
+    if (new_id) compositor_.invalidate_control(*new_id);
+    *old_id = new_id;
+  }
+  for (auto& [id, cell] : live_) {
+    auto widget = cell->try_borrow();
+    if (!widget || !(**widget)->sync(state)) continue;
+    compositor_.invalidate_control(id);
+    if (tooltip_control_ == id) values_changed = true;
+  }
+  for (OverlayCell& cell : overlays_) {
+    auto overlay = cell->try_borrow();
+    if (!overlay) continue;
+    const Redraw redraw = (**overlay)->refresh(state);
+    if (redraw.whole) damage_design((**overlay)->rect());
+    for (const DesignRect& r : redraw.rects) damage_design(r);
+  }
+  update_tooltip(state, values_changed);
+  fresh_ = true;
+}
+
+void EditorView::sync_pages(EditorState& state) {
+  const Faceplate& faceplate = state.faceplate();
+  const auto pages = state.pages();
+  for (std::size_t g = 0; g < pages.size(); ++g) {
+    const auto group = static_cast<std::uint16_t>(g);
+    if (g < compositor_.pages().size() && compositor_.pages()[g] == pages[g]) continue;
+    compositor_.set_page(group, pages[g]);
+    for (const Control* tab : tab_controls(faceplate, group)) compositor_.invalidate_control(tab->id);
+  }
+  input_.set_pages(pages, faceplate.controls);
+}
+
+void EditorView::drop_tooltip() {
+  tooltip_text_.reset();
+  tooltip_control_.reset();
+  compositor_.set_top_overlay(nullptr);
+}
+
+void EditorView::update_tooltip(EditorState& state, bool values_changed) {
+  if (!overlays_.empty()) {
+    if (tooltip_text_) drop_tooltip();
+    return;
+  }
+  std::optional<ControlId> control = drag_request_;
+  if (!control && hover_request_ && input_.hovered() == hover_request_) control = hover_request_;
+  if (!control) {
+    if (tooltip_text_) drop_tooltip();
+    return;
+  }
+  const bool same_place = tooltip_text_ && tooltip_control_ == control && tooltip_scale_ == scale();
+  if (same_place && !values_changed) return;
+  std::optional<std::string> text = tooltip_text(state, *control);
+  if (!text) return drop_tooltip();
+  if (same_place && text == tooltip_text_) return;
+  tooltip_text_ = std::move(text);
+  tooltip_control_ = control;
+  tooltip_scale_ = scale();
+}
+
+bool EditorView::stale(const EditorState& state) const {
+  return !fresh_ || state.model().log_end() != state.view_cursor() || state.pages_changed() ||
+         state.theme != theme_ || state.status() != status_copy_;
+}
+
+std::vector<PixelRect> EditorView::paint(EditorState& state, raster::PixmapMut target) {
+  if (stale(state)) refresh(state);
+  compositor_.prepare_damage();
+  const auto& controls = state.faceplate().controls;
+  for (const Control& control : controls) {
+    if (!compositor_.needs_paint(control.id)) continue;
+    DisplayState d = state.bindings()[control.id]->display(state.model());
+    d.hovered = hovered_ == control.id;
+    d.pressed = pressed_ == control.id;
+    d.focused = focused_ == control.id;
+    if (control.kind.code == ControlKindCode::tab) {
+      const auto group = find_page_group(state.faceplate(), control.kind.group);
+      d.selected = group && *group < state.pages().size() && state.pages()[*group] == control.kind.position;
+    }
+    displays_[control.id] = d;
+  }
+  return compositor_.render(target, *backdrop_, displays_);
+}
+
+void EditorView::tick(EditorState& state, double now_ms) {
+  if (std::exchange(first_tick_, false)) state.seed ^= std::bit_cast<std::uint64_t>(now_ms);
+  now_ = state.now_ms = now_ms;
+  input_.poll_hover(now_ms, queue_);
+  dispatch(state);
+  if (!overlays_.empty()) {
+    const OverlayCell top = overlays_.back();
+    DesignRect before;
+    Response answer = response::Ignored{};
+    if (auto o = top->try_borrow()) {
+      before = (**o)->rect();
+      answer = (**o)->tick(state);
+    }
+    apply_response(before, std::move(answer));
+  }
+  if (status_copy_ && now_ms >= status_deadline_) {
+    state.clear_status();
+    status_copy_.reset();
+  }
+  state.pull_host_changes();
+  state.update_live(now_ms);
+  refresh(state);
+}
+
+void EditorView::set_scale(float scale) {
+  fresh_ = false;
+  compositor_.set_scale(scale);
+  drop_tooltip();
+}
+
+}  // namespace mosswork
