@@ -50,6 +50,11 @@ void LiveState::update(TelemetryReader& telemetry, double now_ms) {
     meter_values = words;
     ++meter_values_version;
   }
+  if (telemetry.read_frame()) {
+    const std::span<const float> frame = telemetry.frame();
+    frame_values.assign(frame.begin(), frame.end());
+    ++frame_values_version;
+  }
   const Peaks output = telemetry.take_peaks();
   for (std::uint32_t k = 0; k < PEAK_PAIR_COUNT; ++k) {
     const auto pair = telemetry.take_peak_pair(k);

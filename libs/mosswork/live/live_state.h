@@ -1,7 +1,8 @@
 #pragma once
 
 // What the editor holds of the audio side's telemetry between ticks: the scope's
-// capture and its trigger-aligned window, the meter words, the four peak pairs, and one ballistics record per meter control. Each tick reads
+// capture and its trigger-aligned window, the meter words, the extra frame words,
+// the four peak pairs, and one ballistics record per meter control. Each tick reads
 // the telemetry once (update); live widgets compare versions and copy only what
 // changed. UI thread only.
 
@@ -66,6 +67,8 @@ class LiveState {
   std::uint64_t scope_version = 0;
   std::array<float, METER_COUNT> meter_values{};
   std::uint64_t meter_values_version = 0;
+  std::vector<float> frame_values;
+  std::uint64_t frame_values_version = 0;
   std::array<std::array<float, 2>, PEAK_PAIR_COUNT> peak_pairs{};
   std::vector<MeterRecord> meters;
   ScopeStyle scope_style;

@@ -62,7 +62,7 @@ struct EditorRig {
     return faceplate.controls.back().id;
   }
   std::expected<void, std::string> build() {
-    BridgeEndpoints ends = new_bridge(Model::default_values(table), table.size(), 1024);
+    BridgeEndpoints ends = new_bridge(Model::default_values(table), table.size(), 1024, 0);
     auto built = EditorState::build(table, faceplate, std::move(bindings), std::move(ends.gui));
     if (!built) return std::unexpected(built.error());
     state.emplace(std::move(*built));

@@ -23,7 +23,7 @@ Faceplate meters_and_scope() {
 
 struct Rig {
   std::vector<float> defaults{0.0f};
-  BridgeEndpoints ends = new_bridge(defaults, 1, 16);
+  BridgeEndpoints ends = new_bridge(defaults, 1, 16, 0);
   LiveState live{meters_and_scope()};
   TelemetryWriter& writer() { return ends.audio->telemetry(); }
   void tick(double now) { live.update(ends.gui->telemetry(), now); }
