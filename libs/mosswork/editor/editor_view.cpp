@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "mosswork/bindings/control_names.h"
-#include "support/ascii.h"
+#include "mosswork/presets/names.h"
 
 namespace mosswork {
 namespace {
@@ -34,12 +34,6 @@ std::expected<std::string, std::string> read_import(const std::string& path) {
 }
 
 }  // namespace
-
-bool is_preset_file(std::string_view path) {
-  std::string lower(path);
-  for (char& c : lower) c = ascii_lower(c);
-  return lower.ends_with(".preset") || lower.ends_with(".presetbank");
-}
 
 std::expected<std::unique_ptr<EditorView>, std::string> EditorView::open(EditorState& state,
                                                                          std::unique_ptr<Backdrop> backdrop) {

@@ -23,10 +23,6 @@ namespace mosswork {
 
 using OverlayCell = SharedCell<std::unique_ptr<Overlay>>;
 
-// Files offered to the preset import: names ending in ".preset" or ".presetbank" in
-// any letter case.
-bool is_preset_file(std::string_view path);
-
 // The tooltip of a control: its binding's own, a preset control's preset comment, or the
 // first parameter's name, two spaces and its value text.
 std::optional<std::string> tooltip_text(const EditorState& state, ControlId control);
