@@ -141,6 +141,24 @@ inline Quarter reduce(double x) noexcept {
   return {(x - k.value * kPio2Hi) - k.value * kPio2Lo, static_cast<int>(k.integer & 3)};
 }
 
+// The special cases of the logarithms: NaN stays, below 0 is NaN, 0 is -inf and
+// +inf stays. False when x is positive and finite.
+template <typename T>
+bool log_special(T x, T& result) noexcept {
+  if (x != x) {
+    result = x;
+  } else if (x < T(0)) {
+    result = std::numeric_limits<T>::quiet_NaN();
+  } else if (x == T(0)) {
+    result = -std::numeric_limits<T>::infinity();
+  } else if (x == std::numeric_limits<T>::infinity()) {
+    result = x;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace detail
 
 // 2^x.
@@ -171,10 +189,8 @@ inline double expm1(double x) noexcept {
 
 // Natural logarithm: -inf at 0, NaN below 0.
 inline double log(double x) noexcept {
-  if (x != x) return x;
-  if (x < 0.0) return detail::kNaN;
-  if (x == 0.0) return -detail::kInf;
-  if (x == detail::kInf) return x;
+  double special;
+  if (detail::log_special(x, special)) return special;
   const detail::Split s = detail::split(x);
   const double e = static_cast<double>(s.e);
   return e * detail::kLn2Hi + (e * detail::kLn2Lo + detail::log_near_one(s.m));
@@ -182,10 +198,8 @@ inline double log(double x) noexcept {
 
 // Base-2 logarithm: -inf at 0, NaN below 0; exact at powers of two.
 inline double log2(double x) noexcept {
-  if (x != x) return x;
-  if (x < 0.0) return detail::kNaN;
-  if (x == 0.0) return -detail::kInf;
-  if (x == detail::kInf) return x;
+  double special;
+  if (detail::log_special(x, special)) return special;
   const detail::Split s = detail::split(x);
   return static_cast<double>(s.e) + detail::log_near_one(s.m) * detail::kLog2e;
 }
@@ -327,22 +341,6 @@ inline double log_for_float(double x) noexcept {
 inline double log2_for_float(double x) noexcept {
   const LogParts p = log_parts_of_float(x);
   return p.e + p.ln_m * kLog2e;
-}
-
-// The special cases of log and log2 in single precision; false when x is positive and finite.
-inline bool log_special(float x, float& result) noexcept {
-  if (x != x) {
-    result = x;
-  } else if (x < 0.0f) {
-    result = std::numeric_limits<float>::quiet_NaN();
-  } else if (x == 0.0f) {
-    result = -std::numeric_limits<float>::infinity();
-  } else if (x == std::numeric_limits<float>::infinity()) {
-    result = x;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace detail
