@@ -8,8 +8,8 @@
 // SSE2 build computes them alike.
 //
 // Accuracy: the double versions are within a few units in the last place; the
-// float versions round that double result, so they are within one float ulp
-// (and almost always the correctly rounded value).
+// float versions are within one float ulp (almost always the correctly rounded
+// value). exp2_coarse at the end is the voice's cheaper pitch curve.
 
 #include <bit>
 #include <cstddef>
