@@ -108,8 +108,7 @@ tresult EditorView::checkSizeConstraint(ViewRect* rect) {
 tresult EditorView::setContentScaleFactor(float factor) {
   if (plugin_ == nullptr || !gui_->set_scale(plugin_, factor)) return kResultFalse;
   if (parent_ != nullptr) {
-    // An open editor takes a new scale by opening again at its new size.
-    open_in(parent_);
+    // The open editor follows the scale; the host's frame takes its new size.
     uint32_t width = 0, height = 0;
     if (gui_->get_size(plugin_, &width, &height)) request_resize(width, height);
   }

@@ -97,6 +97,7 @@ bool Plugin::set_parent(const clap_window_t* window) {
   close_editor();  // the new window replaces an open one
   main_->window = std::move(*opened);
   main_->shell = std::move(shell);
+  main_->parent = *window;
   register_host_timer();
   return true;
 }
@@ -152,8 +153,14 @@ const clap_plugin_gui_t& Plugin::gui_extension() {
       [](const clap_plugin_t* p, double scale) {
         Plugin* plugin = ready(p);
         if (plugin == nullptr || !(std::isfinite(scale) && scale > 0.0)) return false;
+        const bool changed = !plugin->main_->host_scale_given || plugin->main_->host_scale != scale;
         plugin->main_->host_scale = scale;
         plugin->main_->host_scale_given = true;
+        // An open editor takes a new scale by opening again in the same host window.
+        if (changed && plugin->main_->window) {
+          const clap_window_t parent = plugin->main_->parent;
+          guarded(false, [&] { return plugin->set_parent(&parent); });
+        }
         return true;
       },
       // get_size

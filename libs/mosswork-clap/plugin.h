@@ -49,6 +49,7 @@ struct MainThreadState {
   std::function<std::unique_ptr<WindowShell>(std::optional<double> host_scale)> window_shell;
   std::unique_ptr<WindowShell> shell;  // the shell of the open window (outlives it)
   std::optional<EditorWindow> window;  // while the editor is open in a host window
+  clap_window_t parent{};              // the host window the open editor lives in
   double host_scale = 1.0;
   bool host_scale_given = false;
   float zoom = 1.0f;

@@ -116,7 +116,7 @@ TEST_F(ViewFixture, ContentScaleIsTheClapScaleAndAnOpenEditorFollowsIt) {
   ASSERT_EQ(view->attached(&parent_window, "HWND"), kResultOk);
   fake.calls.clear();
   ASSERT_EQ(view->setContentScaleFactor(2.0f), kResultOk);
-  EXPECT_THAT(fake.calls, ElementsAre("scale 2.00", "parent win32", "show", "size 2000x1000"));
+  EXPECT_THAT(fake.calls, ElementsAre("scale 2.00", "size 2000x1000"));
   ASSERT_EQ(frame.resizes.size(), 1u);
   EXPECT_EQ(frame.resizes[0].right, 2000);
 

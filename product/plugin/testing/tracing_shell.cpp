@@ -93,6 +93,7 @@ class TracingHandler final : public ShellHandler {
     const auto start = std::chrono::steady_clock::now();
     const EventAnswer answer = inner_->on_event(event);
     shared_->pending_work_ms += elapsed_ms(start);
+    shared_->trace->events.emplace_back(event, answer);
     return answer;
   }
   void on_timer(TimerId id) override {

@@ -25,6 +25,8 @@ struct WindowTrace {
   // The editor's own work for each frame that follows input: handling the events
   // since the previous frame, then rendering and presenting (ms).
   std::vector<double> input_frame_work_ms;
+  // Every event the shell delivered and the window's answer.
+  std::vector<std::pair<mosswork::ShellEvent, mosswork::EventAnswer>> events;
 };
 
 class TracingShell final : public mosswork::WindowShell {

@@ -243,6 +243,15 @@ TEST_F(Editor, TheWindowHasTheSizeTheHostIsToldAtEveryZoomAndScale) {
   EXPECT_THAT(host_.timer_periods, ElementsAre(16u));
 }
 
+TEST_F(Editor, ANewHostScaleWhileOpenRescalesTheWindow) {
+  ASSERT_TRUE(open());
+  EXPECT_EQ(window_size(), (std::pair<std::uint32_t, std::uint32_t>{1060, 586}));
+  ASSERT_TRUE(gui_->set_scale(plugin_, 2.0));
+  EXPECT_EQ(window_size(), size());
+  EXPECT_EQ(size(), (std::pair<std::uint32_t, std::uint32_t>{2120, 1172}));
+  EXPECT_THAT(host_.timer_periods, ElementsAre(16u));
+}
+
 TEST_F(Editor, OpeningAgainReplacesTheWindowAndKeepsOneHostTimer) {
   ASSERT_TRUE(open());
   const std::shared_ptr<headless::HeadlessWindow> first = window_;

@@ -4,11 +4,16 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
@@ -155,7 +160,12 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
     send_mouse(on_screen(x, y - 8.0f * step, zoom), 0);
     pump_for(20ms);
   }
-  send_mouse(on_screen(x, y - 96.0f, zoom), MOUSEEVENTF_LEFTUP);
+  // The release lands outside the editor: the capture still ends the gesture there.
+  send_mouse(on_screen(x, y - 96.0f, zoom), 0);
+  pump_for(20ms);
+  send_mouse(on_screen(1200.0f, y - 96.0f, zoom), 0);
+  pump_for(20ms);
+  send_mouse(on_screen(1200.0f, y - 96.0f, zoom), MOUSEEVENTF_LEFTUP);
   pump_for(60ms);
   EXPECT_GT(instance.normalized(slider.param), before + 0.2f);
 
@@ -211,6 +221,72 @@ TEST_F(Win32Editor, TheWindowTimerRunsEvery16MsAndAnIdleEditorPresentsNothing) {
   const double mean = (ticks.back() - ticks.front()) / static_cast<double>(ticks.size() - 1);
   EXPECT_GE(mean, 12.0);
   EXPECT_LE(mean, 24.0);
+}
+
+// Records the key messages the host's window receives.
+std::vector<UINT> g_host_keys;
+WNDPROC g_host_proc = nullptr;
+LRESULT CALLBACK recording_host_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_KEYDOWN || m == WM_CHAR) g_host_keys.push_back(m);
+  return CallWindowProcW(g_host_proc, w, m, wp, lp);
+}
+
+void send_key(WORD vk) {
+  INPUT keys[2]{};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = vk;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
+
+TEST_F(Win32Editor, KeysTheEditorDoesNotUseGoOnToTheHost) {
+  EditorInstance instance;
+  ASSERT_TRUE(instance.open(parent()));
+  pump_for(50ms);
+  send_mouse(on_screen(20.0f, 20.0f, 1.0f), MOUSEEVENTF_LEFTDOWN);  // a click gives the editor the focus
+  send_mouse(on_screen(20.0f, 20.0f, 1.0f), MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(pump_until([] { return GetFocus() == editor_window(); }));
+  g_host_keys.clear();
+  g_host_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(parent(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&recording_host_proc)));
+  send_key('A');
+  pump_for(50ms);
+  SetWindowLongPtrW(parent(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_host_proc));
+  EXPECT_THAT(g_host_keys, ::testing::ElementsAre(WM_KEYDOWN, WM_CHAR));
+  bool ignored = false;
+  for (const auto& [event, answer] : instance.trace->events) {
+    if (const auto* key = std::get_if<shell::KeyChanged>(&event); key && key->key == "a" && key->down) {
+      ignored = answer == EventAnswer::ignored;
+    }
+  }
+  EXPECT_TRUE(ignored);
+}
+
+TEST_F(Win32Editor, DroppedFilesReachTheEditorWithTheirPlace) {
+  EditorInstance instance;
+  ASSERT_TRUE(instance.open(parent()));
+  pump_for(30ms);
+  const std::wstring paths = std::wstring(L"C:\\presets\\Bright Pad.preset") + L'\0' +
+                             L"C:\\presets\\Gr\u00fc\u00dfe.preset" + L'\0' + L'\0';
+  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + paths.size() * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->pt = {150, 75};
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), paths.data(), paths.size() * sizeof(wchar_t));
+  GlobalUnlock(block);
+  PostMessageW(editor_window(), WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+  pump_for(50ms);
+  const shell::Dropped* dropped = nullptr;
+  for (const auto& [event, answer] : instance.trace->events) {
+    if (const auto* d = std::get_if<shell::Dropped>(&event)) dropped = d;
+  }
+  ASSERT_NE(dropped, nullptr);
+  ASSERT_TRUE(dropped->files.has_value());
+  EXPECT_THAT(*dropped->files, ::testing::ElementsAre("C:\\presets\\Bright Pad.preset",
+                                                      "C:\\presets\\Gr\xc3\xbc\xc3\x9f" "e.preset"));
+  EXPECT_EQ(dropped->position.x, 150.0);
+  EXPECT_EQ(dropped->position.y, 75.0);
 }
 
 // Two editors of two instances open at once, then closed.
