@@ -289,6 +289,22 @@ TEST_F(Win32Editor, DroppedFilesReachTheEditorWithTheirPlace) {
   EXPECT_EQ(dropped->position.y, 75.0);
 }
 
+TEST_F(Win32Editor, TheLastEntryDeinitUnregistersTheWindowClasses) {
+  {
+    EditorInstance instance;
+    ASSERT_TRUE(instance.open(parent()));
+    pump_for(20ms);
+  }
+  WNDCLASSEXW info{sizeof(info)};
+  HINSTANCE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&plugin_entry), &module);
+  EXPECT_TRUE(GetClassInfoExW(module, win32::editor_class_name().c_str(), &info));
+  plugin_entry().deinit();
+  EXPECT_FALSE(GetClassInfoExW(module, win32::editor_class_name().c_str(), &info));
+  ASSERT_TRUE(plugin_entry().init(""));  // for TearDown
+}
+
 // Two editors of two instances open at once, then closed.
 void open_two_and_close(EditorInstance& instance, HWND parent, std::size_t windows_before) {
   EditorInstance other;
