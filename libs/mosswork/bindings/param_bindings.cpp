@@ -43,6 +43,30 @@ void wheel(ModelHandle model, std::uint32_t param, std::uint16_t steps, const co
   model.end_gesture(param);
 }
 
+// Drag start, drag, drag end and wheel, alike on knobs and faders: a drag of `extent`
+// pixels covers the range (Shift: `fine` of it) from an unrounded value of its own, so
+// small moves add up on stepped parameters. False for any other event.
+bool drag_or_wheel(const ControlEventKind& event, ModelHandle model, std::uint32_t p, std::optional<float> extent,
+                   DragValue& drag, std::uint16_t steps, float wheel_step, float fine) {
+  if (std::holds_alternative<control_event::DragStart>(event)) {
+    model.begin_gesture(p);
+    drag.value = model.model().normalized_value(p);
+    drag.active = true;
+  } else if (const auto* move = std::get_if<control_event::Drag>(&event)) {
+    if (!drag.active || !extent) return true;
+    const float f = move->modifiers.shift ? fine : 1.0f;
+    drag.value = std::clamp(drag.value - move->dy / *extent * f, 0.0f, 1.0f);
+    model.set_normalized(p, drag.value);
+  } else if (std::holds_alternative<control_event::DragEnd>(event)) {
+    if (std::exchange(drag.active, false)) model.end_gesture(p);
+  } else if (const auto* w = std::get_if<control_event::Wheel>(&event)) {
+    wheel(model, p, steps, *w, wheel_step, fine);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- ParamKnob ---
@@ -62,20 +86,8 @@ void ParamKnob::handle_input(const ControlEventKind& event, ModelHandle model) {
   const std::uint32_t p = param_[0];
   if (const auto* click = std::get_if<control_event::Click>(&event)) {
     if (click->count >= 2 || ctrl_held(click->modifiers)) model.reset_to_default(p);
-  } else if (std::holds_alternative<control_event::DragStart>(event)) {
-    model.begin_gesture(p);
-    drag_value_ = model.model().normalized_value(p);
-    dragging_ = true;
-  } else if (const auto* drag = std::get_if<control_event::Drag>(&event)) {
-    if (!dragging_) return;
-    const float f = drag->modifiers.shift ? fine : 1.0f;
-    drag_value_ = std::clamp(drag_value_ - drag->dy / drag_extent * f, 0.0f, 1.0f);
-    model.set_normalized(p, drag_value_);
-  } else if (std::holds_alternative<control_event::DragEnd>(event)) {
-    if (!std::exchange(dragging_, false)) return;
-    model.end_gesture(p);
-  } else if (const auto* w = std::get_if<control_event::Wheel>(&event)) {
-    wheel(model, p, steps_, *w, wheel_step, fine);
+  } else {
+    drag_or_wheel(event, model, p, drag_extent, drag_, steps_, wheel_step, fine);
   }
 }
 
@@ -120,21 +132,11 @@ void ParamFader::handle_input(const ControlEventKind& event, ModelHandle model) 
       model.set_normalized(p, *jump);
       model.end_gesture(p);
     }
-  } else if (std::holds_alternative<control_event::DragStart>(event)) {
-    jump_.reset();
-    model.begin_gesture(p);
-    drag_value_ = model.model().normalized_value(p);
-    dragging_ = true;
-  } else if (const auto* drag = std::get_if<control_event::Drag>(&event)) {
-    if (!dragging_ || !geometry_) return;
-    const float f = drag->modifiers.shift ? fine : 1.0f;
-    drag_value_ = std::clamp(drag_value_ - drag->dy / geometry_->travel() * f, 0.0f, 1.0f);
-    model.set_normalized(p, drag_value_);
-  } else if (std::holds_alternative<control_event::DragEnd>(event)) {
-    if (!std::exchange(dragging_, false)) return;
-    model.end_gesture(p);
-  } else if (const auto* w = std::get_if<control_event::Wheel>(&event)) {
-    wheel(model, p, steps_, *w, wheel_step, fine);
+  } else {
+    // One pixel of drag is one pixel of cap movement; a drag drops a pending jump.
+    if (std::holds_alternative<control_event::DragStart>(event)) jump_.reset();
+    const std::optional<float> travel = geometry_ ? std::optional(geometry_->travel()) : std::nullopt;
+    drag_or_wheel(event, model, p, travel, drag_, steps_, wheel_step, fine);
   }
 }
 

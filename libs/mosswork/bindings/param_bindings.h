@@ -13,6 +13,12 @@
 
 namespace mosswork {
 
+// A drag in progress and its unrounded normalised value.
+struct DragValue {
+  bool active = false;
+  float value = 0.0f;
+};
+
 // A knob: a drag of `drag_extent` pixels covers the range (Shift: `fine` of that),
 // the wheel steps by `wheel_step` (stepped parameters by one position), a double
 // click or Ctrl-click resets to the default.
@@ -32,8 +38,7 @@ class ParamKnob final : public Binding {
  private:
   std::array<std::uint32_t, 1> param_;
   std::uint16_t steps_ = 0;
-  bool dragging_ = false;
-  float drag_value_ = 0.0f;  // unrounded, so small moves add up on stepped parameters
+  DragValue drag_;
 };
 
 // A fader: the cap follows a drag pixel for pixel; a press off the cap jumps the
@@ -54,8 +59,7 @@ class ParamFader final : public Binding {
   std::array<std::uint32_t, 1> param_;
   std::uint16_t steps_ = 0;
   std::optional<SliderGeometry> geometry_;
-  bool dragging_ = false;
-  float drag_value_ = 0.0f;
+  DragValue drag_;
   std::optional<float> jump_;  // from a press off the cap until its click
 };
 
