@@ -40,13 +40,13 @@ void answer(const std::weak_ptr<Cell<PromptSlotState>>& slot, std::optional<std:
   if (!held) return;
   auto state = held->try_borrow();
   if (!state || (*state)->answer) return;
-  (*state)->answer = PromptAnswer{std::move(text)};
+  (*state)->answer = PromptReply{std::move(text)};
 }
 
-std::optional<PromptAnswer> take_answer(const PromptSlot& slot) {
+std::optional<PromptReply> take_answer(const PromptSlot& slot) {
   auto state = slot->try_borrow();
   if (!state || !(*state)->answer) return std::nullopt;
-  std::optional<PromptAnswer> taken = std::exchange((*state)->answer, std::nullopt);
+  std::optional<PromptReply> taken = std::exchange((*state)->answer, std::nullopt);
   (*state)->prompt.reset();
   return taken;
 }

@@ -65,11 +65,11 @@ class Overlay {
 
 // The shared slot through which a native text prompt answers the overlay that asked
 // for it, once: a text, or nothing when the user cancelled.
-struct PromptAnswer {
+struct PromptReply {
   std::optional<std::string> text;
 };
 struct PromptSlotState {
-  std::optional<PromptAnswer> answer;
+  std::optional<PromptReply> answer;
   std::shared_ptr<void> prompt;  // the prompt's handle, kept alive until the answer is taken
 };
 using PromptSlot = SharedCell<PromptSlotState>;
@@ -82,7 +82,7 @@ PromptSlot new_slot(std::shared_ptr<void> prompt_handle = nullptr);
 void answer(const std::weak_ptr<Cell<PromptSlotState>>& slot, std::optional<std::string> text);
 // The answer, taken out (the slot waits again and releases the prompt), or nothing
 // while waiting.
-std::optional<PromptAnswer> take_answer(const PromptSlot& slot);
+std::optional<PromptReply> take_answer(const PromptSlot& slot);
 }  // namespace prompt
 
 }  // namespace mosswork
