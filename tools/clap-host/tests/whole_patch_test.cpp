@@ -33,8 +33,14 @@ class WholePatch : public PluginTest {
     if (active_) {
       plugin().stop_processing();
       plugin().deactivate();
+      active_ = false;
     }
     PluginTest::TearDown();
+  }
+  // A freshly loaded module and instance, for the next case of a table.
+  void fresh() {
+    TearDown();
+    SetUp();
   }
   bool start(double rate) {
     active_ = plugin().activate(rate, 1, 4096) && plugin().start_processing();
@@ -93,8 +99,7 @@ TEST_F(WholePatch, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysSoundly
   constexpr double kTimeTolerance = 0.02;
   for (const double rate : {1000.0, 1234.5678, 8000.0, 22050.0, 44100.0, 96000.0, 384000.0, 768000.0}) {
     SCOPED_TRACE(rate);
-    TearDown();
-    SetUp();
+    fresh();
     ASSERT_TRUE(start(rate));
     const auto frame = [&](double seconds) { return static_cast<std::uint32_t>(std::llround(seconds * rate)); };
     Score score;
