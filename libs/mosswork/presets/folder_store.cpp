@@ -125,9 +125,14 @@ std::vector<PresetFolder> FolderPresetStore::list() {
   auto entries = files_->list(root_);
   if (!entries) return out;
   out[0].names = preset_names(root_, *entries);
+  // A folder counts only where it resolves inside the root: some systems show
+  // a link to a folder elsewhere as a plain folder (wine does with Unix links).
+  const auto canonical_root = files_->canonical(root_);
   std::vector<std::string> folders;
   for (const DirEntry& entry : *entries) {
-    if (is_listed_folder(entry)) folders.push_back(entry.name);
+    if (!is_listed_folder(entry) || !canonical_root) continue;
+    const auto canonical = files_->canonical(path_join(root_, entry.name));
+    if (canonical && canonical->parent_path() == *canonical_root) folders.push_back(entry.name);
   }
   sort_preset_names(folders);
   for (std::string& folder : folders) {

@@ -33,10 +33,23 @@ class FaultyFileLayer final : public FileLayer {
   // Ends the process once the partial write is on disk, as a crash would.
   bool die_mid_write = false;
 
-  EntryKind kind(const FsPath& p) override { return real->kind(p); }
+  // Shows links as what they lead to, as a layer that cannot see them would.
+  bool hide_links = false;
+
+  EntryKind kind(const FsPath& p) override {
+    const EntryKind kind = real->kind(p);
+    if (!hide_links || kind != EntryKind::link) return kind;
+    return real->is_file(p) ? EntryKind::file : EntryKind::directory;
+  }
   bool is_file(const FsPath& p) override { return real->is_file(p); }
   std::expected<FileId, std::string> file_id(const FsPath& p) override { return real->file_id(p); }
-  std::expected<std::vector<DirEntry>, std::string> list(const FsPath& p) override { return real->list(p); }
+  std::expected<std::vector<DirEntry>, std::string> list(const FsPath& p) override {
+    auto entries = real->list(p);
+    if (entries && hide_links) {
+      for (DirEntry& entry : *entries) entry.kind = kind(p / entry.name);
+    }
+    return entries;
+  }
   std::expected<std::string, std::string> read(const FsPath& p, std::size_t max) override { return real->read(p, max); }
   FsResult write_new(const FsPath& p, std::string_view text) override {
     if (write_budget && *write_budget < text.size()) {
@@ -276,6 +289,27 @@ TEST_F(FolderStore, AHostileTreeShowsOnlyValidNamesAndNothingOutsideChanges) {
   EXPECT_EQ(text_at(" Bass.preset"), "leading space");
   EXPECT_EQ(text_at("X.PRESET"), "upper-case extension");
   if (!linked) GTEST_SKIP() << "links cannot be made here; the link cases did not run";
+}
+
+TEST_F(FolderStore, AFolderThatResolvesOutsideIsNeitherListedNorChanged) {
+  const fs::path outside = appdata.dir() / "outside";
+  fs::create_directories(outside);
+  write_file(outside / "Victim.preset", "precious");
+  ASSERT_TRUE(store.save({"Saw", std::string("Lead")}, "saw"));
+  if (!testing::make_directory_link(root / "Evil", outside) || !fs::exists(root / "Evil" / "Victim.preset")) {
+    GTEST_SKIP() << "links cannot be made here";
+  }
+  // The file layer takes the link for a plain folder; the store still finds it leads outside.
+  files->hide_links = true;
+  EXPECT_EQ(store.list(), (Folders{{{}, root_folder}, {{"Saw"}, "Lead"}}));
+  const std::string outside_message = path_text(root / "Evil") + " is outside the preset folder ";
+  const std::string deleted = outcome(store.delete_folder("Evil"));
+  EXPECT_TRUE(deleted.starts_with(outside_message)) << deleted;
+  EXPECT_TRUE(outcome(store.remove({"Victim", std::string("Evil")})).starts_with(outside_message));
+  EXPECT_TRUE(outcome(store.save({"New", std::string("Evil")}, "x")).starts_with(outside_message));
+  EXPECT_TRUE(outcome(store.move_to({"Saw", std::string("Lead")}, std::string("Evil"))).starts_with(outside_message));
+  EXPECT_EQ(folder_names(outside), (std::vector<std::string>{"Victim.preset"}));
+  EXPECT_EQ(read_file(outside / "Victim.preset"), "precious");
 }
 
 TEST_F(FolderStore, AFileThatVanishedBetweenListAndUse) {
