@@ -129,6 +129,20 @@ bool Arp::release_key(std::uint8_t channel, std::uint8_t key) noexcept {
   return false;
 }
 
+Arp::Sounding Arp::drop(std::uint8_t channel, std::uint8_t key) noexcept {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const HeldNote& n = notes_[i];
+    const bool match = (channel == any_note || n.channel == channel) && (key == any_note || n.key == key);
+    if (!match) notes_[kept++] = n;
+  }
+  if (kept == count_) return {};
+  count_ = kept;
+  sort_order();
+  if (count_ > 0) return {};
+  return stop();
+}
+
 void Arp::rebuild_order() noexcept {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count_; ++i) {

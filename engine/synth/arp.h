@@ -46,6 +46,12 @@ class Arp {
   // unless Hold is on, drops it from the pattern. Answers whether it held it.
   bool release_key(std::uint8_t channel, std::uint8_t key) noexcept;
 
+  // Drops (channel, key) from the pattern whether held or kept by Hold (a
+  // choke); either may be any_note. With no key left the pattern stops, and
+  // a sounding note is handed back so the caller can silence it.
+  struct Sounding;
+  Sounding drop(std::uint8_t channel, std::uint8_t key) noexcept;
+
   // Keeps only the held notes, sorted by key; with none left the pattern stops.
   void rebuild_order() noexcept;
 

@@ -80,6 +80,9 @@ class Engine {
   // ---- note routing (what handle_event calls) --------------------------------------
   void note_on(std::uint8_t channel, std::uint8_t key, float velocity) noexcept;
   void note_off(std::uint8_t channel, std::uint8_t key) noexcept;
+  // A note off or choke whose channel or key may be any_note.
+  void note_off_matching(std::uint8_t channel, std::uint8_t key) noexcept;
+  void choke(std::uint8_t channel, std::uint8_t key) noexcept;
   void release_sustain(bool down) noexcept;
 
   // ---- read-outs for tests and tools -----------------------------------------------

@@ -290,6 +290,22 @@ void Layer::release(std::uint8_t channel, std::uint8_t key) noexcept {
   start_voices(starts.view());
 }
 
+void Layer::choke(std::uint8_t channel, std::uint8_t key) noexcept {
+  const auto matches = [&](std::size_t v) {
+    return (channel == any_note || channel_[v] == channel) && (key == any_note || key_[v] == key);
+  };
+  for (std::size_t v = 0; v < LAYER_VOICES; ++v) {
+    if (active_[v] == 0 || !matches(v)) continue;
+    active_[v] = 0;
+    gate_[v] = 0;
+    banks_[v / kLanes].silence_lane(v % kLanes);
+  }
+  // The stack holds keys only.
+  auto* end = note_stack_.begin() + note_stack_len_;
+  end = std::remove_if(note_stack_.begin(), end, [&](std::uint8_t k) { return key == any_note || k == key; });
+  note_stack_len_ = static_cast<std::size_t>(end - note_stack_.begin());
+}
+
 void Layer::set_channel_pressure(std::uint8_t channel, float value) noexcept {
   const float v = clamp01(value);
   for (std::size_t i = 0; i < LAYER_VOICES; ++i) {

@@ -8,6 +8,7 @@
 
 #include "engine/params/matrix_slot.h"
 #include "engine/params/params.h"
+#include "engine/synth/events.h"
 #include "engine/voice/bank.h"
 #include "engine/voice/lfo.h"
 
@@ -94,6 +95,10 @@ class Layer {
   std::size_t note_on(std::uint8_t channel, std::uint8_t key, float velocity) noexcept;
   // Releases a key (in solo mode it may return the lanes to an older key) and starts what that asks for.
   void release(std::uint8_t channel, std::uint8_t key) noexcept;
+  // Silences the voices of (channel, key) at once, either of which may be
+  // any_note; the key leaves the solo note stack without the lanes returning
+  // to an older key.
+  void choke(std::uint8_t channel, std::uint8_t key) noexcept;
 
   VoiceStarts allocate_voices(std::uint8_t channel, std::uint8_t key, float velocity,
                               const VoiceSetup& setup) noexcept;

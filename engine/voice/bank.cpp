@@ -112,6 +112,15 @@ void Bank::reset() noexcept {
   for (int k = 0; k < kLanes; ++k) refresh_envelopes(static_cast<std::size_t>(k));
 }
 
+void Bank::silence_lane(std::size_t lane) noexcept {
+  if (lane >= static_cast<std::size_t>(kLanes)) mosswork::fatal("voice lane out of range");
+  started_[lane] = 0;
+  env1_[lane].stage = EnvelopeStage::Idle;
+  env1_[lane].level = 0.0f;
+  env2_[lane].stage = EnvelopeStage::Idle;
+  env2_[lane].level = 0.0f;
+}
+
 void Bank::start_slot(std::size_t lane, std::uint32_t flags, std::optional<float> phase) noexcept {
   if (lane >= static_cast<std::size_t>(kLanes)) mosswork::fatal("voice lane out of range");
   started_[lane] = 1;

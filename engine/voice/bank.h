@@ -106,6 +106,10 @@ class Bank {
   // phase (absent: the lane's own). The caller sets the voice arrays itself.
   void start_slot(std::size_t lane, std::uint32_t flags, std::optional<float> phase = std::nullopt) noexcept;
 
+  // Ends a lane's note at once: its envelopes go idle at level 0 (a choke).
+  // The caller clears the voice arrays itself.
+  void silence_lane(std::size_t lane) noexcept;
+
   // Envelope settings of the layer (shape bytes: 0 Lin, 1 Exp) and its Drift.
   void set_envelopes(const Adsr& env1, std::uint8_t env1_shape, const Adsr& env2, std::uint8_t env2_shape,
                      float drift) noexcept;

@@ -52,10 +52,20 @@ EngineEvent convert_event(const clap_event_header_t& event) noexcept {
     case CLAP_EVENT_NOTE_CHOKE: {
       if (event.size < sizeof(clap_event_note_t)) return {};
       const auto& note = reinterpret_cast<const clap_event_note_t&>(event);
-      if (note.port_index > 0 || note.channel < 0 || note.channel > 15 || note.key < 0 || note.key > 127) return {};
-      const auto channel = static_cast<std::uint8_t>(note.channel);
-      const auto key = static_cast<std::uint8_t>(note.key);
-      if (event.type == CLAP_EVENT_NOTE_CHOKE) return EngineEvent::note_off(channel, key, 0.0f);
+      if (note.port_index > 0) return {};
+      // -1 matches every channel or key, for the events that end notes.
+      const bool ending = event.type != CLAP_EVENT_NOTE_ON;
+      const auto field = [ending](std::int16_t value, std::int16_t top) -> std::optional<std::uint8_t> {
+        if (value == -1 && ending) return any_note;
+        if (value < 0 || value > top) return std::nullopt;
+        return static_cast<std::uint8_t>(value);
+      };
+      const auto channel_field = field(note.channel, 15);
+      const auto key_field = field(note.key, 127);
+      if (!channel_field || !key_field) return {};
+      const std::uint8_t channel = *channel_field;
+      const std::uint8_t key = *key_field;
+      if (event.type == CLAP_EVENT_NOTE_CHOKE) return EngineEvent::note_choke(channel, key);
       // A NaN velocity counts as 0.
       const auto velocity = static_cast<float>(std::isnan(note.velocity) ? 0.0 : std::clamp(note.velocity, 0.0, 1.0));
       if (event.type == CLAP_EVENT_NOTE_ON) return EngineEvent::note_on(channel, key, velocity);

@@ -19,13 +19,16 @@ std::optional<std::pair<std::uint32_t, float>> read_param_event(const clap_event
                                                                 const ParamIdMap& id_map,
                                                                 std::span<const ParamSpec> table) noexcept;
 
-// A host event as an engine event (kind none for anything the engine does not take).
+// A host event as an engine event (kind none for anything the engine does not
+// take). A note off or choke with channel or key -1 (CLAP's "every") ends every
+// matching note: its field becomes any_note. The note id is not looked at
+// here; the process road narrows such an event to the keys its id started.
 EngineEvent convert_event(const clap_event_header_t& event) noexcept;
 // Three MIDI bytes as an engine event.
 EngineEvent decode_midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
 
-// The host's transport (null: none) as the engine takes it; a missing or
-// unusable tempo stays at 120 beats per minute.
+// The host's transport (null: none) as the engine takes it; what the host
+// leaves out (or gives unusable) stays absent.
 Transport read_transport(const clap_event_transport_t* transport) noexcept;
 
 }  // namespace mosswork

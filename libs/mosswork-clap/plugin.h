@@ -16,6 +16,7 @@
 #include "clap-abi/clap/clap.h"
 #include "mosswork-bridge/link.h"
 #include "mosswork-clap/engine.h"
+#include "mosswork-clap/note_ids.h"
 #include "mosswork-clap/product.h"
 #include "mosswork-host-native/editor_window.h"
 #include "mosswork-host-native/shell.h"
@@ -62,6 +63,7 @@ struct Processor {
   std::unique_ptr<AudioEngine> engine;
   Link link;
   std::shared_ptr<SharedState> shared;
+  NoteIds note_ids{};
 };
 
 // The window shell of the platform the module runs on (Win32 on Windows, none elsewhere).

@@ -35,7 +35,26 @@ class DenormalGuard {
 // values to the engine and to the host mirror.
 void Plugin::apply_input_event(Processor& processor, const clap_event_header_t& header) noexcept {
   const EngineEvent event = convert_event(header);
-  if (event.kind != EventKind::none) {
+  const bool clap_note = header.type == CLAP_EVENT_NOTE_ON || header.type == CLAP_EVENT_NOTE_OFF ||
+                         header.type == CLAP_EVENT_NOTE_CHOKE;
+  if (event.kind != EventKind::none && clap_note) {
+    const std::int32_t id = reinterpret_cast<const clap_event_note_t&>(header).note_id;
+    if (event.kind == EventKind::note_on) {
+      processor.note_ids.started(event.b1, event.b2, id);
+    } else if (id != -1 && (event.b1 == any_note || event.b2 == any_note)) {
+      // Named by its id: only the keys that id started.
+      processor.note_ids.end_note(id, event.b1, event.b2, [&](std::uint8_t channel, std::uint8_t key) {
+        EngineEvent one = event;
+        one.b1 = channel;
+        one.b2 = key;
+        processor.engine->handle_event(one);
+      });
+      return;
+    } else {
+      processor.note_ids.ended(event.b1, event.b2);
+    }
+    processor.engine->handle_event(event);
+  } else if (event.kind != EventKind::none) {
     processor.engine->handle_event(event);
   } else if (const auto param = read_param_event(header, shared_->id_map, table())) {
     processor.engine->apply_param(param->first, param->second);

@@ -10,7 +10,11 @@
 
 namespace mosswork {
 
-enum class EventKind : std::uint8_t { note_on, note_off, pitch_bend, midi, none };
+// A choke ends its notes at once, without their release.
+enum class EventKind : std::uint8_t { note_on, note_off, pitch_bend, midi, none, note_choke };
+
+// The channel or key of a note off or choke that matches every channel or key.
+inline constexpr std::uint8_t any_note = 0xFF;
 
 struct EngineEvent {
   EventKind kind = EventKind::none;
@@ -29,6 +33,9 @@ struct EngineEvent {
   }
   static constexpr EngineEvent note_off(std::uint8_t channel, std::uint8_t key, float velocity = 0.0f) noexcept {
     return {EventKind::note_off, channel, key, 0, velocity};
+  }
+  static constexpr EngineEvent note_choke(std::uint8_t channel, std::uint8_t key) noexcept {
+    return {EventKind::note_choke, channel, key, 0, 0.0f};
   }
   static constexpr EngineEvent bend(std::uint8_t channel, float value) noexcept {
     return {EventKind::pitch_bend, channel, 0, 0, value};

@@ -501,6 +501,45 @@ TEST(Engine, AnyFiniteHostTempoIsClampedToAMusicalRangeAndTheArpeggiatorPlaysOn)
   }
 }
 
+TEST(Engine, WildcardNoteOffsReleaseEveryMatchingNoteAndChokesSilenceAtOnce) {
+  Player p;
+  sine_patch(p, 0);
+  p.note_on(0, 60, 1.0f, 0);
+  p.note_on(0, 64, 1.0f, 1);
+  p.note_on(0, 67, 1.0f, 1);
+  p.render(2400, 256);
+  const Layer& layer = p.engine->layer(0);
+  auto voices = [&](auto&& keep) {
+    std::size_t n = 0;
+    for (std::size_t v = 0; v < 32; ++v) n += layer.active(v) && keep(v) ? 1 : 0;
+    return n;
+  };
+  // Every key of channel 1 is released and sounds on in its release.
+  p.engine->handle_event(EngineEvent::note_off(1, any_note));
+  EXPECT_EQ(voices([&](std::size_t v) { return layer.channel(v) == 1 && layer.gate(v); }), 0u);
+  EXPECT_EQ(voices([&](std::size_t v) { return layer.channel(v) == 1; }), 2u);
+  EXPECT_EQ(voices([&](std::size_t v) { return layer.channel(v) == 0 && layer.gate(v); }), 1u);
+  // Key 60 on any channel is choked: gone without a release.
+  p.engine->handle_event(EngineEvent::note_choke(any_note, 60));
+  EXPECT_EQ(voices([&](std::size_t v) { return layer.key(v) == 60; }), 0u);
+  p.engine->handle_event(EngineEvent::note_choke(any_note, any_note));
+  EXPECT_TRUE(layer.is_silent());
+  p.render(960, 256);
+  // What is left 10 ms on is the output stage's tail, not a 0.3 s release.
+  EXPECT_LT(peak(p.slice(p.left, 2400 + 480, 2400 + 960)), 0.02);
+
+  // A choke also empties the arpeggiator, even a held pattern.
+  Player a;
+  arp_patch(a, 0.0f, 50.0f, 0.0f);
+  arp(a, 0, 1, 1.0f);  // Hold
+  a.note_on(0, 60);
+  a.render(1000, 100);
+  ASSERT_TRUE(a.engine->arp(0).busy());
+  a.engine->handle_event(EngineEvent::note_choke(0, 60));
+  EXPECT_FALSE(a.engine->arp(0).busy());
+  EXPECT_TRUE(a.engine->layer(0).is_silent());
+}
+
 TEST(Engine, Layer2OffStopsItsArpeggiator) {
   Player p;
   p.set(kLayer2, 1.0f);

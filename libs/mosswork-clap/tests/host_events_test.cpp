@@ -68,15 +68,53 @@ TEST(ConvertEvent, NotesAreCheckedAndVelocityLimited) {
   EXPECT_EQ(e.value, 1.0f);
   EXPECT_EQ(convert_event(note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.0).header).kind, EventKind::note_on);
   EXPECT_EQ(convert_event(note(CLAP_EVENT_NOTE_ON, 0, 0, 60, std::nan("")).header).value, 0.0f);
-  e = convert_event(note(CLAP_EVENT_NOTE_CHOKE, 0, 0, 60, 0.9).header);
-  EXPECT_EQ(e.kind, EventKind::note_off);
-  EXPECT_EQ(e.value, 0.0f);
-  for (const auto& dropped : {note(CLAP_EVENT_NOTE_ON, 0, -1, 60, 1.0), note(CLAP_EVENT_NOTE_ON, 0, 0, 128, 1.0),
-                              note(CLAP_EVENT_NOTE_ON, 1, 0, 60, 1.0), note(CLAP_EVENT_NOTE_OFF, 0, 16, 60, 1.0),
+  for (const auto& dropped : {note(CLAP_EVENT_NOTE_ON, 0, -1, 60, 1.0), note(CLAP_EVENT_NOTE_ON, 0, 0, -1, 1.0),
+                              note(CLAP_EVENT_NOTE_ON, 0, 0, 128, 1.0), note(CLAP_EVENT_NOTE_ON, 1, 0, 60, 1.0),
+                              note(CLAP_EVENT_NOTE_OFF, 0, 16, 60, 1.0), note(CLAP_EVENT_NOTE_OFF, 0, 0, -2, 1.0),
                               note(CLAP_EVENT_NOTE_END, 0, 0, 60, 1.0)}) {
     EXPECT_EQ(convert_event(dropped.header).kind, EventKind::none);
   }
   EXPECT_EQ(convert_event(param_event(4, 1.0).header).kind, EventKind::none);
+}
+
+TEST(ConvertEvent, NoteOffsAndChokesTakeMinusOneAsEveryChannelOrKey) {
+  struct Case {
+    std::uint16_t type;
+    std::int16_t port, channel, key;
+    EventKind kind;
+    std::uint8_t b1, b2;
+  };
+  const Case cases[] = {
+      {CLAP_EVENT_NOTE_OFF, -1, -1, -1, EventKind::note_off, any_note, any_note},
+      {CLAP_EVENT_NOTE_OFF, 0, 3, -1, EventKind::note_off, 3, any_note},
+      {CLAP_EVENT_NOTE_OFF, 0, -1, 60, EventKind::note_off, any_note, 60},
+      {CLAP_EVENT_NOTE_CHOKE, 0, 2, 61, EventKind::note_choke, 2, 61},
+      {CLAP_EVENT_NOTE_CHOKE, -1, -1, -1, EventKind::note_choke, any_note, any_note},
+  };
+  for (const Case& c : cases) {
+    const EngineEvent e = convert_event(note(c.type, c.port, c.channel, c.key, 0.5).header);
+    EXPECT_EQ(e.kind, c.kind) << c.channel << " " << c.key;
+    EXPECT_EQ(e.b1, c.b1) << c.channel << " " << c.key;
+    EXPECT_EQ(e.b2, c.b2) << c.channel << " " << c.key;
+  }
+}
+
+TEST(ReadTransport, WhatTheHostLeavesOutStaysAbsent) {
+  EXPECT_FALSE(read_transport(nullptr).tempo.has_value());
+  clap_event_transport_t t{};
+  t.flags = CLAP_TRANSPORT_IS_PLAYING;
+  t.tempo = 140.0;
+  t.song_pos_beats = CLAP_BEATTIME_FACTOR * 3;
+  Transport read = read_transport(&t);
+  EXPECT_TRUE(read.playing);
+  EXPECT_FALSE(read.tempo.has_value()) << "no tempo flag";
+  EXPECT_FALSE(read.beats.has_value()) << "no beats timeline flag";
+  t.flags |= CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
+  read = read_transport(&t);
+  EXPECT_EQ(read.tempo, 140.0);
+  EXPECT_EQ(read.beats, 3.0);
+  t.tempo = std::nan("");
+  EXPECT_FALSE(read_transport(&t).tempo.has_value());
 }
 
 }  // namespace

@@ -244,5 +244,80 @@ TEST(Process, AnEventListedBeforeAnEarlierOneTakesEffectAtTheCurrentFrame) {
   EXPECT_EQ(differing, 0u);
 }
 
+// One activated instance played block by block through process().
+class Played {
+ public:
+  Played() {
+    EXPECT_TRUE(plugin_entry().init(""));
+    const auto* factory =
+        static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
+    host_.clap_version = CLAP_VERSION_INIT;
+    host_.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
+    plugin_ = factory->create_plugin(factory, &host_, plugin_id);
+    EXPECT_TRUE(plugin_->init(plugin_));
+    EXPECT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 512));
+    EXPECT_TRUE(plugin_->start_processing(plugin_));
+  }
+  ~Played() {
+    plugin_->stop_processing(plugin_);
+    plugin_->deactivate(plugin_);
+    plugin_->destroy(plugin_);
+    plugin_entry().deinit();
+  }
+  // Renders `blocks` blocks of 256 frames, `in` at the first; answers the last block's peak.
+  float play(int blocks, MixedInput* in = nullptr) {
+    std::vector<float> left(256), right(256);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t output{};
+    output.data32 = channels;
+    output.channel_count = 2;
+    CountingOutput out;
+    MixedInput none;
+    for (int block = 0; block < blocks; ++block) {
+      clap_process_t process{};
+      process.frames_count = 256;
+      process.audio_outputs = &output;
+      process.audio_outputs_count = 1;
+      process.in_events = block == 0 && in != nullptr ? &in->list : &none.list;
+      process.out_events = &out.list;
+      EXPECT_EQ(plugin_->process(plugin_, &process), CLAP_PROCESS_CONTINUE);
+    }
+    return testing::peak(left);
+  }
+
+ private:
+  clap_host_t host_{};
+  const clap_plugin_t* plugin_ = nullptr;
+};
+
+clap_event_note_t with_id(clap_event_note_t e, std::int32_t id) {
+  e.note_id = id;
+  return e;
+}
+
+TEST(Process, MinusOneEndsEveryNoteItMatchesAndANoteIdNarrowsItToItsOwnKeys) {
+  Played played;
+  MixedInput chord;
+  chord.add(with_id(note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 1.0), 7), 0);
+  chord.add(with_id(note(CLAP_EVENT_NOTE_ON, 0, 0, 67, 1.0), 8), 0);
+  ASSERT_GT(played.play(10, &chord), 0.05f);
+  MixedInput unknown;
+  unknown.add(with_id(note(CLAP_EVENT_NOTE_CHOKE, -1, -1, -1, 0.0), 9), 0);
+  EXPECT_GT(played.play(4, &unknown), 0.05f) << "an id that started nothing ends nothing";
+  MixedInput first;
+  first.add(with_id(note(CLAP_EVENT_NOTE_CHOKE, -1, -1, -1, 0.0), 7), 0);
+  EXPECT_GT(played.play(4, &first), 0.05f) << "id 8 still sounds";
+  MixedInput second;
+  second.add(with_id(note(CLAP_EVENT_NOTE_CHOKE, 0, -1, -1, 0.0), 8), 0);
+  EXPECT_LT(played.play(4, &second), 0.02f) << "choked at once: 20 ms on, only the output stage's tail";
+
+  // A host's "stop everything": a note off for every channel and key.
+  ASSERT_GT(played.play(10, &chord), 0.05f);
+  MixedInput all_off;
+  all_off.add(note(CLAP_EVENT_NOTE_OFF, -1, -1, -1, 0.0), 0);
+  EXPECT_GT(played.play(1, &all_off), 0.05f) << "a release, not a choke";
+  EXPECT_LT(played.play(188), 1e-3f) << "released within a second";
+}
+
 }  // namespace
 }  // namespace mosswork
