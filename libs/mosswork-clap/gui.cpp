@@ -119,13 +119,13 @@ WindowSize Plugin::window_size() const {
 }
 
 Plugin* Plugin::ready(const clap_plugin_t* plugin) {
-  Plugin& p = self(plugin);
+  Plugin& p = on_main(plugin, "gui");
   return p.main_ ? &p : nullptr;
 }
 
 const clap_plugin_timer_support_t& Plugin::timer_extension() {
   static constexpr clap_plugin_timer_support_t ext{
-      [](const clap_plugin_t* p, clap_id) { guarded_void([&] { self(p).on_timer(); }); }};
+      [](const clap_plugin_t* p, clap_id) { guarded_void([&] { on_main(p, "timer").on_timer(); }); }};
   return ext;
 }
 

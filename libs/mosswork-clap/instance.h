@@ -12,6 +12,7 @@
 
 #include "mosswork-clap/plugin.h"
 #include "mosswork-clap/zoom.h"
+#include "support/thread_roles.h"
 
 namespace mosswork {
 
@@ -24,6 +25,16 @@ class Plugin {
 
   const clap_plugin_t* clap() const { return &clap_; }
   static Plugin& self(const clap_plugin_t* plugin) { return *static_cast<Plugin*>(plugin->plugin_data); }
+  // The instance for a main-thread call; the sanitizer builds check the thread.
+  static Plugin& on_main(const clap_plugin_t* plugin, const char* call) {
+    Plugin& p = self(plugin);
+    p.roles_.expect_main(call);
+    return p;
+  }
+  // Marks an audio-thread call; the sanitizer builds stop a second thread inside one.
+  static ThreadRoles::AudioScope on_audio(const clap_plugin_t* plugin, const char* call) {
+    return self(plugin).roles_.enter_audio(call);
+  }
 
  private:
   friend MainThreadState* main_thread_state(const clap_plugin_t* plugin);
@@ -77,6 +88,7 @@ class Plugin {
   std::shared_ptr<SharedState> shared_ = std::make_shared<SharedState>();
   std::unique_ptr<MainThreadState> main_;
   std::unique_ptr<Processor> processor_;
+  ThreadRoles roles_;  // the creating thread is the main thread
   clap_plugin_t clap_{};
 };
 

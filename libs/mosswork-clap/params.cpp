@@ -104,16 +104,22 @@ const clap_plugin_params_t& Plugin::params_extension() {
         return true;
       },
       [](const clap_plugin_t* p, clap_id id, double* out) {
-        return guarded(false, [&] { return self(p).get_value(id, out); });
+        return guarded(false, [&] { return on_main(p, "params.get_value").get_value(id, out); });
       },
       [](const clap_plugin_t* p, clap_id id, double value, char* buffer, std::uint32_t capacity) {
-        return guarded(false, [&] { return self(p).value_to_text(id, value, buffer, capacity); });
+        return guarded(false, [&] { return on_main(p, "params.value_to_text").value_to_text(id, value, buffer, capacity); });
       },
       [](const clap_plugin_t* p, clap_id id, const char* text, double* out) {
-        return guarded(false, [&] { return self(p).text_to_value(id, text, out); });
+        return guarded(false, [&] { return on_main(p, "params.text_to_value").text_to_value(id, text, out); });
       },
       [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
-        guarded_void([&] { self(p).flush(in, out); });
+        // An audio-thread call while active, a main-thread one while not.
+        if (self(p).processor_) {
+          const auto audio = on_audio(p, "params.flush");
+          guarded_void([&] { self(p).flush(in, out); });
+        } else {
+          guarded_void([&] { on_main(p, "params.flush").flush(in, out); });
+        }
       },
   };
   return ext;

@@ -33,26 +33,32 @@ std::unique_ptr<PresetStore> user_preset_store(const clap_plugin_descriptor_t& d
 Plugin::Plugin(const ProductDescription& product, const clap_host_t* host) : product_(product), host_(host) {
   clap_.desc = &product_.descriptor;
   clap_.plugin_data = this;
-  clap_.init = [](const clap_plugin_t* p) { return self(p).init(); };
-  clap_.destroy = [](const clap_plugin_t* p) { delete &self(p); };
+  clap_.init = [](const clap_plugin_t* p) { return on_main(p, "init").init(); };
+  clap_.destroy = [](const clap_plugin_t* p) { delete &on_main(p, "destroy"); };
   clap_.activate = [](const clap_plugin_t* p, double rate, std::uint32_t, std::uint32_t) {
-    return self(p).activate(rate);
+    return on_main(p, "activate").activate(rate);
   };
-  clap_.deactivate = [](const clap_plugin_t* p) { self(p).deactivate(); };
+  clap_.deactivate = [](const clap_plugin_t* p) { on_main(p, "deactivate").deactivate(); };
   clap_.start_processing = [](const clap_plugin_t* p) {
+    const auto audio = on_audio(p, "start_processing");
     self(p).shared_->processing.store(1, std::memory_order_relaxed);
     return true;
   };
   clap_.stop_processing = [](const clap_plugin_t* p) {
+    const auto audio = on_audio(p, "stop_processing");
     self(p).shared_->processing.store(0, std::memory_order_relaxed);
   };
   clap_.reset = [](const clap_plugin_t* p) {
+    const auto audio = on_audio(p, "reset");
     Plugin& plugin = self(p);
     if (plugin.processor_) plugin.processor_->engine->reset();
   };
-  clap_.process = [](const clap_plugin_t* p, const clap_process_t* process) { return self(p).process(process); };
+  clap_.process = [](const clap_plugin_t* p, const clap_process_t* process) {
+    const auto audio = on_audio(p, "process");
+    return self(p).process(process);
+  };
   clap_.get_extension = [](const clap_plugin_t*, const char* id) { return extension(id); };
-  clap_.on_main_thread = [](const clap_plugin_t*) {};
+  clap_.on_main_thread = [](const clap_plugin_t* p) { on_main(p, "on_main_thread"); };
 }
 
 Plugin::~Plugin() {

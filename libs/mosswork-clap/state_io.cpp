@@ -89,10 +89,10 @@ bool Plugin::load_state(const clap_istream_t* stream) {
 const clap_plugin_state_t& Plugin::state_extension() {
   static constexpr clap_plugin_state_t ext{
       [](const clap_plugin_t* p, const clap_ostream_t* stream) {
-        return guarded(false, [&] { return self(p).save_state(stream); });
+        return guarded(false, [&] { return on_main(p, "state.save").save_state(stream); });
       },
       [](const clap_plugin_t* p, const clap_istream_t* stream) {
-        return guarded(false, [&] { return self(p).load_state(stream); });
+        return guarded(false, [&] { return on_main(p, "state.load").load_state(stream); });
       },
   };
   return ext;

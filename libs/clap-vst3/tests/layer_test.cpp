@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "clap-vst3/factory.h"
@@ -15,6 +16,7 @@
 #include "clap-vst3/testing/host_objects.h"
 #include "support/testing/alloc_guard.h"
 #include "support/testing/sound_measures.h"
+#include "support/thread_roles.h"
 #include "support/utf8.h"
 
 namespace mosswork::vst3 {
@@ -266,6 +268,12 @@ TEST_F(ProcessingTest, TransportReachesThePlugin) {
   EXPECT_EQ(fake_clap::state().tempo, 97.5);
   EXPECT_NE(fake_clap::state().transport_flags & CLAP_TRANSPORT_IS_PLAYING, 0u);
   EXPECT_NE(fake_clap::state().transport_flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE, 0u);
+
+  // Without the project-time flag the plug-in hears of no beat position (and runs free), not of beat 0.
+  context.state = ProcessContext::kPlaying;
+  run(64, nullptr, nullptr, nullptr, &context);
+  EXPECT_NE(fake_clap::state().transport_flags & CLAP_TRANSPORT_IS_PLAYING, 0u);
+  EXPECT_EQ(fake_clap::state().transport_flags & (CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TEMPO), 0u);
 }
 
 TEST_F(ProcessingTest, PluginEditsBecomeOutputChangesAndHostEditsFromTheTimer) {
@@ -396,6 +404,15 @@ TEST_F(ProcessingTest, PluginTimersRunNoFasterThanEveryThirtyMilliseconds) {
   pump(1);  // first tick starts the timers
   pump(10);  // 200 ms
   EXPECT_EQ(fake_clap::state().timer_fires, 5) << "a 16 ms request runs every second 20 ms tick";
+}
+
+TEST_F(LayerTest, AControllerCallOnTheWrongThreadStopsTheProcessInTheSanitizerBuilds) {
+  if (!kThreadChecks) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
+  IComponent* component = create();
+  auto* controller = as<IEditController>(component, iid::IEditController);
+  EXPECT_DEATH(std::thread([&] { controller->setParamNormalized(fake_clap::kGainId, 0.5); }).join(),
+               "main-thread call on another thread: setParamNormalized");
+  destroy(component);
 }
 
 TEST_F(LayerTest, StatePassesThroughUnchangedAndRestoresInAnotherInstance) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "mosswork-clap/appdata.h"
@@ -14,6 +15,7 @@
 #include "product/params/param_table.h"
 #include "product/plugin/description.h"
 #include "support/testing/alloc_guard.h"
+#include "support/thread_roles.h"
 #include "support/testing/sound_measures.h"
 
 namespace mosswork {
@@ -317,6 +319,23 @@ TEST(Process, MinusOneEndsEveryNoteItMatchesAndANoteIdNarrowsItToItsOwnKeys) {
   all_off.add(note(CLAP_EVENT_NOTE_OFF, -1, -1, -1, 0.0), 0);
   EXPECT_GT(played.play(1, &all_off), 0.05f) << "a release, not a choke";
   EXPECT_LT(played.play(188), 1e-3f) << "released within a second";
+}
+
+TEST(ThreadChecks, ACallOnTheWrongThreadStopsTheProcessInTheSanitizerBuilds) {
+  if (!kThreadChecks) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
+  ASSERT_TRUE(plugin_entry().init(""));
+  const auto* factory = static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
+  clap_host_t host{};
+  host.clap_version = CLAP_VERSION_INIT;
+  host.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
+  const clap_plugin_t* plugin = factory->create_plugin(factory, &host, plugin_id);
+  ASSERT_TRUE(plugin->init(plugin));
+  const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  double value = 0.0;
+  EXPECT_DEATH(std::thread([&] { params->get_value(plugin, 4, &value); }).join(),
+               "main-thread call on another thread: params.get_value");
+  plugin->destroy(plugin);
+  plugin_entry().deinit();
 }
 
 }  // namespace
