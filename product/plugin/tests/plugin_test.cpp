@@ -188,64 +188,6 @@ struct MixedInput {
   }
 };
 
-TEST(Process, AnEventListedBeforeAnEarlierOneTakesEffectAtTheCurrentFrame) {
-  // Hosts list events in time order. One that does not must still get each frame
-  // rendered once, so the plug-in's clock stays with the host's: an edit listed at
-  // frame 100 after one at frame 200 sounds as if both came at frame 200.
-  const clap_plugin_entry_t& entry = plugin_entry();
-  ASSERT_TRUE(entry.init(""));
-  const auto* factory = static_cast<const clap_plugin_factory_t*>(entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-  clap_host_t host{};
-  host.clap_version = CLAP_VERSION_INIT;
-  host.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
-  const ParamSpec& row = korvo::param_table()[4];  // set to the value it already has
-  const auto edit = param_event(row.id, row.default_value);
-
-  auto render = [&](bool in_order) {
-    const clap_plugin_t* plugin = factory->create_plugin(factory, &host, plugin_id);
-    EXPECT_NE(plugin, nullptr);
-    std::vector<float> sound;
-    if (plugin == nullptr) return sound;
-    EXPECT_TRUE(plugin->init(plugin));
-    EXPECT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
-    EXPECT_TRUE(plugin->start_processing(plugin));
-    std::vector<float> left(256), right(256);
-    float* channels[2] = {left.data(), right.data()};
-    clap_audio_buffer_t output{};
-    output.data32 = channels;
-    output.channel_count = 2;
-    CountingOutput out;
-    for (int block = 0; block < 3; ++block) {
-      MixedInput in;
-      if (block == 0) {
-        in.add(note(CLAP_EVENT_NOTE_ON, 0, 0, 57, 1.0), 0);
-        in.add(edit, 200);
-        in.add(edit, in_order ? 200 : 100);
-      }
-      clap_process_t process{};
-      process.frames_count = 256;
-      process.audio_outputs = &output;
-      process.audio_outputs_count = 1;
-      process.in_events = &in.list;
-      process.out_events = &out.list;
-      EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_CONTINUE);
-      sound.insert(sound.end(), left.begin(), left.end());
-    }
-    plugin->stop_processing(plugin);
-    plugin->deactivate(plugin);
-    plugin->destroy(plugin);
-    return sound;
-  };
-  const std::vector<float> in_order = render(true);
-  const std::vector<float> unsorted = render(false);
-  entry.deinit();
-  ASSERT_EQ(in_order.size(), unsorted.size());
-  EXPECT_GT(testing::rms(in_order), 0.01);
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < in_order.size(); ++i) differing += in_order[i] != unsorted[i] ? 1 : 0;
-  EXPECT_EQ(differing, 0u);
-}
-
 // One activated instance played block by block through process().
 class Played {
  public:
@@ -283,14 +225,43 @@ class Played {
       process.in_events = block == 0 && in != nullptr ? &in->list : &none.list;
       process.out_events = &out.list;
       EXPECT_EQ(plugin_->process(plugin_, &process), CLAP_PROCESS_CONTINUE);
+      sound.insert(sound.end(), left.begin(), left.end());
     }
     return testing::peak(left);
   }
+
+  std::vector<float> sound;  // everything rendered
 
  private:
   clap_host_t host_{};
   const clap_plugin_t* plugin_ = nullptr;
 };
+
+TEST(Process, AnEventListedBeforeAnEarlierOneTakesEffectAtTheCurrentFrame) {
+  // Hosts list events in time order. One that does not must still get each frame
+  // rendered once, so the plug-in's clock stays with the host's: an edit listed at
+  // frame 100 after one at frame 200 sounds as if both came at frame 200.
+  const ParamSpec& row = korvo::param_table()[4];  // set to the value it already has
+  const auto edit = param_event(row.id, row.default_value);
+
+  auto render = [&](bool in_order) {
+    Played played;
+    MixedInput in;
+    in.add(note(CLAP_EVENT_NOTE_ON, 0, 0, 57, 1.0), 0);
+    in.add(edit, 200);
+    in.add(edit, in_order ? 200 : 100);
+    played.play(1, &in);
+    played.play(2);
+    return played.sound;
+  };
+  const std::vector<float> in_order = render(true);
+  const std::vector<float> unsorted = render(false);
+  ASSERT_EQ(in_order.size(), unsorted.size());
+  EXPECT_GT(testing::rms(in_order), 0.01);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < in_order.size(); ++i) differing += in_order[i] != unsorted[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u);
+}
 
 clap_event_note_t with_id(clap_event_note_t e, std::int32_t id) {
   e.note_id = id;

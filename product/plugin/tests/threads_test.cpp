@@ -19,41 +19,12 @@
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
 #include "product/plugin/description.h"
+#include "product/plugin/testing/recording_host.h"
 
 namespace mosswork {
 namespace {
 
 const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
-
-// The host's side: flush requests and timer registrations are counted.
-struct Host {
-  clap_host_t host{};
-  clap_host_params_t params{};
-  clap_host_timer_support_t timers{};
-  std::atomic<int> flush_requests{0};
-  Host() {
-    host.clap_version = CLAP_VERSION_INIT;
-    host.host_data = this;
-    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
-      auto* self = static_cast<Host*>(h->host_data);
-      const std::string_view name(id);
-      if (name == CLAP_EXT_PARAMS) return &self->params;
-      if (name == CLAP_EXT_TIMER_SUPPORT) return &self->timers;
-      return nullptr;
-    };
-    host.request_process = [](const clap_host_t*) {};
-    host.request_callback = [](const clap_host_t*) {};
-    host.request_restart = [](const clap_host_t*) {};
-    params.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
-    params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
-    params.request_flush = [](const clap_host_t* h) { static_cast<Host*>(h->host_data)->flush_requests.fetch_add(1); };
-    timers.register_timer = [](const clap_host_t*, std::uint32_t, clap_id* id) {
-      *id = 1;
-      return true;
-    };
-    timers.unregister_timer = [](const clap_host_t*, clap_id) { return true; };
-  }
-};
 
 // One block's input: a note and a parameter value.
 struct BlockInput {
@@ -106,7 +77,7 @@ void play(const clap_plugin_t* plugin, const std::atomic<bool>& done, std::atomi
 TEST(PluginThreads, AUiThreadAndAnAudioThreadShareAnInstanceWithoutRaces) {
   ASSERT_TRUE(plugin_entry().init(""));
   const auto* factory = static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
-  Host host;
+  korvo::testing::RecordingHost host;
   const clap_plugin_t* plugin = factory->create_plugin(factory, &host.host, korvo::product.descriptor.id);
   ASSERT_NE(plugin, nullptr);
   ASSERT_TRUE(plugin->init(plugin));
@@ -140,7 +111,7 @@ TEST(PluginThreads, AUiThreadAndAnAudioThreadShareAnInstanceWithoutRaces) {
       gui.end_gesture(5);
       (*editor)->flush();
     }
-    timer->on_timer(plugin, 1);
+    timer->on_timer(plugin, 7);
     double value = 0.0;
     params->get_value(plugin, 4, &value);
     char text[64];
