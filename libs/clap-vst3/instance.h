@@ -113,6 +113,8 @@ class Instance final : public IComponent,
   void release_plugin();
   void flush_on_main_thread();
   void deactivate_plugin();
+  // Whether this thread is inside this instance's process().
+  bool processing_here() const;
   void forget_host_value(ParamID id);
   void forget_host_values();
 

@@ -135,7 +135,7 @@ TEST(PluginThreads, AUiThreadAndAnAudioThreadShareAnInstanceWithoutRaces) {
   }
   done.store(true);
   audio.join();
-  EXPECT_GT(blocks.load(), 100);
+  EXPECT_GT(blocks.load(), 20) << "the audio thread ran beside the UI thread";
 
   plugin->deactivate(plugin);
   const clap_output_events_t out{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};

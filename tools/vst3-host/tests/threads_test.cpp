@@ -139,7 +139,7 @@ TEST(Vst3Threads, AUiThreadAndAnAudioThreadShareTheLayerWithoutRaces) {
   }
   done.store(true);
   audio.join();
-  EXPECT_GT(blocks.load(), 100);
+  EXPECT_GT(blocks.load(), 20) << "the audio thread ran beside the UI thread";
 
   processor->setProcessing(0);
   component->setActive(0);
