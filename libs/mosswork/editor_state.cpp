@@ -56,6 +56,19 @@ std::expected<EditorState, std::string> EditorState::build(std::span<const Param
   return EditorState(Unchecked{}, table, std::move(faceplate), std::move(bindings), std::move(bridge));
 }
 
+EditorState EditorState::build_or_keep_fault(std::span<const ParamSpec> table, Faceplate faceplate,
+                                             Bindings bindings, std::unique_ptr<GuiBridge> bridge) {
+  std::optional<std::string> fault;
+  if (auto bound = bind_all(bindings, table, faceplate); !bound) {
+    fault = bound.error();
+    faceplate.controls.clear();
+    bindings.clear();
+  }
+  EditorState state(Unchecked{}, table, std::move(faceplate), std::move(bindings), std::move(bridge));
+  state.build_fault_ = std::move(fault);
+  return state;
+}
+
 EditorState::EditorState(std::span<const ParamSpec> table, Faceplate faceplate, std::unique_ptr<GuiBridge> bridge)
     : EditorState(Unchecked{}, table, std::move(faceplate), {}, std::move(bridge)) {
   if (!faceplate_.controls.empty()) fatal("one binding per control is required");

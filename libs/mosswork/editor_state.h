@@ -93,6 +93,13 @@ class EditorState {
   // nothing. The table must outlive the editor state.
   static std::expected<EditorState, std::string> build(std::span<const ParamSpec> table, Faceplate faceplate,
                                                        Bindings bindings, std::unique_ptr<GuiBridge> bridge);
+  // As build, but a broken description gives an editor over the same faceplate without
+  // its controls that keeps the message: windows then refuse to open with it, while
+  // parameters, saved state and the audio side work as ever.
+  static EditorState build_or_keep_fault(std::span<const ParamSpec> table, Faceplate faceplate, Bindings bindings,
+                                         std::unique_ptr<GuiBridge> bridge);
+  // Why this editor cannot show its faceplate, when it cannot.
+  const std::optional<std::string>& build_fault() const noexcept { return build_fault_; }
   // An editor over a faceplate without controls (fatal when it has any).
   EditorState(std::span<const ParamSpec> table, Faceplate faceplate, std::unique_ptr<GuiBridge> bridge);
   EditorState(EditorState&&) noexcept = default;
@@ -235,6 +242,7 @@ class EditorState {
   Bindings bindings_;
   std::vector<std::vector<ControlId>> param_controls_;
   std::optional<std::string> status_;
+  std::optional<std::string> build_fault_;
   LiveState live_;
   std::vector<std::pair<ControlId, WidgetFactory>> widgets_;
   std::vector<std::pair<ControlId, PanelFactory>> panels_;

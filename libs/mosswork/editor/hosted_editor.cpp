@@ -47,6 +47,7 @@ std::expected<std::unique_ptr<HostedView>, std::string> open_hosted_editor(Share
                                                                            const ViewContext&) {
   auto state = editor->try_borrow();
   if (!state) return std::unexpected(std::string("editor state is busy"));
+  if (const auto& fault = (*state)->build_fault()) return std::unexpected(*fault);
   auto view = EditorView::open(**state, nullptr);
   if (!view) return std::unexpected(view.error());
   state.reset();

@@ -14,7 +14,8 @@
 
 namespace mosswork {
 
-// Builds the view; fails with the widget build's message or when the state is busy.
+// Builds the view; fails with the editor's build fault, the widget build's message, or
+// when the state is busy.
 std::expected<std::unique_ptr<HostedView>, std::string> open_hosted_editor(SharedCell<EditorState> editor,
                                                                            const ViewContext& context);
 
