@@ -1,0 +1,17 @@
+#pragma once
+
+// korvo-7b's fifteen built-in presets: preset texts compiled into the module
+// (from product/presets/texts), in the order the editor steps through them.
+
+#include <span>
+
+#include "mosswork/presets.h"
+
+namespace korvo {
+
+inline constexpr std::size_t factory_preset_count = 15;
+
+// The built-in preset table; static data for the life of the module.
+std::span<const mosswork::FactoryPreset> factory_presets();
+
+}  // namespace korvo
