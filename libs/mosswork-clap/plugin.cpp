@@ -88,8 +88,8 @@ bool Plugin::init() {
     for (const ParamSpec& row : table()) defaults.push_back(row.default_value);
     BridgeEndpoints ends = new_bridge(defaults, table().size(), 1024, 0);
     EditorState editor = product_.build_editor(std::move(ends.gui));
-    // The built-in preset table joins here once the factory presets exist.
-    editor.set_presets(user_preset_store(product_.descriptor), {});
+    editor.set_presets(user_preset_store(product_.descriptor),
+                       product_.factory_presets ? product_.factory_presets() : std::span<const FactoryPreset>());
 
     auto main = std::make_unique<MainThreadState>();
     main->design_width = editor.design_width();

@@ -37,6 +37,9 @@ struct ProductDescription {
   // (the window drives it). Null when this build has no editor.
   std::expected<std::unique_ptr<HostedView>, std::string> (*make_editor_view)(SharedCell<EditorState> editor,
                                                                               const ViewContext& context) = nullptr;
+  // The built-in presets (static storage), handed to every instance's editor
+  // state. Null when the product has none.
+  std::span<const FactoryPreset> (*factory_presets)() = nullptr;
 };
 
 }  // namespace mosswork

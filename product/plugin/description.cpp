@@ -3,6 +3,7 @@
 #include "mosswork/stand_in_view.h"
 #include "product/params/param_table.h"
 #include "product/plugin/engine_adapter.h"
+#include "product/presets/factory.h"
 
 namespace korvo {
 namespace {
@@ -30,6 +31,7 @@ constinit const mosswork::ProductDescription product{
     .build_editor = &build_editor,
     // A stand-in view until the editor framework draws the faceplate.
     .make_editor_view = &mosswork::make_stand_in_view,
+    .factory_presets = &factory_presets,
 };
 
 }  // namespace korvo

@@ -68,6 +68,16 @@ class EditorSide : public ::testing::Test {
   bool active_ = false;
 };
 
+TEST_F(EditorSide, TheEditorStateHoldsTheBuiltInPresets) {
+  auto editor = main_->editor->try_borrow();
+  ASSERT_TRUE(editor.has_value());
+  const auto factory = (*editor)->factory_presets();
+  ASSERT_EQ(factory.size(), 15u);
+  EXPECT_EQ(factory.front().name, "Filter Envelope Bass");
+  EXPECT_EQ(factory.back().category, "Split");
+  EXPECT_TRUE(factory.back().text.starts_with("# mosswork preset\n"));
+}
+
 TEST_F(EditorSide, MetersAndScopeReachTheTelemetry) {
   start();
   Score score;
