@@ -24,6 +24,7 @@ Design filter_envelope_bass() {
   d.route(layer1, amp_slot, {S::Env2, D::Amp, 1.0f, ModCurve::Lin, S::Velocity});
   d.route_off(layer1, vibrato_slot);
   d.route(layer1, first_free_slot, {S::Env1, D::Cutoff, 0.85f, ModCurve::Lin, S::Velocity});
+  d(P::master_volume) = 0.85f;
   return d;
 }
 
@@ -57,7 +58,7 @@ Design wide_sub() {
   d(P::osc1_wave) = hv::saw;
   d(P::osc1_level) = 0.45f;
   d(P::osc2_level) = 0.0f;
-  d(P::sub_level) = 0.8f;
+  d(P::sub_level) = 0.55f;
   d(P::cutoff) = 320.0f;
   d(P::resonance) = 0.1f;
   d(P::filter_key_track) = 0.5f;
@@ -65,6 +66,7 @@ Design wide_sub() {
   d.env2(layer1, {0.003f, 0.8f, 0.8f, 0.18f});
   d.route_off(layer1, vibrato_slot);
   d.route(layer1, first_free_slot, {S::Env1, D::Cutoff, 0.3f});
+  d(P::master_volume) = 0.2f;
   return d;
 }
 
@@ -105,6 +107,7 @@ Design dual_layer_pad() {
   d(P::reverb_size) = 0.7f;
   d(P::reverb_decay) = 3.5f;
   d(P::reverb_mix) = 0.3f;
+  d(P::master_volume) = 0.2f;
   return d;
 }
 
@@ -132,6 +135,7 @@ Design dual_locked_sweep() {
   d(P::layer_detune, layer2) = 9.0f;
   d(P::reverb_on) = 1.0f;
   d(P::reverb_mix) = 0.2f;
+  d(P::master_volume) = 0.45f;
   return d;
 }
 

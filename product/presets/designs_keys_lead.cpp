@@ -29,6 +29,7 @@ Design phase_mod_bell() {
   d(P::reverb_on) = 1.0f;
   d(P::reverb_size) = 0.6f;
   d(P::reverb_mix) = 0.25f;
+  d(P::master_volume) = 0.25f;
   return d;
 }
 

@@ -32,6 +32,7 @@ Design drifting_pad() {
   d(P::reverb_size) = 0.8f;
   d(P::reverb_decay) = 4.0f;
   d(P::reverb_mix) = 0.35f;
+  d(P::master_volume) = 0.13f;
   return d;
 }
 
@@ -46,12 +47,13 @@ Design pressure_pad() {
   d(P::resonance) = 0.3f;
   d(P::filter_key_track) = 0.3f;
   d.route(layer1, first_free_slot, {S::Aftertouch, D::Cutoff, 0.5f});
-  d.route(layer1, first_free_slot + 1, {S::Aftertouch, D::Amp, 0.45f});
+  d.route(layer1, first_free_slot + 1, {S::Aftertouch, D::Amp, 0.35f});
   d.env2(layer1, {0.5f, 1.5f, 0.65f, 1.5f});
   d(P::chorus_on) = 1.0f;
   d(P::chorus_mix) = 0.25f;
   d(P::reverb_on) = 1.0f;
   d(P::reverb_mix) = 0.3f;
+  d(P::master_volume) = 0.35f;
   return d;
 }
 
@@ -85,6 +87,7 @@ Design pwm_strings() {
   d(P::reverb_size) = 0.7f;
   d(P::reverb_decay) = 3.0f;
   d(P::reverb_mix) = 0.3f;
+  d(P::master_volume) = 0.14f;
   return d;
 }
 
@@ -129,6 +132,7 @@ Design split_arp_and_pad() {
   d(P::delay_mix) = 0.2f;
   d(P::reverb_on) = 1.0f;
   d(P::reverb_mix) = 0.25f;
+  d(P::master_volume) = 0.45f;
   return d;
 }
 
@@ -167,6 +171,7 @@ Design split_bass_and_lead() {
   d(P::delay_on) = 1.0f;
   d(P::delay_time) = 0.3f;
   d(P::delay_mix) = 0.12f;
+  d(P::master_volume) = 0.55f;
   return d;
 }
 

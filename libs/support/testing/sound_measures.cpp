@@ -95,6 +95,38 @@ double dominant_frequency(std::span<const float> signal) {
   return (static_cast<double>(best) + offset) / static_cast<double>(n);
 }
 
+double spectral_centroid(std::span<const float> signal) {
+  const auto spectrum = amplitude_spectrum(signal);
+  if (spectrum.size() < 2) return 0.0;
+  const double n = static_cast<double>((spectrum.size() - 1) * 2);
+  double weighted = 0.0, total = 0.0;
+  for (std::size_t k = 1; k < spectrum.size(); ++k) {
+    weighted += spectrum[k] * static_cast<double>(k) / n;
+    total += spectrum[k];
+  }
+  return total > 0.0 ? weighted / total : 0.0;
+}
+
+double correlation(std::span<const float> a, std::span<const float> b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n == 0) return 0.0;
+  double mean_a = 0.0, mean_b = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    mean_a += a[i];
+    mean_b += b[i];
+  }
+  mean_a /= static_cast<double>(n);
+  mean_b /= static_cast<double>(n);
+  double ab = 0.0, aa = 0.0, bb = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = a[i] - mean_a, y = b[i] - mean_b;
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
 double zero_crossing_frequency(std::span<const float> signal) {
   double first = -1.0;
   double last = -1.0;

@@ -28,6 +28,14 @@ double dominant_frequency(std::span<const float> signal);
 // Frequency from upward zero crossings (cycles per sample), exact for clean periodic signals.
 double zero_crossing_frequency(std::span<const float> signal);
 
+// Amplitude-weighted mean frequency of the spectrum (cycles per sample): how
+// bright a sound is.
+double spectral_centroid(std::span<const float> signal);
+
+// Pearson correlation of two signals over their common length: 1 for a sound
+// panned anywhere, near 0 for two unrelated channels.
+double correlation(std::span<const float> a, std::span<const float> b);
+
 double rms(std::span<const float> signal);
 double peak(std::span<const float> signal);
 

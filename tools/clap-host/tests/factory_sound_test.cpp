@@ -1,0 +1,1 @@
+#include "factory_sound_fixture.h"
