@@ -46,7 +46,7 @@ Design ladder_bass() {
   d(P::legato) = 1.0f;
   d(P::portamento_time) = 0.04f;
   d.route_off(layer1, vibrato_slot);
-  d.route(layer1, first_free_slot, {S::Env1, D::Cutoff, 0.7f});
+  d.route(layer1, first_free_slot, {S::Env1, D::Cutoff, 0.8f});
   return d;
 }
 

@@ -16,10 +16,11 @@ Design phase_mod_bell() {
   d(P::osc2_octave) = hv::octave_zero + 1;
   d(P::osc2_coarse) = hv::coarse_zero + 3;
   d(P::osc2_level) = 0.0f;  // heard only through the carrier
-  d(P::cross_mod_amount) = 0.3f;
-  d.env1(layer1, {0.001f, 1.2f, 0.0f, 1.0f});
+  // The amount is a phase offset in cycles: about 3 radians at the strike, 0.25 as it rings.
+  d(P::cross_mod_amount) = 0.04f;
+  d.env1(layer1, {0.001f, 1.0f, 0.0f, 1.0f});
   d(P::env1_shape) = hv::shape_exp;
-  d.route(layer1, first_free_slot, {S::Env1, D::CrossModAmt, 0.45f});
+  d.route(layer1, first_free_slot, {S::Env1, D::CrossModAmt, 0.11f});
   d(P::cutoff) = 14000.0f;
   d(P::resonance) = 0.0f;
   d(P::filter_slope) = hv::slope_12;

@@ -101,8 +101,9 @@ double spectral_centroid(std::span<const float> signal) {
   const double n = static_cast<double>((spectrum.size() - 1) * 2);
   double weighted = 0.0, total = 0.0;
   for (std::size_t k = 1; k < spectrum.size(); ++k) {
-    weighted += spectrum[k] * static_cast<double>(k) / n;
-    total += spectrum[k];
+    const double power = spectrum[k] * spectrum[k];
+    weighted += power * static_cast<double>(k) / n;
+    total += power;
   }
   return total > 0.0 ? weighted / total : 0.0;
 }

@@ -28,8 +28,8 @@ double dominant_frequency(std::span<const float> signal);
 // Frequency from upward zero crossings (cycles per sample), exact for clean periodic signals.
 double zero_crossing_frequency(std::span<const float> signal);
 
-// Amplitude-weighted mean frequency of the spectrum (cycles per sample): how
-// bright a sound is.
+// Power-weighted mean frequency of the spectrum (cycles per sample): how
+// bright a sound is, led by its strong partials rather than its noise floor.
 double spectral_centroid(std::span<const float> signal);
 
 // Pearson correlation of two signals over their common length: 1 for a sound

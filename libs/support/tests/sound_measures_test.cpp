@@ -25,7 +25,7 @@ TEST(Spectrum, CentroidFollowsBrightnessAndCorrelationTellsChannelsApart) {
   EXPECT_NEAR(spectral_centroid(low), 0.01, 0.002);
   std::vector<float> both(low.size());
   for (std::size_t i = 0; i < both.size(); ++i) both[i] = low[i] + high[i];
-  EXPECT_NEAR(spectral_centroid(both), 0.055, 0.005);  // equal amplitudes: halfway
+  EXPECT_NEAR(spectral_centroid(both), 0.055, 0.005);  // equal powers: halfway
 
   std::vector<float> inverted(low.size());
   for (std::size_t i = 0; i < low.size(); ++i) inverted[i] = -0.3f * low[i];

@@ -69,11 +69,40 @@ inline std::vector<float> mono(const Take& take, double from, double to) {
 
 inline double brightness_hz(std::span<const float> s) { return mosswork::testing::spectral_centroid(s) * kRate; }
 
-// A measure taken over consecutive windows of `window` seconds from `from` to `to`.
+// Brightness of a pitched sound: the amplitude-weighted mean harmonic number of
+// its first 32 harmonics (1 for a sine), blind to noise between the harmonics.
+inline double harmonic_brightness(std::span<const float> s, double f0) {
+  double weighted = 0.0, total = 0.0;
+  for (int h = 1; h <= 32 && h * f0 < 0.45 * kRate; ++h) {
+    const double a = level(s, h * f0);
+    weighted += h * a;
+    total += a;
+  }
+  return total > 0.0 ? weighted / total : 0.0;
+}
+
+// The frequency of the strongest peak within a semitone of `f`, in cents from `f`.
+inline double cents_near(std::span<const float> s, double f) {
+  const auto spectrum = mosswork::testing::amplitude_spectrum(s);
+  const double bin_hz = kRate / static_cast<double>((spectrum.size() - 1) * 2);
+  const auto lo = static_cast<std::size_t>(f * std::pow(2.0, -1.0 / 12.0) / bin_hz);
+  const auto hi = static_cast<std::size_t>(f * std::pow(2.0, 1.0 / 12.0) / bin_hz) + 1;
+  std::size_t best = lo;
+  for (std::size_t k = lo; k <= hi && k + 1 < spectrum.size(); ++k) {
+    if (spectrum[k] > spectrum[best]) best = k;
+  }
+  const double a = std::log(spectrum[best - 1] + 1e-300), b = std::log(spectrum[best] + 1e-300),
+               c = std::log(spectrum[best + 1] + 1e-300);
+  const double offset = a - 2.0 * b + c != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+  return cents((static_cast<double>(best) + offset) * bin_hz, f);
+}
+
+// A measure taken every `step` seconds from `from` to `to`, each over the
+// window [t, t + step], or [t - widen, t + step + widen].
 template <typename Measure>
-std::vector<double> series(double from, double to, double window, Measure measure) {
+std::vector<double> series(double from, double to, double step, Measure measure, double widen = 0.0) {
   std::vector<double> out;
-  for (double t = from; t + window <= to + 1e-9; t += window) out.push_back(measure(t, t + window));
+  for (double t = from; t + step <= to + 1e-9; t += step) out.push_back(measure(t - widen, t + step + widen));
   return out;
 }
 
