@@ -132,7 +132,7 @@ Design split_arp_and_pad() {
   d(P::delay_mix) = 0.2f;
   d(P::reverb_on) = 1.0f;
   d(P::reverb_mix) = 0.25f;
-  d(P::master_volume) = 0.45f;
+  d(P::master_volume) = 0.35f;
   return d;
 }
 

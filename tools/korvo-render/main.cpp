@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "preset_source.h"
 #include "render.h"
 
 #if defined(_WIN32)
@@ -23,7 +25,9 @@ using namespace korvo::render;
 
 constexpr const char* usage_text =
     "usage: korvo-render --plugin <module.clap> --script <file> --out <file.wav>\n"
-    "                    [--rate <hz>] [--block <frames>] [--state <file>] [--tail <seconds>]\n";
+    "                    [--preset <name|file>] [--rate <hz>] [--block <frames>] [--state <file>]\n"
+    "                    [--tail <seconds>]\n"
+    "       korvo-render --plugin <module.clap> --preset <name|file> --out <file.wav> [options]\n";
 
 constexpr const char* help_text =
     "\n"
@@ -34,6 +38,9 @@ constexpr const char* help_text =
     "\n"
     "  --plugin <path>    the .clap module (its first plug-in is used)\n"
     "  --script <path>    the note script (format below)\n"
+    "  --preset <name>    a built-in preset by name (\"Sync Lead\") or a .preset file, loaded\n"
+    "                     at the first frame; without --script a short phrase in the\n"
+    "                     preset's register plays\n"
     "  --out <path>       the WAV file to write (replaced if it exists)\n"
     "  --rate <hz>        sample rate, default 48000\n"
     "  --block <frames>   frames per process call, 1 to 8192, default 512\n"
@@ -95,6 +102,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = utf8_arguments(argc, argv);
   RenderOptions options;
   bool have_plugin = false, have_script = false, have_out = false;
+  std::optional<std::string> preset_name;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--help" || option == "-h") {
@@ -113,6 +121,8 @@ int main(int argc, char** argv) {
     } else if (option == "--out") {
       options.out_path = value;
       have_out = true;
+    } else if (option == "--preset") {
+      preset_name = value;
     } else if (option == "--state") {
       options.state_path = value;
     } else if (option == "--rate") {
@@ -134,7 +144,21 @@ int main(int argc, char** argv) {
       return usage_error("unknown option '" + option + "'");
     }
   }
-  if (!have_plugin || !have_script || !have_out) return usage_error("--plugin, --script and --out are required");
+  if (!have_plugin || !(have_script || preset_name) || !have_out) {
+    return usage_error("--plugin, --script (or --preset) and --out are required");
+  }
+  if (preset_name) {
+    auto preset = find_preset(*preset_name);
+    if (!preset) {
+      std::fprintf(stderr, "korvo-render: %s\n", preset.error().c_str());
+      return 1;
+    }
+    options.start_values = std::move(preset->values);
+    if (!have_script) {
+      options.script_path = "(the phrase for \"" + preset->name + "\")";
+      options.script_text = std::string(phrase_for(*preset));
+    }
+  }
 
   const auto result = render(options);
   if (!result) {

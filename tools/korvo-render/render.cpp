@@ -115,7 +115,8 @@ std::expected<RenderResult, std::string> render(const RenderOptions& options) {
   }
 
   // The script first: a mistake in it is found before anything is loaded or written.
-  auto text = read_file(options.script_path, max_script_bytes);
+  auto text = options.script_text ? std::expected<std::string, std::string>(*options.script_text)
+                                  : read_file(options.script_path, max_script_bytes);
   if (!text) return std::unexpected(text.error());
   auto script = parse_script(*text);
   if (!script) {
@@ -181,6 +182,10 @@ std::expected<RenderResult, std::string> render(const RenderOptions& options) {
   for (std::uint64_t start = 0; start < plan->frames;) {
     const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(options.block_frames, plan->frames - start));
     std::unique_ptr<InputEvents> block_events;
+    if (start == 0 && !options.start_values.empty()) {
+      block_events = std::make_unique<InputEvents>();
+      for (const auto& [id, value] : options.start_values) block_events->param_value(0, id, value);
+    }
     for (; next_event < plan->events.size() && plan->events[next_event].frame < start + frames; ++next_event) {
       if (!block_events) block_events = std::make_unique<InputEvents>();
       const TimedEvent& event = plan->events[next_event];

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvo::render {
@@ -18,12 +19,16 @@ inline constexpr double default_tail_seconds = 2.0;
 
 struct RenderOptions {
   std::string plugin_path;                // the .clap module, UTF-8
-  std::string script_path;                // the note script
+  std::string script_path;                // the note script (or the name its text goes by)
+  std::optional<std::string> script_text; // the script itself, read instead of script_path
   std::string out_path;                   // the WAV file to write
   std::optional<std::string> state_path;  // a saved plug-in state to load before playing
   std::uint32_t sample_rate = 48000;
   std::uint32_t block_frames = 512;       // frames per process call (the last call may be shorter)
   double tail_seconds = default_tail_seconds;
+  // Parameter values (by CLAP id) sent at the first frame, before the script's own
+  // events: a preset to play the script with.
+  std::vector<std::pair<std::uint32_t, double>> start_values;
 };
 
 struct RenderResult {

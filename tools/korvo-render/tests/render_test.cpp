@@ -138,6 +138,24 @@ TEST(Render, EventsLandOnTheirFramesInOrderWithTheTransportWhateverTheBlockSize)
   }
 }
 
+// A preset's values reach the plug-in at the first frame, before the script's own
+// events, and a script given as text plays like a file.
+TEST(Render, StartValuesComeFirstAndAScriptCanBeText) {
+  ScratchFolder folder;
+  auto options = options_for("(phrase)", folder.file("start.wav"));
+  options.plugin_path = host_path(KORVO_RENDER_PROBE);
+  options.script_text = "tempo 120\nnote 0 60 0.5 1\nparam 1 1 3\n";
+  options.start_values = {{101, 4.0}};
+  options.sample_rate = 1000;
+  options.tail_seconds = 0.1;
+  const auto result = render(options);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const auto wav = read_back(options.out_path, 1000, 600);
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_EQ(wav->samples[0], 401060.25f);         // value 4, one note, key 60, velocity 0.5
+  EXPECT_EQ(wav->samples[2 * 550], 300060.25f);  // the script's change at beat 1
+}
+
 TEST(Render, RateBlockSizeAndTailShapeTheFile) {
   ScratchFolder folder;
   struct Case {
