@@ -77,6 +77,13 @@ TEST(FactoryPresets, TextsAreTheWritersOutputOfTheirDesignsAndReadBackByteForByt
   }
 }
 
+bool has_line(std::string_view text, std::string_view line) {
+  std::string needle(1, '\n');
+  needle.append(line);
+  needle.push_back('\n');
+  return text.find(needle) != std::string_view::npos;
+}
+
 // Values the presets are known by, as lines of their texts.
 TEST(FactoryPresets, FixedValuesStandAsGiven) {
   struct Line {
@@ -110,17 +117,16 @@ TEST(FactoryPresets, FixedValuesStandAsGiven) {
     return std::string_view();
   };
   for (const Line& line : lines) {
-    EXPECT_NE(text_of(line.preset).find("\n" + std::string(line.line) + "\n"), std::string_view::npos)
-        << line.preset << ": " << line.line;
+    EXPECT_TRUE(has_line(text_of(line.preset), line.line)) << line.preset << ": " << line.line;
   }
   // Only the two Dual presets play both layers in full with a linked LFO 2.
   for (const auto& preset : factory_presets()) {
     const bool dual = preset.category == "Dual";
     const bool split = preset.category == "Split";
-    const std::string layer2 = dual || split ? "p377 = 1  # Layer 2: On" : "p377 = 0  # Layer 2: Off";
-    const std::string link = dual ? "p380 = 1  # LFO 2 Link: On" : "p380 = 0  # LFO 2 Link: Off";
-    EXPECT_NE(preset.text.find("\n" + layer2 + "\n"), std::string_view::npos) << preset.name;
-    EXPECT_NE(preset.text.find("\n" + link + "\n"), std::string_view::npos) << preset.name;
+    EXPECT_TRUE(has_line(preset.text, dual || split ? "p377 = 1  # Layer 2: On" : "p377 = 0  # Layer 2: Off"))
+        << preset.name;
+    EXPECT_TRUE(has_line(preset.text, dual ? "p380 = 1  # LFO 2 Link: On" : "p380 = 0  # LFO 2 Link: Off"))
+        << preset.name;
   }
 }
 

@@ -40,7 +40,7 @@ TEST_F(FactorySound, LadderBassClosesItsFilterAfterEachAttack) {
   hold(notes, 36, 0.0, 0.8);
   hold(notes, 43, 1.0, 1.8);
   const Take take = play_over("Ladder Bass", notes, 1.9);
-  for (const auto [start, key] : {std::pair{0.0, 36}, std::pair{1.0, 43}}) {
+  for (const auto& [start, key] : {std::pair{0.0, 36}, std::pair{1.0, 43}}) {
     const double early = harmonic_brightness(mono(take, start + 0.01, start + 0.06), key_hz(key));
     const double late = harmonic_brightness(mono(take, start + 0.5, start + 0.75), key_hz(key));
     print("Ladder Bass", "harmonic brightness: early, late", early, late);
