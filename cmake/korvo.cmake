@@ -46,6 +46,35 @@ function(korvo_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
+# korvo_embed_files(<prefix> <namespace> FILES...): turns each file into a C++ byte array at
+# build time (cmake/embed_file.cmake). Sets in the caller, in file order:
+#   <prefix>_sources       the generated .cpp files
+#   <prefix>_symbols       the symbol of each file (<prefix>_<file name> as a C identifier),
+#                          defining `<symbol>_data[]` and `<symbol>_size` in <namespace>
+#   <prefix>_declarations  extern declarations of them, for a generated index
+function(korvo_embed_files prefix namespace)
+  set(sources)
+  set(symbols)
+  set(declarations "")
+  foreach(input IN LISTS ARGN)
+    get_filename_component(file ${input} NAME)
+    string(MAKE_C_IDENTIFIER "${prefix}_${file}" symbol)
+    set(cpp ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
+    add_custom_command(
+      OUTPUT ${cpp}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${cpp} -DSYMBOL=${symbol} -DNAMESPACE=${namespace}
+              -P ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+      DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+      VERBATIM)
+    list(APPEND sources ${cpp})
+    list(APPEND symbols ${symbol})
+    string(APPEND declarations "extern const std::uint8_t ${symbol}_data[];\nextern const std::size_t ${symbol}_size;\n")
+  endforeach()
+  set(${prefix}_sources ${sources} PARENT_SCOPE)
+  set(${prefix}_symbols ${symbols} PARENT_SCOPE)
+  set(${prefix}_declarations "${declarations}" PARENT_SCOPE)
+endfunction()
+
 # korvo_component(name [STATIC|INTERFACE] SOURCES ... DEPS ...)
 # A static library with the common options.
 function(korvo_library name)
