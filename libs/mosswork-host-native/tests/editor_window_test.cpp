@@ -189,5 +189,83 @@ TEST_F(EditorWindowFixture, AViewThatCannotBeBuiltFailsTheOpen) {
   EXPECT_NE(window.error().find("no faceplate"), std::string::npos);
 }
 
+// A headless shell whose presenters fail while `failing` is set, the way a lost device would.
+struct FlakyShell final : WindowShell {
+  HeadlessShell inner{1.0};
+  bool failing = false;
+
+  struct FlakyPresenter final : Presenter {
+    std::unique_ptr<Presenter> inner;
+    const bool* failing;
+    std::expected<void, std::string> resize(std::uint32_t w, std::uint32_t h) override { return inner->resize(w, h); }
+    std::expected<void, std::string> present(raster::PixmapRef f, std::span<const PixelRect> r, bool whole,
+                                             bool exposed) override {
+      if (*failing) return std::unexpected(std::string("device lost"));
+      return inner->present(f, r, whole, exposed);
+    }
+  };
+  struct FlakyWindow final : ShellWindow {
+    std::shared_ptr<ShellWindow> w;
+    const bool* failing;
+    NativeHandle handle() const override { return w->handle(); }
+    WindowInfo info() const override { return w->info(); }
+    double now_ms() const override { return w->now_ms(); }
+    void request_frame() override { w->request_frame(); }
+    std::expected<TimerId, std::string> start_timer(std::chrono::nanoseconds i) override { return w->start_timer(i); }
+    void stop_timer(TimerId id) override { w->stop_timer(id); }
+    void set_cursor(CursorKind c) override { w->set_cursor(c); }
+    std::expected<void, std::string> resize_logical(float a, float b) override { return w->resize_logical(a, b); }
+    void show() override { w->show(); }
+    void hide() override { w->hide(); }
+    void close() override { w->close(); }
+    std::expected<std::unique_ptr<Presenter>, std::string> make_presenter() override {
+      auto p = w->make_presenter();
+      if (!p) return p;
+      auto flaky = std::make_unique<FlakyPresenter>();
+      flaky->inner = std::move(*p);
+      flaky->failing = failing;
+      return flaky;
+    }
+    std::optional<std::string> read_clipboard_text() override { return w->read_clipboard_text(); }
+    std::unique_ptr<PromptHandle> open_prompt(std::string_view c, std::string_view i, PromptAnswer a) override {
+      return w->open_prompt(c, i, std::move(a));
+    }
+    std::optional<raster::Pixmap> capture() const override { return w->capture(); }
+  };
+
+  std::expected<std::shared_ptr<ShellWindow>, std::string> open_child(NativeHandle parent, const OpenOptions& options,
+                                                                     const WindowBuilder& builder) override {
+    return inner.open_child(parent, options, [&](std::shared_ptr<ShellWindow> window) {
+      auto flaky = std::make_shared<FlakyWindow>();
+      flaky->w = std::move(window);
+      flaky->failing = &failing;
+      return builder(flaky);
+    });
+  }
+};
+
+TEST_F(EditorWindowFixture, AFailedPresentKeepsTheWindowAndTheNextFrameIsWhole) {
+  FlakyShell flaky;
+  auto opened = EditorWindow::open(flaky, {NativeHandle::Kind::headless, 1}, options, [&](const ViewContext&) {
+    return std::expected<std::unique_ptr<HostedView>, std::string>(
+        std::make_unique<RecordingView>(record, options.design_width, options.design_height));
+  });
+  ASSERT_TRUE(opened.has_value());
+  HeadlessWindow& window = *flaky.inner.last_window();
+  window.clear_presents();
+  flaky.failing = true;
+  record.pending.push_back({1, 2, 3, 4});
+  opened->host_tick();
+  window.advance(20.0);
+  EXPECT_TRUE(window.is_open());
+  EXPECT_TRUE(window.presents().empty());
+
+  flaky.failing = false;
+  window.advance(40.0);
+  EXPECT_TRUE(window.is_open());
+  ASSERT_FALSE(window.presents().empty());
+  EXPECT_TRUE(window.presents().front().whole);
+}
+
 }  // namespace
 }  // namespace mosswork
