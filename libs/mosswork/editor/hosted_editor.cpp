@@ -1,47 +1,44 @@
 #include "mosswork/editor/hosted_editor.h"
 
 namespace mosswork {
-namespace {
+HostedEditor::HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view)
+    : editor_(std::move(editor)), view_(std::move(view)) {}
 
-class HostedEditor final : public HostedView {
- public:
-  HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view)
-      : editor_(std::move(editor)), view_(std::move(view)) {}
+HostedEditor::~HostedEditor() {
+  if (auto state = editor_->try_borrow()) view_->cancel_pointer(**state);
+}
 
-  ~HostedEditor() override {
-    if (auto state = editor_->try_borrow()) view_->cancel_pointer(**state);
-  }
+void HostedEditor::set_scale(float device_scale) { view_->set_scale(device_scale); }
+std::pair<std::uint32_t, std::uint32_t> HostedEditor::frame_size() const { return view_->compositor().frame_size(); }
+bool HostedEditor::has_damage() const { return view_->compositor().has_damage() || !view_->fresh(); }
 
-  void set_scale(float device_scale) override { view_->set_scale(device_scale); }
-  std::pair<std::uint32_t, std::uint32_t> frame_size() const override { return view_->compositor().frame_size(); }
-  bool has_damage() const override { return view_->compositor().has_damage() || !view_->fresh(); }
-  std::vector<PixelRect> paint(raster::PixmapMut frame) override {
-    auto state = editor_->try_borrow();
-    if (!state) return {};
-    return view_->paint(**state, frame);
-  }
-  void tick(double now_ms) override {
-    if (auto state = editor_->try_borrow()) view_->tick(**state, now_ms);
-  }
-  void on_input(const InputEvent& input, double time_ms) override {
-    if (auto state = editor_->try_borrow()) view_->on_input(**state, input, time_ms);
-  }
-  CursorKind cursor_at() const override {
-    auto state = editor_->try_borrow();
-    return state ? view_->cursor_at(**state) : CursorKind::arrow;
-  }
-  bool overlay_accepts_key() const override { return view_->overlay_accepts_key(); }
-  void cancel_pointer() override {
-    if (auto state = editor_->try_borrow()) view_->cancel_pointer(**state);
-  }
-  void set_corner_label(std::string_view text) override { view_->set_corner_label(std::string(text)); }
+std::vector<PixelRect> HostedEditor::paint(raster::PixmapMut frame) {
+  auto state = editor_->try_borrow();
+  if (!state) return {};
+  return view_->paint(**state, frame);
+}
 
- private:
-  SharedCell<EditorState> editor_;
-  std::unique_ptr<EditorView> view_;
-};
+void HostedEditor::tick(double now_ms) {
+  if (auto state = editor_->try_borrow()) view_->tick(**state, now_ms);
+}
 
-}  // namespace
+void HostedEditor::on_input(const InputEvent& input, double time_ms) {
+  if (auto state = editor_->try_borrow()) view_->on_input(**state, input, time_ms);
+}
+
+CursorKind HostedEditor::cursor_at() const {
+  auto state = editor_->try_borrow();
+  return state ? view_->cursor_at(**state) : CursorKind::arrow;
+}
+
+bool HostedEditor::overlay_accepts_key() const { return view_->overlay_accepts_key(); }
+
+void HostedEditor::cancel_pointer() {
+  if (auto state = editor_->try_borrow()) view_->cancel_pointer(**state);
+}
+
+void HostedEditor::set_corner_label(std::string_view text) { view_->set_corner_label(std::string(text)); }
+
 
 std::expected<std::unique_ptr<HostedView>, std::string> open_hosted_editor(SharedCell<EditorState> editor,
                                                                            const ViewContext&) {

@@ -14,6 +14,28 @@
 
 namespace mosswork {
 
+class HostedEditor final : public HostedView {
+ public:
+  HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view);
+  ~HostedEditor() override;
+  void set_scale(float device_scale) override;
+  std::pair<std::uint32_t, std::uint32_t> frame_size() const override;
+  bool has_damage() const override;
+  std::vector<PixelRect> paint(raster::PixmapMut frame) override;
+  void tick(double now_ms) override;
+  void on_input(const InputEvent& input, double time_ms) override;
+  CursorKind cursor_at() const override;
+  bool overlay_accepts_key() const override;
+  void cancel_pointer() override;
+  void set_corner_label(std::string_view text) override;
+  // For probes and tests: what the view shows.
+  const EditorView& view() const { return *view_; }
+
+ private:
+  SharedCell<EditorState> editor_;
+  std::unique_ptr<EditorView> view_;
+};
+
 // Builds the view; fails with the editor's build fault, the widget build's message, or
 // when the state is busy.
 std::expected<std::unique_ptr<HostedView>, std::string> open_hosted_editor(SharedCell<EditorState> editor,

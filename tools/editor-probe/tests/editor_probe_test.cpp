@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "editor_run.h"
+
+namespace mosswork::probe {
+namespace {
+
+std::string read(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool has(const std::vector<std::string>& trace, std::string_view line) {
+  return std::find(trace.begin(), trace.end(), line) != trace.end();
+}
+
+// The committed small editor and script, played through the real window, view, model
+// and bridge: the trace is what a host and the audio side would see.
+TEST(EditorProbe, TheCommittedScriptTracesGesturesUndoStatusPagesAndKeys) {
+  auto editor = build_probe_editor(read("scripts/small.editor"));
+  ASSERT_TRUE(editor) << editor.error();
+  auto steps = parse_editor_script(read("scripts/drag-undo.script"));
+  ASSERT_TRUE(steps) << steps.error();
+  auto result = run_editor_script(**editor, *steps, 1.0f);
+  ASSERT_TRUE(result) << result.error();
+  const auto& t = result->trace;
+  std::string all;
+  for (const auto& l : t) all += l + "\n";
+  const std::vector<std::string> expected{
+      "40 edits: begin 0, value 0 0.25",  // a drag of 10 px past the threshold: 200 px cover the range
+      "60 edits: value 0 0.4",
+      "80 edits: end 0",
+      "1213 tooltip: Cutoff  0.40 over 20,20 60x60",  // the pointer rested 500 ms
+      "1320 edits: begin 0, value 0 0.2, end 0",      // undo: one history gesture back to the start
+      "1440 status: Saving presets isn't available in this build",
+      "1520 setting 0 = 1",  // the tab shows page 1 and tells the audio side
+      "1900 keys: page.main=1; preset.modified=1",
+      "2000 keys: page.main=1; preset.name=Pad",  // page 7 and an unknown factory place are refused
+      "2945 status: (none)",                      // 1500 ms after it first showed
+  };
+  for (const std::string& line : expected) EXPECT_TRUE(has(t, line)) << line << "\n" << all;
+  // The host's own change at 1700 is not sent back.
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& l) { return l.find("edits:") != std::string::npos; }),
+            4);
+  ASSERT_EQ(result->snapshots.size(), 3u);
+}
+
+TEST(EditorProbe, ABrokenBindingIsReportedInItsOwnWords) {
+  auto editor = build_probe_editor("param Sync toggle 0\nfaceplate 200 100\nknob k 10 10 40 40\nbind k knob 0\n");
+  ASSERT_FALSE(editor);
+  EXPECT_EQ(editor.error(),
+            "control \"knob.k\" uses ParamKnob on param \"Sync\", which is discrete (a toggle). ParamKnob needs a "
+            "continuous param; use a selector, toggle or radio control for discrete ones");
+}
+
+}  // namespace
+}  // namespace mosswork::probe
