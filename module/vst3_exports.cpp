@@ -22,7 +22,7 @@ namespace {
 // The class id never changes: the name-based (SHA-1) UUID of the plug-in id
 // "labs.tarvik.korvo7b" in the DNS namespace, 73a3019e-bd29-5f6b-b5e9-b54953a67445,
 // its bytes in RFC order.
-constexpr mosswork::vst3::Uid kClassId{{'\x73', '\xa3', '\x01', '\x9e', '\xbd', '\x29', '\x5f', '\x6b', '\xb5', '\xe9',
+constexpr mosswork::vst3::Uid CLASS_ID{{'\x73', '\xa3', '\x01', '\x9e', '\xbd', '\x29', '\x5f', '\x6b', '\xb5', '\xe9',
                                         '\xb5', '\x49', '\x53', '\xa6', '\x74', '\x45'}};
 
 std::string module_path() {
@@ -45,7 +45,7 @@ std::string module_path() {
 
 KORVO_MODULE_EXPORT mosswork::vst3::IPluginFactory* KORVO_VST3_API GetPluginFactory() {
   return mosswork::vst3::get_plugin_factory(&mosswork::ProductEntry<korvo::product>::entry, module_path().c_str(),
-                                            {kClassId, "Instrument|Synth"});
+                                            {CLASS_ID, "Instrument|Synth"});
 }
 
 KORVO_MODULE_EXPORT bool InitDll() { return mosswork::vst3::init_dll(); }

@@ -9,8 +9,8 @@ namespace korvo {
 
 namespace {
 
-constexpr float kCentreDelay = 0.003505f;  // seconds
-constexpr float kLineSeconds = 0.008f;
+constexpr float CENTRE_DELAY = 0.003505f;  // seconds
+constexpr float LINE_SECONDS = 0.008f;
 
 std::uint32_t lfo_step(float rate, float sample_rate) noexcept {
   const double step = std::round(static_cast<double>(rate) / static_cast<double>(sample_rate) * 4294967296.0);
@@ -20,7 +20,7 @@ std::uint32_t lfo_step(float rate, float sample_rate) noexcept {
 float xorshift_unit(std::uint64_t& x) noexcept { return tarvik::dsp::signed_unit(tarvik::dsp::xorshift64_step(x)); }
 
 void configure(tarvik::dsp::DelayLine& line, float sample_rate) noexcept {
-  line.lowpass_coef = 1.0f - fx::portable::exp(-2.0f * fx::kPi * 9000.0f / sample_rate);
+  line.lowpass_coef = 1.0f - fx::portable::exp(-2.0f * fx::PI * 9000.0f / sample_rate);
   line.drive = 1.2f;
   line.output_scale = 0.8333333f;
 }
@@ -42,8 +42,8 @@ float DriftWalk::next() noexcept {
 
 Chorus::Chorus(float sample_rate)
     : lfo_increment_(lfo_step(0.553f, sample_rate)),
-      line_left_(kLineSeconds, sample_rate),
-      line_right_(kLineSeconds, sample_rate),
+      line_left_(LINE_SECONDS, sample_rate),
+      line_right_(LINE_SECONDS, sample_rate),
       sample_rate_(sample_rate),
       rate_scale_(std::sqrt(sample_rate / 48000.0f)),
       mix_(sample_rate) {
@@ -69,16 +69,16 @@ void Chorus::process(float& left, float& right) noexcept {
   const float p = static_cast<float>(static_cast<double>(lfo_phase_) * 0x1p-32);
   const float tri = std::fmin(std::fmax(4.0f * std::fabs(p - std::floor(p + 0.5f)) - 1.0f, -1.0f), 1.0f);
   const float m = tri * mod_depth_;
-  float d_l = kCentreDelay + m;
-  float d_r = kCentreDelay - m;
+  float d_l = CENTRE_DELAY + m;
+  float d_r = CENTRE_DELAY - m;
 
   float n_l = 0.0f;
   float n_r = 0.0f;
   if (noise_level_ > 0.0f) {
     const float r1 = xorshift_unit(noise_state_);
     const float r2 = xorshift_unit(noise_state_);
-    n_l = std::sqrt(d_l / kCentreDelay) * noise_level_ * r1;
-    n_r = std::sqrt(d_r / kCentreDelay) * noise_level_ * r2;
+    n_l = std::sqrt(d_l / CENTRE_DELAY) * noise_level_ * r1;
+    n_r = std::sqrt(d_r / CENTRE_DELAY) * noise_level_ * r2;
   }
 
   if (drift_depth_ > 0.0f) {

@@ -44,7 +44,7 @@ PingPongDelay::PingPongDelay(float sample_rate)
       sample_rate_(sample_rate),
       max_time_(static_cast<float>(std::max<std::int64_t>(static_cast<std::int64_t>(left_.length) - 4, 1))),
       mix_(sample_rate) {
-  const float pole = 1.0f - 2.0f * fx::kPi * 10.0f / sample_rate;
+  const float pole = 1.0f - 2.0f * fx::PI * 10.0f / sample_rate;
   dc_left_.pole = pole;
   dc_right_.pole = pole;
   time_ = fx::clamp_lo(0.375f * sample_rate, 1.0f, max_time_);

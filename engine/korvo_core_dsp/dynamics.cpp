@@ -8,7 +8,7 @@ namespace korvo {
 
 namespace {
 
-constexpr float kDbToLog2 = 0.1660964f;  // log2(10) / 20
+constexpr float DB_TO_LOG2 = 0.1660964f;  // log2(10) / 20
 
 }  // namespace
 
@@ -31,8 +31,8 @@ void Dynamics::set_params(const DynamicsParams& p) noexcept {
   release_coef_ = fx::time_coef(release_s, sample_rate_);
 
   const float drive_db = fx::clamp_lo(p.drive_db, 0.0f, 36.0f);
-  const float makeup = fx::portable::exp2(kDbToLog2 * fx::clamp_lo(p.makeup_db, 0.0f, 24.0f));
-  const float drive = fx::portable::exp2(kDbToLog2 * drive_db) - 1.0f;
+  const float makeup = fx::portable::exp2(DB_TO_LOG2 * fx::clamp_lo(p.makeup_db, 0.0f, 24.0f));
+  const float drive = fx::portable::exp2(DB_TO_LOG2 * drive_db) - 1.0f;
   const float slope = 1.0f - 1.0f / fx::clamp_lo(p.ratio, 1.0f, 20.0f);
   // A non-number threshold counts as 0 dB (the top of the range).
   const float threshold = std::isnan(p.threshold_db) ? 0.0f : fx::clamp_lo(p.threshold_db, -60.0f, 0.0f);
@@ -96,7 +96,7 @@ void Dynamics::process(float& left, float& right) noexcept {
   if (std::isnan(lowest_gain_db_) || gain_db < lowest_gain_db_) lowest_gain_db_ = gain_db;
 
   // Below the knee the reduction is exactly 0 dB: skip the exponential.
-  const float gain = gain_db == 0.0f ? makeup_ : makeup_ * fx::portable::exp2(gain_db * kDbToLog2);
+  const float gain = gain_db == 0.0f ? makeup_ : makeup_ * fx::portable::exp2(gain_db * DB_TO_LOG2);
   const float y_l = dry_l * gain;
   const float y_r = dry_r * gain;
 

@@ -121,13 +121,13 @@ void FxChain::process(std::span<float> left, std::span<float> right) noexcept {
   }
 
   if (meters_) {
-    meters_->raise(MeterWords::kFxInLeft, in_peak_l);
-    meters_->raise(MeterWords::kFxInRight, in_peak_r);
-    meters_->raise(MeterWords::kDynOutLeft, dyn_peak_l);
-    meters_->raise(MeterWords::kDynOutRight, dyn_peak_r);
+    meters_->raise(MeterWords::FX_IN_LEFT, in_peak_l);
+    meters_->raise(MeterWords::FX_IN_RIGHT, in_peak_r);
+    meters_->raise(MeterWords::DYN_OUT_LEFT, dyn_peak_l);
+    meters_->raise(MeterWords::DYN_OUT_RIGHT, dyn_peak_r);
     const float g1 = dynamics_stage_.unit_1x.take_lowest_gain_db();
     const float g2 = dynamics_stage_.unit_2x.take_lowest_gain_db();
-    meters_->lower(MeterWords::kDynGain, std::fmin(g1, g2));
+    meters_->lower(MeterWords::DYN_GAIN, std::fmin(g1, g2));
   }
 }
 

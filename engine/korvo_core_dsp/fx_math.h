@@ -14,8 +14,8 @@ namespace korvo::fx {
 
 namespace portable = tarvik::dsp::portable;
 
-inline constexpr float kPi = 3.14159265358979323846f;
-inline constexpr float kSnap = 1e-6f;
+inline constexpr float PI = 3.14159265358979323846f;
+inline constexpr float SNAP = 1e-6f;
 
 // One-pole coefficient for a time constant of `seconds` at `rate` samples per second.
 inline float time_coef(float seconds, float rate) noexcept {
@@ -29,7 +29,7 @@ inline float time_coef(float seconds, float rate) noexcept {
 // moves the value snaps too, so every smoother reaches its target.
 inline void smooth(float& value, float target, float coef) noexcept {
   const float next = value + (target - value) * coef;
-  value = (next == value || std::fabs(target - next) < kSnap) ? target : next;
+  value = (next == value || std::fabs(target - next) < SNAP) ? target : next;
 }
 
 // Clamp in which a non-number takes the lower bound.
@@ -131,6 +131,6 @@ class WetMix {
 };
 
 // Raised-cosine weight of a cross-fade position in [0, 1].
-inline float raised_cosine(float position) noexcept { return 0.5f - 0.5f * portable::cos(kPi * position); }
+inline float raised_cosine(float position) noexcept { return 0.5f - 0.5f * portable::cos(PI * position); }
 
 }  // namespace korvo::fx

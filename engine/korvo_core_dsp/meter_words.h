@@ -21,12 +21,12 @@ namespace korvo {
 
 class MeterWords {
  public:
-  static constexpr std::size_t kCount = 9;
-  static constexpr std::size_t kFxInLeft = 4;
-  static constexpr std::size_t kFxInRight = 5;
-  static constexpr std::size_t kDynOutLeft = 6;
-  static constexpr std::size_t kDynOutRight = 7;
-  static constexpr std::size_t kDynGain = 8;
+  static constexpr std::size_t COUNT = 9;
+  static constexpr std::size_t FX_IN_LEFT = 4;
+  static constexpr std::size_t FX_IN_RIGHT = 5;
+  static constexpr std::size_t DYN_OUT_LEFT = 6;
+  static constexpr std::size_t DYN_OUT_RIGHT = 7;
+  static constexpr std::size_t DYN_GAIN = 8;
 
   // Atomic maximum; only finite values above 0 are offered.
   void raise(std::size_t index, float value) noexcept {
@@ -64,15 +64,15 @@ class MeterWords {
 
  private:
   std::atomic<std::uint32_t>& at(std::size_t index) noexcept {
-    if (index >= kCount) mosswork::fatal("meter word index out of range");
+    if (index >= COUNT) mosswork::fatal("meter word index out of range");
     return words_[index];
   }
   const std::atomic<std::uint32_t>& at(std::size_t index) const noexcept {
-    if (index >= kCount) mosswork::fatal("meter word index out of range");
+    if (index >= COUNT) mosswork::fatal("meter word index out of range");
     return words_[index];
   }
 
-  std::array<std::atomic<std::uint32_t>, kCount> words_{};
+  std::array<std::atomic<std::uint32_t>, COUNT> words_{};
 };
 
 }  // namespace korvo

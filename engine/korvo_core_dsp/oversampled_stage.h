@@ -17,8 +17,8 @@ namespace korvo {
 template <typename Unit>
 class OversampledStage {
  public:
-  static constexpr std::uint32_t kHoldFrames = 42;
-  static constexpr std::uint32_t kSilentLimit = 128;
+  static constexpr std::uint32_t HOLD_FRAMES = 42;
+  static constexpr std::uint32_t SILENT_LIMIT = 128;
 
   OversampledStage(float sample_rate, Unit single_rate, Unit double_rate)
       : blend_step(1.0f / (0.01f * sample_rate)),
@@ -51,7 +51,7 @@ class OversampledStage {
     } else {
       if (hold != 0 || blend != 0.0f || engaged) return false;
     }
-    return silent_frames >= kSilentLimit;
+    return silent_frames >= SILENT_LIMIT;
   }
 
   // One frame through the stage.
@@ -61,7 +61,7 @@ class OversampledStage {
     const bool use_2x = blend > 0.0f || engaged;
     const bool active = (use_2x ? unit_2x : unit_1x).active();
 
-    silent_frames = (in_l == 0.0f && in_r == 0.0f) ? std::min(silent_frames + 1, kSilentLimit) : 0;
+    silent_frames = (in_l == 0.0f && in_r == 0.0f) ? std::min(silent_frames + 1, SILENT_LIMIT) : 0;
 
     const bool was_full = blend >= 1.0f;
     bool engaged_now = false;
@@ -74,7 +74,7 @@ class OversampledStage {
         down_right = {};
         engaged = true;
         engaged_now = true;
-        hold = kHoldFrames;
+        hold = HOLD_FRAMES;
       } else if (hold > 0) {
         --hold;
       } else if (active) {

@@ -9,9 +9,9 @@ namespace korvo {
 
 namespace {
 
-constexpr std::array<float, 4> kLeftRatios{0.9987436f, 1.0223615f, 1.0257484f, 1.0039043f};
-constexpr std::array<float, 4> kRightRatios{0.9789190f, 0.9914528f, 0.9769502f, 0.9883956f};
-constexpr float kBaseCentre = 600.0f;
+constexpr std::array<float, 4> LEFT_RATIOS{0.9987436f, 1.0223615f, 1.0257484f, 1.0039043f};
+constexpr std::array<float, 4> RIGHT_RATIOS{0.9789190f, 0.9914528f, 0.9769502f, 0.9883956f};
+constexpr float BASE_CENTRE = 600.0f;
 
 float frac(double x) noexcept { return static_cast<float>(x - std::floor(x)); }
 
@@ -26,18 +26,18 @@ Phaser::Phaser(float sample_rate)
     : sample_rate_(sample_rate),
       max_centre_(0.45f * sample_rate),
       mix_(sample_rate) {
-  left_.ratios = kLeftRatios;
-  right_.ratios = kRightRatios;
+  left_.ratios = LEFT_RATIOS;
+  right_.ratios = RIGHT_RATIOS;
   reset();
 }
 
 float Phaser::coef_for(float frequency) const noexcept {
-  const float t = fx::portable::tan(fx::kPi * fx::clamp_lo(frequency / sample_rate_, 0.0001f, 0.49f));
+  const float t = fx::portable::tan(fx::PI * fx::clamp_lo(frequency / sample_rate_, 0.0001f, 0.49f));
   return (t - 1.0f) / (t + 1.0f);
 }
 
 float Phaser::centre(double phase) const noexcept {
-  const float c = kBaseCentre * fx::portable::exp2(2.0f * depth_ * triangle(phase));
+  const float c = BASE_CENTRE * fx::portable::exp2(2.0f * depth_ * triangle(phase));
   return std::fmin(std::fmax(40.0f, c), max_centre_);
 }
 
@@ -139,7 +139,7 @@ void Phaser::reset() noexcept {
   for (Channel* ch : {&left_, &right_}) {
     for (std::size_t k = 0; k < 4; ++k) {
       ch->stages[k].last_in = ch->stages[k].last_out = 0.0f;
-      ch->coefs[k] = coef_for(ch->ratios[k] * kBaseCentre);
+      ch->coefs[k] = coef_for(ch->ratios[k] * BASE_CENTRE);
       ch->stages[k].coef = ch->coefs[k];
     }
     ch->steps = {};

@@ -9,7 +9,7 @@ namespace korvo {
 
 namespace {
 
-constexpr std::array<float, 8> kLineSeconds{0.0297f, 0.0371f, 0.0411f, 0.0437f,
+constexpr std::array<float, 8> LINE_SECONDS{0.0297f, 0.0371f, 0.0411f, 0.0437f,
                                             0.0533f, 0.0597f, 0.0671f, 0.0793f};
 
 float gain_for(const std::array<float, 8>& lengths, float size, float decay, float rate) noexcept {
@@ -22,7 +22,7 @@ float gain_for(const std::array<float, 8>& lengths, float size, float decay, flo
 
 float damp_for(float damp, float inverse_rate) noexcept {
   const float cutoff = damp > 1.0f ? 500.0f : 20000.0f * fx::portable::pow(0.025f, std::fmax(damp, 0.0f));
-  return fx::portable::exp(-2.0f * fx::kPi * cutoff * inverse_rate);
+  return fx::portable::exp(-2.0f * fx::PI * cutoff * inverse_rate);
 }
 
 // Parabolic sine: S(0.25) = 1, S(0.75) = -1.
@@ -41,7 +41,7 @@ Reverb::Reverb(float sample_rate)
       phase_increment_(0.5f / sample_rate),
       mix_(sample_rate) {
   for (std::size_t k = 0; k < 8; ++k) {
-    line_lengths_[k] = kLineSeconds[k] * sample_rate;
+    line_lengths_[k] = LINE_SECONDS[k] * sample_rate;
     tap_phases_[k] = static_cast<float>(k) / 8.0f;
   }
   const double longest = std::ceil(2.0 * 0.0793 * static_cast<double>(sample_rate) + 6.0);

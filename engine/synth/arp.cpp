@@ -10,7 +10,7 @@ namespace korvo {
 
 namespace {
 
-constexpr std::int64_t kMaxStep = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t MAX_STEP = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void Arp::anchor(double beat) noexcept {
   std::int64_t k = mosswork::saturating_floor<std::int64_t>((beat - start_) / step_);
   if (k > std::numeric_limits<std::int64_t>::min()) k -= 1;
   // The grid is increasing and the first candidate lies at most two steps early.
-  for (int tries = 0; tries < 8 && k < kMaxStep && time(k) < beat - 1e-9; ++tries) ++k;
+  for (int tries = 0; tries < 8 && k < MAX_STEP && time(k) < beat - 1e-9; ++tries) ++k;
   next_step_ = k;
   running_ = on_;
 }
@@ -221,10 +221,10 @@ void Arp::tick(double x, const EventSink& sink) noexcept {
 
     // Skip the steps that were missed, starting close to x. At the far end of
     // the grid the index stops one short of its largest value, so j + 1 holds.
-    std::int64_t j = std::min(next_step_, kMaxStep - 1);
+    std::int64_t j = std::min(next_step_, MAX_STEP - 1);
     const std::int64_t near = mosswork::saturating_floor<std::int64_t>((x - start_) / step_);
-    if (near > j) j = std::min(near, kMaxStep - 1) - 1;
-    while (j < kMaxStep - 1 && time(j + 1) <= x) ++j;
+    if (near > j) j = std::min(near, MAX_STEP - 1) - 1;
+    while (j < MAX_STEP - 1 && time(j + 1) <= x) ++j;
     next_step_ = j + 1;
     running_ = on_;
 

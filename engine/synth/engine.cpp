@@ -14,7 +14,7 @@ namespace {
 
 namespace portable = tarvik::dsp::portable;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float PI = std::numbers::pi_v<float>;
 
 float smoothing_coefficient(float sample_rate) noexcept {
   return 1.0f - portable::exp(-1.0f / std::fmax(0.01f * sample_rate, 1.0f));
@@ -22,7 +22,7 @@ float smoothing_coefficient(float sample_rate) noexcept {
 
 float high_pass_g(float cutoff, float sample_rate) noexcept {
   const float fc = std::fmin(std::fmax(cutoff, 20.0f), 0.45f * sample_rate);  // NaN counts as 20
-  const float g = portable::tan(kPi * fc / sample_rate);
+  const float g = portable::tan(PI * fc / sample_rate);
   return std::clamp(g / (1.0f + g), 1e-5f, 0.999f);
 }
 
@@ -359,7 +359,7 @@ void Engine::layer_gain_targets(std::size_t i, float& left, float& right) const 
   const Layer& layer = *layers_[i];
   const float g = layer.value(ParamId::layer_mute) >= 0.5f ? 0.0f : layer.value(ParamId::layer_level);
   const float pan = std::fmin(std::fmax(layer.value(ParamId::layer_pan), -1.0f), 1.0f);
-  const float theta = (pan + 1.0f) * kPi / 4.0f;
+  const float theta = (pan + 1.0f) * PI / 4.0f;
   left = portable::cos(theta) * std::numbers::sqrt2_v<float> * g;
   right = portable::sin(theta) * std::numbers::sqrt2_v<float> * g;
 }

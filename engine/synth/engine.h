@@ -227,7 +227,7 @@ void Engine::take_meters(Writer&& writer) noexcept {
 
 template <class Writer>
 void Engine::take_meter_word(Writer&& writer) noexcept {
-  writer(std::uint32_t{0}, meters_->take(MeterWords::kDynGain));
+  writer(std::uint32_t{0}, meters_->take(MeterWords::DYN_GAIN));
 }
 
 }  // namespace korvo

@@ -275,7 +275,7 @@ void Layer::start_voices(std::span<const VoiceStart> starts) noexcept {
   const std::uint32_t flags = start_flags();
   for (const VoiceStart& s : starts) {
     const std::size_t v = s.voice % LAYER_VOICES;
-    banks_[v / kLanes].start_slot(v % kLanes, flags, s.given ? std::optional<float>(s.phase) : std::nullopt);
+    banks_[v / LANES].start_slot(v % LANES, flags, s.given ? std::optional<float>(s.phase) : std::nullopt);
   }
 }
 
@@ -298,7 +298,7 @@ void Layer::choke(std::uint8_t channel, std::uint8_t key) noexcept {
     if (active_[v] == 0 || !matches(v)) continue;
     active_[v] = 0;
     gate_[v] = 0;
-    banks_[v / kLanes].silence_lane(v % kLanes);
+    banks_[v / LANES].silence_lane(v % LANES);
   }
   // The stack holds keys only.
   auto* end = note_stack_.begin() + note_stack_len_;
@@ -398,16 +398,16 @@ void Layer::render_voices(std::span<float> l, std::span<float> r, std::size_t n,
   const std::span<float> left = l.first(std::min(n, l.size()));
   const std::span<float> right = r.first(std::min(n, r.size()));
   auto slice = [this](std::size_t b) {
-    const std::size_t o = b * kLanes;
+    const std::size_t o = b * LANES;
     return VoiceSlices{
-        std::span<const std::uint8_t, kLanes>(key_.data() + o, kLanes),
-        std::span<const std::uint8_t, kLanes>(gate_.data() + o, kLanes),
-        std::span<const float, kLanes>(velocity_.data() + o, kLanes),
-        std::span<const float, kLanes>(pressure_.data() + o, kLanes),
-        std::span<const float, kLanes>(note_random_.data() + o, kLanes),
-        std::span<const float, kLanes>(detune_.data() + o, kLanes),
-        std::span<const float, kLanes>(stack_position_.data() + o, kLanes),
-        std::span<std::uint8_t, kLanes>(active_.data() + o, kLanes),
+        std::span<const std::uint8_t, LANES>(key_.data() + o, LANES),
+        std::span<const std::uint8_t, LANES>(gate_.data() + o, LANES),
+        std::span<const float, LANES>(velocity_.data() + o, LANES),
+        std::span<const float, LANES>(pressure_.data() + o, LANES),
+        std::span<const float, LANES>(note_random_.data() + o, LANES),
+        std::span<const float, LANES>(detune_.data() + o, LANES),
+        std::span<const float, LANES>(stack_position_.data() + o, LANES),
+        std::span<std::uint8_t, LANES>(active_.data() + o, LANES),
     };
   };
   static_assert(LAYER_BANKS == 4);

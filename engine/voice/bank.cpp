@@ -32,7 +32,7 @@ Bank::Bank(float sample_rate, std::uint64_t seed) noexcept
       seed_(seed),
       osc_a_(PolyOscillator::make_default()),
       osc_b_(PolyOscillator::make_default()) {
-  for (int k = 0; k < kLanes; ++k) {
+  for (int k = 0; k < LANES; ++k) {
     const auto lane = static_cast<std::uint64_t>(k + 1);
     noise_rng_[k] = (seed * 0x2545F4914F6CDD1Dull + lane * 0x9E3779B1ull) | 1u;
     LfoState& lfo = lfo1_[k];
@@ -44,16 +44,16 @@ Bank::Bank(float sample_rate, std::uint64_t seed) noexcept
   }
   constexpr std::uint64_t rows[4] = {0xC3D90601ull, 0xD4EA0602ull, 0xE5FB0603ull, 0xF60C0604ull};
   for (int g = 0; g < 4; ++g) {
-    for (int k = 0; k < kLanes; ++k) {
+    for (int k = 0; k < LANES; ++k) {
       const std::uint64_t x = splitmix_finalize(seed + rows[g] + static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ull);
       spread_[g][k] = static_cast<float>(x >> 40) * 0x1p-24f * 2.0f - 1.0f;
     }
   }
-  for (int k = 0; k < kLanes; ++k) {
+  for (int k = 0; k < LANES; ++k) {
     env1_[k].sample_rate = sample_rate;
     env2_[k].sample_rate = sample_rate;
   }
-  lane_time_.fill(kFar);
+  lane_time_.fill(FAR_LANE_TIME);
   level_.fill(1.0f);
   env1_scale_applied_.fill(1.0f);
   env2_scale_applied_.fill(1.0f);
@@ -67,7 +67,7 @@ Bank::Bank(float sample_rate, std::uint64_t seed) noexcept
   const auto low = static_cast<std::uint32_t>(seed);
   osc_a_.seed(low + 0xA1F70501u);
   osc_b_.seed(low + 0xB2E80502u);
-  for (int k = 0; k < kLanes; ++k) {
+  for (int k = 0; k < LANES; ++k) {
     rate_memo_[k].y = pm::exp2(0.0f);
     tan_memo_[k].y = pm::tan(0.0f);
     pan_memo_[k].y = pm::cos(0.0f);
@@ -91,14 +91,14 @@ void Bank::reset() noexcept {
   sub_phase_.fill(0.0f);
   for (auto& row : ladder_state_) row.fill(0.0f);
   for (auto& row : shaper_state_) row.fill(1.0f);
-  for (int k = 0; k < kLanes; ++k) {
+  for (int k = 0; k < LANES; ++k) {
     env1_[k].stage = EnvelopeStage::Idle;
     env1_[k].level = 0.0f;
     env2_[k].stage = EnvelopeStage::Idle;
     env2_[k].level = 0.0f;
     lfo1_[k].phase = 0.0f;
   }
-  lane_time_.fill(kFar);
+  lane_time_.fill(FAR_LANE_TIME);
   glide_pitch_.fill(0.0f);
   glided_.fill(0);
   started_.fill(0);
@@ -109,11 +109,11 @@ void Bank::reset() noexcept {
   }
   env1_scale_applied_.fill(1.0f);
   env2_scale_applied_.fill(1.0f);
-  for (int k = 0; k < kLanes; ++k) refresh_envelopes(static_cast<std::size_t>(k));
+  for (int k = 0; k < LANES; ++k) refresh_envelopes(static_cast<std::size_t>(k));
 }
 
 void Bank::silence_lane(std::size_t lane) noexcept {
-  if (lane >= static_cast<std::size_t>(kLanes)) mosswork::fatal("voice lane out of range");
+  if (lane >= static_cast<std::size_t>(LANES)) mosswork::fatal("voice lane out of range");
   started_[lane] = 0;
   env1_[lane].stage = EnvelopeStage::Idle;
   env1_[lane].level = 0.0f;
@@ -122,7 +122,7 @@ void Bank::silence_lane(std::size_t lane) noexcept {
 }
 
 void Bank::start_slot(std::size_t lane, std::uint32_t flags, std::optional<float> phase) noexcept {
-  if (lane >= static_cast<std::size_t>(kLanes)) mosswork::fatal("voice lane out of range");
+  if (lane >= static_cast<std::size_t>(LANES)) mosswork::fatal("voice lane out of range");
   started_[lane] = 1;
   level_[lane] = 1.0f;
   lane_time_[lane] = 0.0f;
@@ -162,7 +162,7 @@ void Bank::set_envelopes(const Adsr& env1, std::uint8_t env1_shape, const Adsr& 
   env1_shape_ = env1_shape;
   env2_shape_ = env2_shape;
   drift_ = drift;
-  for (int k = 0; k < kLanes; ++k) refresh_envelopes(static_cast<std::size_t>(k));
+  for (int k = 0; k < LANES; ++k) refresh_envelopes(static_cast<std::size_t>(k));
 }
 
 }  // namespace korvo

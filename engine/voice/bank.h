@@ -26,9 +26,9 @@
 
 namespace korvo {
 
-inline constexpr int kLanes = 8;
+inline constexpr int LANES = 8;
 
-using Lanes = std::array<float, kLanes>;
+using Lanes = std::array<float, LANES>;
 
 // What the layer hands to each of its four banks once per sub-block.
 struct BlockSettings {
@@ -64,14 +64,14 @@ struct BlockSettings {
 
 // The layer's per-voice arrays for this bank's eight lanes.
 struct VoiceSlices {
-  std::span<const std::uint8_t, kLanes> key;
-  std::span<const std::uint8_t, kLanes> gate;
-  std::span<const float, kLanes> velocity;
-  std::span<const float, kLanes> pressure;
-  std::span<const float, kLanes> note_random;
-  std::span<const float, kLanes> detune;  // cents
-  std::span<const float, kLanes> stack_position;
-  std::span<std::uint8_t, kLanes> active;  // cleared here when a lane ends
+  std::span<const std::uint8_t, LANES> key;
+  std::span<const std::uint8_t, LANES> gate;
+  std::span<const float, LANES> velocity;
+  std::span<const float, LANES> pressure;
+  std::span<const float, LANES> note_random;
+  std::span<const float, LANES> detune;  // cents
+  std::span<const float, LANES> stack_position;
+  std::span<std::uint8_t, LANES> active;  // cleared here when a lane ends
 };
 
 // Flags of Bank::start_slot.
@@ -149,8 +149,8 @@ class Bank {
   ModSources mod_sources(const BlockSettings& settings, const VoiceSlices& voices, const Lanes& lfo1_out,
                          std::size_t lane) const noexcept;
   Lanes advance_lfo1(const BlockSettings& s, float nf) noexcept;
-  void amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, kLanes>& src) noexcept;
-  RouteSums route_sums(const BlockSettings& s, const std::array<ModSources, kLanes>& src) const noexcept;
+  void amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, LANES>& src) noexcept;
+  RouteSums route_sums(const BlockSettings& s, const std::array<ModSources, LANES>& src) const noexcept;
   void glide(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float nf) noexcept;
   void lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, const RouteSums& dest) noexcept;
   void filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, const RouteSums& dest,
@@ -166,7 +166,7 @@ class Bank {
   void refresh_envelopes(std::size_t lane) noexcept;
   void control_refresh(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) noexcept;
   void sine_character(PolyOscillator& osc, std::size_t lane, bool fm, float fs_os) noexcept;
-  void fundamental_blends(BlockPlan& plan, const BlockSettings& s, const std::array<std::uint8_t, kLanes>& lanes_to_set,
+  void fundamental_blends(BlockPlan& plan, const BlockSettings& s, const std::array<std::uint8_t, LANES>& lanes_to_set,
                           const VoiceSlices& voices) const noexcept;
   void render_frames(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float* left, float* right,
                      std::size_t n) noexcept;
@@ -185,17 +185,17 @@ class Bank {
 
   float sample_rate_;
   NoiseShaper noise_shaper_;
-  std::array<std::uint64_t, kLanes> noise_rng_{};
+  std::array<std::uint64_t, LANES> noise_rng_{};
   alignas(16) std::array<float, 32> noise_lowpass_state_{};  // [section][state][lane]
   alignas(16) std::array<float, 24> pink_state_{};           // [filter][lane]
-  std::array<std::uint8_t, kLanes> glided_{};
-  std::array<std::uint8_t, kLanes> started_{};
+  std::array<std::uint8_t, LANES> glided_{};
+  std::array<std::uint8_t, LANES> started_{};
   Adsr env1_settings_{}, env2_settings_{};
   float drift_ = 0.0f;
   std::uint8_t env1_shape_ = 0, env2_shape_ = 0;
-  std::array<Envelope, kLanes> env1_{}, env2_{};
+  std::array<Envelope, LANES> env1_{}, env2_{};
   alignas(16) Lanes sub_phase_{};
-  std::array<LfoState, kLanes> lfo1_{};
+  std::array<LfoState, LANES> lfo1_{};
   alignas(16) Lanes lane_time_{};
   alignas(16) Lanes glide_pitch_{};
   alignas(16) Lanes level_{};
@@ -224,7 +224,7 @@ class Bank {
     std::uint32_t x = 0;  // bits of 0.0f
     float y = 0.0f, y2 = 0.0f;
   };
-  std::array<Memo, kLanes> rate_memo_{}, tan_memo_{}, pan_memo_{};
+  std::array<Memo, LANES> rate_memo_{}, tan_memo_{}, pan_memo_{};
 };
 
 // Hands a layer's envelope settings and Drift (from its values by ParamId) to its banks:

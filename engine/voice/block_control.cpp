@@ -33,7 +33,7 @@ void Bank::refresh_envelopes(std::size_t l) noexcept {
 
 ModSources Bank::mod_sources(const BlockSettings& s, const VoiceSlices& v, const Lanes& lfo1_out,
                              std::size_t l) const noexcept {
-  if (l >= static_cast<std::size_t>(kLanes)) mosswork::fatal("voice lane out of range");
+  if (l >= static_cast<std::size_t>(LANES)) mosswork::fatal("voice lane out of range");
   float fade_gain;
   const float t = lane_time_[l];
   if (t < s.lfo1_delay) {
@@ -86,7 +86,7 @@ void Bank::sine_character(PolyOscillator& osc, std::size_t l, bool fm, float fs_
 }
 
 void Bank::fundamental_blends(BlockPlan& plan, const BlockSettings& s,
-                              const std::array<std::uint8_t, kLanes>& lanes_to_set,
+                              const std::array<std::uint8_t, LANES>& lanes_to_set,
                               const VoiceSlices& voices) const noexcept {
   const bool sync = s.sync != 0;
   const bool en_a = s.osc1_wave != Waveform::Sine && s.osc1_level != 0.0f && !sync && s.ring == 0;
@@ -103,7 +103,7 @@ void Bank::fundamental_blends(BlockPlan& plan, const BlockSettings& s,
     const F4 coef = lanes::select(on, lanes::max(by_step, by_hz), splat(0.0f));
     alignas(16) Lanes gain_lanes{};
     lanes::store(&gain_lanes[0], splat(1.0f));
-    const I4 fading = (coef > splat(0.0f)) & (splat(kPi) * inc > splat(0.0f));
+    const I4 fading = (coef > splat(0.0f)) & (splat(PI) * inc > splat(0.0f));
     if (lanes::any(fading)) {
       for (int l = 0; l < 4; ++l) {
         if (fading[l] != 0) gain_lanes[l] = fundamental_gain(inc[l]);
@@ -112,7 +112,7 @@ void Bank::fundamental_blends(BlockPlan& plan, const BlockSettings& s,
     lanes::store(&out.coef[g], lanes::select(set, coef, lanes::load(&out.coef[g])));
     lanes::store(&out.gain[g], lanes::select(set, lanes::load(&gain_lanes[0]), lanes::load(&out.gain[g])));
   };
-  for (int g = 0; g < kLanes; g += 4) {
+  for (int g = 0; g < LANES; g += 4) {
     I4 set{}, active{};
     for (int l = 0; l < 4; ++l) {
       set[l] = lanes_to_set[g + l] != 0 ? -1 : 0;
@@ -135,8 +135,8 @@ void Bank::pan_gains(float theta, float gain, float& left, float& right, int l) 
     m.y = pm::cos(theta);
     m.y2 = pm::sin(theta);
   }
-  left = m.y * kSqrt2 * gain;
-  right = m.y2 * kSqrt2 * gain;
+  left = m.y * SQRT2 * gain;
+  right = m.y2 * SQRT2 * gain;
 }
 
 // The block control, step by step. Each step works lane by lane; a lane's values
@@ -155,15 +155,15 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
   if (!any_voice(voices)) {
     // Idle: only the lane timers move.
     const float dt = nf / plan.sr;
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < LANES; ++l) {
       if (lane_time_[l] < plan.delay_fade) lane_time_[l] = minf(lane_time_[l] + dt, plan.delay_fade);
     }
     return false;
   }
 
   // The sources of every lane at the start of the block feed the matrix.
-  std::array<ModSources, kLanes> src;
-  for (int l = 0; l < kLanes; ++l) src[l] = mod_sources(s, voices, lfo_out, static_cast<std::size_t>(l));
+  std::array<ModSources, LANES> src;
+  for (int l = 0; l < LANES; ++l) src[l] = mod_sources(s, voices, lfo_out, static_cast<std::size_t>(l));
   amp_routes(plan, s, src);
   const RouteSums sums = route_sums(s, src);
 
@@ -184,14 +184,14 @@ bool Bank::prepare(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& v
 
 bool Bank::any_voice(const VoiceSlices& voices) const noexcept {
   bool any = false;
-  for (int l = 0; l < kLanes; ++l) any = any || voices.active[l] != 0 || started_[l] != 0;
+  for (int l = 0; l < LANES; ++l) any = any || voices.active[l] != 0 || started_[l] != 0;
   return any;
 }
 
 // LFO 1 moves one nominal step scaled by the sub-block's length and is read once.
 Lanes Bank::advance_lfo1(const BlockSettings& s, float nf) noexcept {
   alignas(16) Lanes out{};
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     const float rate =
         clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
                     [](float v) { return pm::exp2(v); }) *
@@ -206,7 +206,7 @@ Lanes Bank::advance_lfo1(const BlockSettings& s, float nf) noexcept {
 
 // The Amp routes, straight from the slots: Env 1 and Env 2 through a linear curve weight
 // the envelopes frame by frame, every other route adds to the amplitude offset.
-void Bank::amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, kLanes>& src) noexcept {
+void Bank::amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, LANES>& src) noexcept {
   if (s.slots == nullptr) return;
   for (const Slot& slot : *s.slots) {
     if (slot.dest != static_cast<std::uint8_t>(ModDest::Amp) || slot.on != 1 || slot.source == 0 ||
@@ -219,7 +219,7 @@ void Bank::amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<
     const bool lin = slot.curve_row == 0 && slot.curve_col == 0;
     const bool scaled = slot.scale_by >= 1 && slot.scale_by <= MOD_SOURCE_COUNT;
     const std::uint8_t scale_class = scale_class_of(slot.scale_curve_row, slot.scale_by);
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < LANES; ++l) {
       const float sc = scaled ? route_scale(src[l][slot.scale_by - 1], scale_class, slot.scale_curve_col) : 1.0f;
       const float a = slot.depth * sc;
       if (env_source && lin) {
@@ -232,13 +232,13 @@ void Bank::amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<
 }
 
 // The matrix's other routes, summed per destination.
-Bank::RouteSums Bank::route_sums(const BlockSettings& s, const std::array<ModSources, kLanes>& src) const noexcept {
+Bank::RouteSums Bank::route_sums(const BlockSettings& s, const std::array<ModSources, LANES>& src) const noexcept {
   if (s.routes.count > MATRIX_SLOTS) mosswork::fatal("more matrix routes than slots");
   RouteSums sums;
   for (std::uint64_t i = 0; i < s.routes.count; ++i) {
     const Route& r = s.routes.routes[i];
     if (r.dest >= MOD_DEST_COUNT || r.source >= MOD_SOURCE_COUNT) continue;
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < LANES; ++l) {
       const float sc = r.has_scale && r.scale < MOD_SOURCE_COUNT
                            ? route_scale(src[l][r.scale], r.scale_class, r.scale_curve_col)
                            : 1.0f;
@@ -256,7 +256,7 @@ Bank::RouteSums Bank::route_sums(const BlockSettings& s, const std::array<ModSou
 // block's unmodulated oscillator pitches.
 void Bank::glide(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float nf) noexcept {
   const float glide_coef = s.glide > 0.0f ? 1.0f - pm::exp(-(nf / plan.sr) / s.glide) : 1.0f;
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     const float key = static_cast<float>(voices.key[l]);
     if (started_[l] != 0) {
       if (s.glide <= 0.0f || glided_[l] != 1) glide_pitch_[l] = key;
@@ -275,13 +275,13 @@ void Bank::glide(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voi
 void Bank::lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices,
                         const RouteSums& dest) noexcept {
   const bool fm_mode = s.cross_mod == CrossMod::FM;
-  static constexpr float kSweepA[5] = {1, 1, 0, 1, 1};
-  static constexpr float kSweepB[5] = {1, 0, 1, 1, 1};
+  static constexpr float SWEEP_A[5] = {1, 1, 0, 1, 1};
+  static constexpr float SWEEP_B[5] = {1, 0, 1, 1, 1};
   const auto mode = std::min<std::size_t>(static_cast<std::size_t>(s.cross_mod), 4);
-  plan.gain_a = kSweepA[mode];
-  plan.gain_b = kSweepB[mode];
+  plan.gain_a = SWEEP_A[mode];
+  plan.gain_b = SWEEP_B[mode];
 
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     plan.pw_a_target[l] = dest(ModDest::PwmBoth, l) + dest(ModDest::Osc1Pwm, l);
     plan.pw_b_target[l] = dest(ModDest::PwmBoth, l) + dest(ModDest::Osc2Pwm, l);
     plan.pitch_target[l] = dest(ModDest::Pitch, l);
@@ -350,7 +350,7 @@ void Bank::lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlic
 void Bank::filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, const RouteSums& dest,
                           float nf) noexcept {
   alignas(16) Lanes cutoff_hz{}, res{};
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     const float key = static_cast<float>(voices.key[l]);
     const float c = (dest(ModDest::Cutoff, l) + s.key_track * (key - 12.0f) +
                      s.key_track * (osc_a_.drift[l] + osc_b_.drift[l]) / 2.0f + 0.03f * s.drift * spread_[2][l]) /
@@ -360,9 +360,9 @@ void Bank::filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSl
   }
   const float fc_max = 0.45f * plan.fs_os;
   if (!(fc_max >= 5.0f)) mosswork::fatal("oversampled rate too low for the voice filter");
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     const float fc = minf(maxf(cutoff_hz[l], 5.0f), fc_max);
-    const float t = memo(tan_memo_[l].x, tan_memo_[l].y, kPi * fc / plan.fs_os, [](float v) { return pm::tan(v); });
+    const float t = memo(tan_memo_[l].x, tan_memo_[l].y, PI * fc / plan.fs_os, [](float v) { return pm::tan(v); });
     filter_g_.target[l] = clampf(t / (1.0f + t), 1e-5f, 0.999f);
     filter_k_.target[l] = 4.2f * clampf(res[l], 0.0f, 1.0f);
     filter_drive_.target[l] = maxf(s.drive, 0.0f);
@@ -370,7 +370,7 @@ void Bank::filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSl
   filter_mode_ = s.filter_mode;
   slope24_ = s.slope24;
   for (Ramp* ramp : {&filter_g_, &filter_k_, &filter_drive_}) {
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < LANES; ++l) {
       if (plan.n < 2) {
         ramp->current[l] = ramp->target[l];
         ramp->step[l] = 0.0f;
@@ -382,9 +382,9 @@ void Bank::filter_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSl
 }
 
 void Bank::pan_targets(BlockPlan& plan, const BlockSettings& s) noexcept {
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     const float p = pan_[l];
-    const float theta = p > 1.0f ? kPi / 2.0f : (maxf(p, -1.0f) + 1.0f) * kPi / 4.0f;
+    const float theta = p > 1.0f ? PI / 2.0f : (maxf(p, -1.0f) + 1.0f) * PI / 4.0f;
     pan_gains(theta, s.unison_gain, plan.pan_left[l], plan.pan_right[l], l);
   }
 }
@@ -420,7 +420,7 @@ void Bank::envelope_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSli
   }
   bool all_sustain = true;
   bool settled = true;
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     if (voices.active[l] == 0) continue;
     all_sustain = all_sustain && voices.gate[l] != 0 && env1_[l].stage == EnvelopeStage::Sustain &&
                   env2_[l].stage == EnvelopeStage::Sustain;
@@ -429,7 +429,7 @@ void Bank::envelope_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSli
   plan.envelopes_static = all_sustain;
   plan.amp_per_frame = !(all_sustain && settled);
   if (!(all_sustain && settled)) return;
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     if (voices.active[l] == 0) {
       plan.amp[l] = 0.0f;
     } else if (s.amp_gate != 0) {
@@ -443,7 +443,7 @@ void Bank::envelope_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSli
 
 // The fades toward the fundamental of every lane, and whether any source fades at all.
 void Bank::fundamental_plan(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices) const noexcept {
-  std::array<std::uint8_t, kLanes> every{};
+  std::array<std::uint8_t, LANES> every{};
   every.fill(1);
   fundamental_blends(plan, s, every, voices);
   note_fades(plan);
@@ -451,7 +451,7 @@ void Bank::fundamental_plan(BlockPlan& plan, const BlockSettings& s, const Voice
 
 void Bank::note_fades(BlockPlan& plan) noexcept {
   plan.any_fade_a = plan.any_fade_b = plan.any_fade_sub = false;
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     plan.any_fade_a = plan.any_fade_a || plan.fade_a.coef[l] > 0.0f;
     plan.any_fade_b = plan.any_fade_b || plan.fade_b.coef[l] > 0.0f;
     plan.any_fade_sub = plan.any_fade_sub || plan.fade_sub.coef[l] > 0.0f;
@@ -460,7 +460,7 @@ void Bank::note_fades(BlockPlan& plan) noexcept {
 
 // A filter state that went non-finite is cleared before it can spread.
 void Bank::clear_broken_filter_states() noexcept {
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     bool bad = false;
     for (int i = 0; i < 4; ++i) {
       bad = bad || !mosswork::is_finite(ladder_state_[i][l]) || !mosswork::is_finite(shaper_state_[i][l]);
@@ -478,7 +478,7 @@ void Bank::control_refresh(BlockPlan& plan, const BlockSettings& s, const VoiceS
   const bool fm_mode = s.cross_mod == CrossMod::FM;
   bool any_pitch = false;
   // Pitch, four lanes at a time; only the flagged lanes take the new values.
-  for (int g = 0; g < kLanes; g += 4) {
+  for (int g = 0; g < LANES; g += 4) {
     I4 set{};
     for (int l = 0; l < 4; ++l) set[l] = plan.refresh_pitch[g + l] != 0 ? -1 : 0;
     if (!lanes::any(set)) continue;
@@ -510,7 +510,7 @@ void Bank::control_refresh(BlockPlan& plan, const BlockSettings& s, const VoiceS
       if (s.osc2_wave == Waveform::Sine) sine_character(osc_b_, lane, fm_mode, plan.fs_os);
     }
   }
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     if (plan.refresh_pw[l]) {
       pw_a_mod_[l] += (plan.pw_a_target[l] - pw_a_mod_[l]) * control_smoothing_;
       pw_b_mod_[l] += (plan.pw_b_target[l] - pw_b_mod_[l]) * control_smoothing_;
@@ -523,7 +523,7 @@ void Bank::control_refresh(BlockPlan& plan, const BlockSettings& s, const VoiceS
     }
     if (plan.refresh_pan[l]) {
       pan_[l] += (plan.pan_target[l] - pan_[l]) * control_smoothing_;
-      const float theta = (clampf(pan_[l], -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
+      const float theta = (clampf(pan_[l], -1.0f, 1.0f) + 1.0f) * PI / 4.0f;
       pan_gains(theta, s.unison_gain, plan.pan_left[l], plan.pan_right[l], l);
     }
   }

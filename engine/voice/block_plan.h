@@ -13,8 +13,8 @@
 namespace korvo {
 
 // Frames between two control refreshes, and the most oversampled samples one run buffers.
-inline constexpr std::size_t kRefreshFrames = 16;
-inline constexpr std::size_t kRunSamples = 128;
+inline constexpr std::size_t REFRESH_FRAMES = 16;
+inline constexpr std::size_t RUN_SAMPLES = 128;
 
 struct Bank::BlockPlan {
   std::size_t n = 0;
@@ -28,10 +28,10 @@ struct Bank::BlockPlan {
   alignas(16) Lanes pan_left{}, pan_right{};
   alignas(16) Lanes env1_weight{}, env2_weight{};
   alignas(16) Lanes amp{};
-  std::array<std::uint8_t, kLanes> refresh_pitch{}, refresh_pw{}, refresh_fm{}, refresh_pan{};
+  std::array<std::uint8_t, LANES> refresh_pitch{}, refresh_pw{}, refresh_fm{}, refresh_pan{};
   bool any_refresh = false;
   bool fm_refresh_any = false;
-  std::array<std::uint8_t, kLanes> started{};
+  std::array<std::uint8_t, LANES> started{};
   bool envelopes_static = false;
   bool amp_per_frame = true;
   std::uint8_t amp_env_sources = 0;

@@ -16,7 +16,7 @@ struct Saturated {
   F4 slope;
 };
 inline Saturated saturate(F4 u) noexcept {
-  const F4 z = lanes::min(lanes::max(u, splat(-kTanhLimit)), splat(kTanhLimit));
+  const F4 z = lanes::min(lanes::max(u, splat(-TANH_LIMIT)), splat(TANH_LIMIT));
   const F4 z2 = z * z;
   const F4 z4 = z2 * z2;
   const F4 num = splat(10395.0f) + splat(1260.0f) * z2 + splat(21.0f) * z4;
@@ -24,10 +24,10 @@ inline Saturated saturate(F4 u) noexcept {
   const F4 ratio = num / den;
   // T(u)/u: the ratio itself inside the clamp, T(limit)/|u| beyond it (rare: skip the division).
   const F4 au = lanes::abs(u);
-  const I4 beyond = au > splat(kTanhLimit);
+  const I4 beyond = au > splat(TANH_LIMIT);
   F4 slope = ratio;
   if (lanes::any(beyond)) {
-    slope = lanes::select(beyond, ratio * splat(kTanhLimit) / au, ratio);
+    slope = lanes::select(beyond, ratio * splat(TANH_LIMIT) / au, ratio);
   }
   return {z * ratio, slope};
 }
@@ -38,7 +38,7 @@ struct LadderGroup {
 };
 
 // Output taps: LP, HP and BP with slope 24 or 12, and Notch.
-enum LadderTap { kLp24, kLp12, kHp24, kHp12, kBp24, kBp12, kNotch };
+enum LadderTap { LP24, LP12, HP24, HP12, BP24, BP12, NOTCH };
 
 // Runs fn(integral_constant<0>) .. fn(integral_constant<N - 1>) in order, unrolled.
 template <std::size_t N, class Fn>
@@ -90,13 +90,13 @@ template <int Tap, std::size_t G>
     st[i].m3 = t.slope;
   });
   unrolled<G>([&](auto i) {
-    if constexpr (Tap == kLp24) out[i] = y3[i];
-    else if constexpr (Tap == kLp12) out[i] = y1[i];
-    else if constexpr (Tap == kHp24)
+    if constexpr (Tap == LP24) out[i] = y3[i];
+    else if constexpr (Tap == LP12) out[i] = y1[i];
+    else if constexpr (Tap == HP24)
       out[i] = (((u[i] - splat(4.0f) * y0[i]) + splat(6.0f) * y1[i]) - splat(4.0f) * y2[i]) + y3[i];
-    else if constexpr (Tap == kHp12) out[i] = (u[i] - splat(2.0f) * y0[i]) + y1[i];
-    else if constexpr (Tap == kBp24) out[i] = (splat(4.0f) * y1[i] - splat(8.0f) * y2[i]) + splat(4.0f) * y3[i];
-    else if constexpr (Tap == kBp12) out[i] = splat(2.0f) * y0[i] - splat(2.0f) * y1[i];
+    else if constexpr (Tap == HP12) out[i] = (u[i] - splat(2.0f) * y0[i]) + y1[i];
+    else if constexpr (Tap == BP24) out[i] = (splat(4.0f) * y1[i] - splat(8.0f) * y2[i]) + splat(4.0f) * y3[i];
+    else if constexpr (Tap == BP12) out[i] = splat(2.0f) * y0[i] - splat(2.0f) * y1[i];
     else out[i] = (u[i] - splat(2.0f) * y0[i]) + splat(2.0f) * y1[i];
   });
 }
@@ -143,8 +143,8 @@ void ladder_loop(const LadderRun& r, const float* in, float* out, std::size_t fr
     const F4 d_lo = lanes::load(&r.drive->current[0]), d_hi = lanes::load(&r.drive->current[4]);
     const F4 omg_lo = splat(1.0f) - g_lo, omg_hi = splat(1.0f) - g_hi;
     for (std::size_t j = 0; j < per_frame; ++j) {
-      const float* x = in + (fr * per_frame + j) * kLanes;
-      float* y = out + (fr * per_frame + j) * kLanes;
+      const float* x = in + (fr * per_frame + j) * LANES;
+      float* y = out + (fr * per_frame + j) * LANES;
       const F4 x_lo = lanes::load(x), x_hi = lanes::load(x + 4);
       const F4 y_lo = ladder_sample<Tap>(lo, x_lo, g_lo, omg_lo, k_lo, d_lo);
       const F4 y_hi = ladder_sample<Tap>(hi, x_hi, g_hi, omg_hi, k_hi, d_hi);
@@ -153,7 +153,7 @@ void ladder_loop(const LadderRun& r, const float* in, float* out, std::size_t fr
     }
     if (ramp) {
       for (Ramp* rp : {r.g, r.k, r.drive}) {
-        for (int g = 0; g < kLanes; g += 4) {
+        for (int g = 0; g < LANES; g += 4) {
           lanes::store(&rp->current[g], lanes::load(&rp->current[g]) + lanes::load(&rp->step[g]));
         }
       }
@@ -192,14 +192,14 @@ void ladder_loop_group(const LadderRun* r, float* const* buf, std::size_t frames
       omg[i] = splat(1.0f) - g[i];
     });
     for (std::size_t j = 0; j < per_frame; ++j) {
-      const std::size_t at = (fr * per_frame + j) * kLanes;
+      const std::size_t at = (fr * per_frame + j) * LANES;
       unrolled<G>([&](auto i) { x[i] = lanes::load(buf[i / 2] + at + (i % 2) * 4); });
       ladder_sample_n<Tap, G>(st, x, g, omg, k, d, y);
       unrolled<G>([&](auto i) { lanes::store(buf[i / 2] + at + (i % 2) * 4, y[i]); });
     }
     unrolled<NB>([&](auto b) {
       for (Ramp* rp : {r[b].g, r[b].k, r[b].drive}) {
-        for (int q = 0; q < kLanes; q += 4) {
+        for (int q = 0; q < LANES; q += 4) {
           lanes::store(&rp->current[q], lanes::load(&rp->current[q]) + lanes::load(&rp->step[q]));
         }
       }
@@ -237,16 +237,16 @@ void run_ladder(const LadderRun& r, std::uint8_t mode, bool slope24, const float
                 std::size_t per_frame, bool ramp) noexcept {
   switch (mode) {
     case 0:
-      return slope24 ? ladder_loop<kLp24>(r, mix, y, frames, per_frame, ramp)
-                     : ladder_loop<kLp12>(r, mix, y, frames, per_frame, ramp);
+      return slope24 ? ladder_loop<LP24>(r, mix, y, frames, per_frame, ramp)
+                     : ladder_loop<LP12>(r, mix, y, frames, per_frame, ramp);
     case 1:
-      return slope24 ? ladder_loop<kHp24>(r, mix, y, frames, per_frame, ramp)
-                     : ladder_loop<kHp12>(r, mix, y, frames, per_frame, ramp);
+      return slope24 ? ladder_loop<HP24>(r, mix, y, frames, per_frame, ramp)
+                     : ladder_loop<HP12>(r, mix, y, frames, per_frame, ramp);
     case 2:
-      return slope24 ? ladder_loop<kBp24>(r, mix, y, frames, per_frame, ramp)
-                     : ladder_loop<kBp12>(r, mix, y, frames, per_frame, ramp);
+      return slope24 ? ladder_loop<BP24>(r, mix, y, frames, per_frame, ramp)
+                     : ladder_loop<BP12>(r, mix, y, frames, per_frame, ramp);
     default:
-      return ladder_loop<kNotch>(r, mix, y, frames, per_frame, ramp);
+      return ladder_loop<NOTCH>(r, mix, y, frames, per_frame, ramp);
   }
 }
 
@@ -254,16 +254,16 @@ void run_ladder_group(const LadderRun* runs, float* const* buffers, std::size_t 
                       bool slope24, std::size_t frames, std::size_t per_frame) noexcept {
   switch (mode) {
     case 0:
-      return slope24 ? ladder_group<kLp24>(runs, buffers, count, frames, per_frame)
-                     : ladder_group<kLp12>(runs, buffers, count, frames, per_frame);
+      return slope24 ? ladder_group<LP24>(runs, buffers, count, frames, per_frame)
+                     : ladder_group<LP12>(runs, buffers, count, frames, per_frame);
     case 1:
-      return slope24 ? ladder_group<kHp24>(runs, buffers, count, frames, per_frame)
-                     : ladder_group<kHp12>(runs, buffers, count, frames, per_frame);
+      return slope24 ? ladder_group<HP24>(runs, buffers, count, frames, per_frame)
+                     : ladder_group<HP12>(runs, buffers, count, frames, per_frame);
     case 2:
-      return slope24 ? ladder_group<kBp24>(runs, buffers, count, frames, per_frame)
-                     : ladder_group<kBp12>(runs, buffers, count, frames, per_frame);
+      return slope24 ? ladder_group<BP24>(runs, buffers, count, frames, per_frame)
+                     : ladder_group<BP12>(runs, buffers, count, frames, per_frame);
     default:
-      return ladder_group<kNotch>(runs, buffers, count, frames, per_frame);
+      return ladder_group<NOTCH>(runs, buffers, count, frames, per_frame);
   }
 }
 

@@ -58,15 +58,15 @@ void Bank::render_group(std::span<Bank* const> banks, const BlockSettings& setti
   BlockSettings s = settings;
   sanitize(s);
   const std::size_t samples = std::min(left.size(), right.size());
-  constexpr std::size_t kGroup = 4;
-  for (std::size_t first = 0; first < banks.size(); first += kGroup) {
-    std::array<BlockPlan, kGroup> plans;
-    std::array<Bank*, kGroup> live{};
-    std::array<const VoiceSlices*, kGroup> live_voices{};
+  constexpr std::size_t GROUP_SIZE = 4;
+  for (std::size_t first = 0; first < banks.size(); first += GROUP_SIZE) {
+    std::array<BlockPlan, GROUP_SIZE> plans;
+    std::array<Bank*, GROUP_SIZE> live{};
+    std::array<const VoiceSlices*, GROUP_SIZE> live_voices{};
     int count = 0;
     // Each bank's state is its own and each adds into the buffers in bank order, sample by
     // sample, so preparing them all first and interleaving their runs leaves every sum as it was.
-    for (std::size_t b = first; b < std::min(banks.size(), first + kGroup); ++b) {
+    for (std::size_t b = first; b < std::min(banks.size(), first + GROUP_SIZE); ++b) {
       BlockPlan& plan = plans[static_cast<std::size_t>(count)];
       if (banks[b]->prepare(plan, s, voices[b], samples)) {
         live[static_cast<std::size_t>(count)] = banks[b];
@@ -90,29 +90,29 @@ void Bank::render_frames(BlockPlan& plan, const BlockSettings& s, const VoiceSli
   const float frame_time = 1.0f / plan.sr;
   // Up to 16 frames run together: the sources of all their samples, then the filter over them
   // (its ramps stepping at each frame's end), then each frame's amplitudes, output and tail.
-  // A factor above 8 runs frame by frame, in pieces of at most kRunSamples samples.
-  const bool whole_frames = factor * kRefreshFrames <= kRunSamples;
-  alignas(16) std::array<float, kRunSamples * kLanes> run;  // the mix, then the filter output in place
-  alignas(16) std::array<float, kRefreshFrames * kLanes> amps;
+  // A factor above 8 runs frame by frame, in pieces of at most RUN_SAMPLES samples.
+  const bool whole_frames = factor * REFRESH_FRAMES <= RUN_SAMPLES;
+  alignas(16) std::array<float, RUN_SAMPLES * LANES> run;  // the mix, then the filter output in place
+  alignas(16) std::array<float, REFRESH_FRAMES * LANES> amps;
   std::size_t i = 0;
   while (i < n) {
-    if (i % kRefreshFrames == 0 && plan.any_refresh) control_refresh(plan, s, voices);
+    if (i % REFRESH_FRAMES == 0 && plan.any_refresh) control_refresh(plan, s, voices);
     if (whole_frames) {
-      const std::size_t frames = std::min(kRefreshFrames - i % kRefreshFrames, n - i);
+      const std::size_t frames = std::min(REFRESH_FRAMES - i % REFRESH_FRAMES, n - i);
       const std::size_t count = frames * factor;
       sources_run(plan, s, run.data(), count);
       run_ladder(ladder(), filter_mode_, slope24_ != 0, run.data(), run.data(), frames, factor, true);
       for (std::size_t k = 0; k < frames; ++k) {
         frame_amps(plan, s, voices, i + k);
-        std::copy(plan.amp.begin(), plan.amp.end(), amps.begin() + static_cast<std::ptrdiff_t>(k * kLanes));
+        std::copy(plan.amp.begin(), plan.amp.end(), amps.begin() + static_cast<std::ptrdiff_t>(k * LANES));
         frame_tail(plan, voices, frame_time);
       }
       mix_down(plan, run.data(), amps.data(), factor, left + i * factor, right + i * factor, count);
       i += frames;
     } else {
       frame_amps(plan, s, voices, i);
-      for (std::size_t j = 0; j < factor; j += kRunSamples) {
-        const std::size_t count = std::min(kRunSamples, factor - j);
+      for (std::size_t j = 0; j < factor; j += RUN_SAMPLES) {
+        const std::size_t count = std::min(RUN_SAMPLES, factor - j);
         sources_run(plan, s, run.data(), count);
         run_ladder(ladder(), filter_mode_, slope24_ != 0, run.data(), run.data(), 1, count, false);
         mix_down(plan, run.data(), plan.amp.data(), count, left + i * factor + j, right + i * factor + j, count);
@@ -128,7 +128,7 @@ void Bank::render_frames_group(Bank* const* banks, BlockPlan* plans, const Voice
                                const BlockSettings& s, float* left, float* right) noexcept {
   const std::size_t factor = plans[0].factor;
   const std::size_t n = plans[0].n;
-  bool together = factor * kRefreshFrames <= kRunSamples && count > 1;
+  bool together = factor * REFRESH_FRAMES <= RUN_SAMPLES && count > 1;
   for (int b = 1; b < count; ++b) {
     together = together && banks[b]->filter_mode_ == banks[0]->filter_mode_ &&
                banks[b]->slope24_ == banks[0]->slope24_ && plans[b].factor == factor && plans[b].n == n;
@@ -137,11 +137,11 @@ void Bank::render_frames_group(Bank* const* banks, BlockPlan* plans, const Voice
     for (int b = 0; b < count; ++b) banks[b]->render_frames(plans[b], s, *voices[b], left, right, plans[b].n);
     return;
   }
-  constexpr std::size_t kGroup = 4;
-  alignas(16) std::array<std::array<float, kRunSamples * kLanes>, kGroup> runs;
-  alignas(16) std::array<float, kRefreshFrames * kLanes> amps;
-  std::array<float*, kGroup> buf{};
-  std::array<LadderRun, kGroup> ladders{};
+  constexpr std::size_t GROUP_SIZE = 4;
+  alignas(16) std::array<std::array<float, RUN_SAMPLES * LANES>, GROUP_SIZE> runs;
+  alignas(16) std::array<float, REFRESH_FRAMES * LANES> amps;
+  std::array<float*, GROUP_SIZE> buf{};
+  std::array<LadderRun, GROUP_SIZE> ladders{};
   const auto nb = static_cast<std::size_t>(count);
   for (std::size_t b = 0; b < nb; ++b) {
     Bank& k = *banks[b];
@@ -151,11 +151,11 @@ void Bank::render_frames_group(Bank* const* banks, BlockPlan* plans, const Voice
   const bool slope24 = banks[0]->slope24_ != 0;
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t run_frames = std::min(kRefreshFrames - i % kRefreshFrames, n - i);
+    const std::size_t run_frames = std::min(REFRESH_FRAMES - i % REFRESH_FRAMES, n - i);
     const std::size_t run_count = run_frames * factor;
     for (std::size_t b = 0; b < nb; ++b) {
       BlockPlan& plan = plans[b];
-      if (i % kRefreshFrames == 0 && plan.any_refresh) banks[b]->control_refresh(plan, s, *voices[b]);
+      if (i % REFRESH_FRAMES == 0 && plan.any_refresh) banks[b]->control_refresh(plan, s, *voices[b]);
       banks[b]->sources_run(plan, s, buf[b], run_count);
     }
     run_ladder_group(ladders.data(), buf.data(), nb, banks[0]->filter_mode_, slope24, run_frames, factor);
@@ -165,7 +165,7 @@ void Bank::render_frames_group(Bank* const* banks, BlockPlan* plans, const Voice
       const float frame_time = 1.0f / plan.sr;
       for (std::size_t q = 0; q < run_frames; ++q) {
         k.frame_amps(plan, s, *voices[b], i + q);
-        std::copy(plan.amp.begin(), plan.amp.end(), amps.begin() + static_cast<std::ptrdiff_t>(q * kLanes));
+        std::copy(plan.amp.begin(), plan.amp.end(), amps.begin() + static_cast<std::ptrdiff_t>(q * LANES));
         k.frame_tail(plan, *voices[b], frame_time);
       }
       k.mix_down(plan, buf[b], amps.data(), factor, left + i * factor, right + i * factor, run_count);
@@ -178,7 +178,7 @@ void Bank::frame_amps(BlockPlan& plan, const BlockSettings& s, const VoiceSlices
   if (!plan.amp_per_frame) return;
   alignas(16) Lanes e1, e2;
   if (!plan.envelopes_static) {
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < LANES; ++l) {
       const bool gate = voices.gate[l] != 0;
       if (i == 0 && plan.started[l]) {
         env1_[l].stage = EnvelopeStage::Attack;
@@ -190,13 +190,13 @@ void Bank::frame_amps(BlockPlan& plan, const BlockSettings& s, const VoiceSlices
       e2[l] = env2_[l].level;
     }
   } else {
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < LANES; ++l) {
       e1[l] = env1_[l].level;
       e2[l] = env2_[l].level;
     }
   }
   const F4 smoothing = splat(amp_smoothing_);
-  for (int g = 0; g < kLanes; g += 4) {
+  for (int g = 0; g < LANES; g += 4) {
     F4 v1 = lanes::load(&e1[g]), v2 = lanes::load(&e2[g]);
     if (!plan.envelopes_static) {
       v1 = min_with(1.0f, max_with(0.0f, v1));
@@ -223,11 +223,11 @@ void Bank::frame_amps(BlockPlan& plan, const BlockSettings& s, const VoiceSlices
 }
 
 void Bank::frame_tail(const BlockPlan& plan, const VoiceSlices& voices, float frame_time) noexcept {
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < LANES; ++l) {
     if (lane_time_[l] < plan.delay_fade) lane_time_[l] = minf(plan.delay_fade, lane_time_[l] + frame_time);
   }
   if (!plan.envelopes_static) {
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < LANES; ++l) {
       if (voices.active[l] == 0) continue;
       if (voices.gate[l] != 0) {
         level_[l] = 1.0f;
@@ -248,7 +248,7 @@ void Bank::frame_tail(const BlockPlan& plan, const VoiceSlices& voices, float fr
 
 void Bank::step_ramps() noexcept {
   for (Ramp* ramp : {&filter_g_, &filter_k_, &filter_drive_}) {
-    for (int g = 0; g < kLanes; g += 4) {
+    for (int g = 0; g < LANES; g += 4) {
       lanes::store(&ramp->current[g], lanes::load(&ramp->current[g]) + lanes::load(&ramp->step[g]));
     }
   }
@@ -265,8 +265,8 @@ void Bank::mix_down(const BlockPlan& plan, const float* y, const float* amps, st
   for (; t + 4 <= count; t += 4) {
     F4 rl[4][2], rr[4][2];
     for (int k = 0; k < 4; ++k) {
-      const float* amp = amps + frame * kLanes;
-      const float* yt = y + (t + static_cast<std::size_t>(k)) * kLanes;
+      const float* amp = amps + frame * LANES;
+      const float* yt = y + (t + static_cast<std::size_t>(k)) * LANES;
       const F4 v0 = lanes::load(yt) * lanes::load(amp);
       const F4 v1 = lanes::load(yt + 4) * lanes::load(amp + 4);
       rl[k][0] = v0 * pl0;
@@ -282,8 +282,8 @@ void Bank::mix_down(const BlockPlan& plan, const float* y, const float* amps, st
     add_lane_sums(rr, right + t);
   }
   for (; t < count; ++t) {
-    const float* amp = amps + frame * kLanes;
-    const float* yt = y + t * kLanes;
+    const float* amp = amps + frame * LANES;
+    const float* yt = y + t * LANES;
     alignas(16) Lanes pl, pr;
     const F4 v0 = lanes::load(yt) * lanes::load(amp);
     const F4 v1 = lanes::load(yt + 4) * lanes::load(amp + 4);
@@ -292,7 +292,7 @@ void Bank::mix_down(const BlockPlan& plan, const float* y, const float* amps, st
     lanes::store(&pr[0], v0 * pr0);
     lanes::store(&pr[4], v1 * pr1);
     float sum_l = pl[0], sum_r = pr[0];
-    for (int l = 1; l < kLanes; ++l) {
+    for (int l = 1; l < LANES; ++l) {
       sum_l += pl[l];
       sum_r += pr[l];
     }

@@ -27,11 +27,11 @@ using lanes::F4;
 using lanes::I4;
 using lanes::splat;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
-constexpr float kTanhLimit = 4.3731f;
-constexpr float kTanhMax = 0.9992815f;
-constexpr float kFar = 3.4028235e38f;
+constexpr float PI = std::numbers::pi_v<float>;
+constexpr float SQRT2 = std::numbers::sqrt2_v<float>;
+constexpr float TANH_LIMIT = 4.3731f;
+constexpr float TANH_MAX = 0.9992815f;
+constexpr float FAR_LANE_TIME = 3.4028235e38f;
 
 // std::fmin and std::fmax as the C library computes them (a NaN operand gives the other one;
 // equal operands give the second), inline on both targets.
@@ -63,7 +63,7 @@ inline float finite_or_zero(float x) noexcept { return mosswork::is_finite(x) ? 
 
 // Clamped rational tanh, four lanes.
 inline F4 tanh4(F4 x) noexcept {
-  const F4 c = lanes::min(lanes::max(x, splat(-kTanhLimit)), splat(kTanhLimit));
+  const F4 c = lanes::min(lanes::max(x, splat(-TANH_LIMIT)), splat(TANH_LIMIT));
   const F4 c2 = c * c;
   const F4 c4 = c2 * c2;
   const F4 num = splat(10395.0f) + splat(1260.0f) * c2 + splat(21.0f) * c4;
@@ -90,7 +90,7 @@ inline F4 fundamental(Waveform wave, F4 phi, F4 w) noexcept {
 }
 
 inline float fundamental_gain(float inc) noexcept {
-  const float x = kPi * inc;
+  const float x = PI * inc;
   const float s = pm::sin(x) / x;
   const float s2 = s * s;
   return s2 * s2;

@@ -18,15 +18,15 @@ class EditQueue {
     std::uint32_t param_id;
     double normalized;
   };
-  static constexpr std::uint32_t kCapacity = 4096;  // a power of two
+  static constexpr std::uint32_t CAPACITY = 4096;  // a power of two
 
   bool push(const Edit& edit) {
     const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
-    if (tail - head_.load(std::memory_order_acquire) == kCapacity) {
+    if (tail - head_.load(std::memory_order_acquire) == CAPACITY) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
       return false;
     }
-    slots_[tail & (kCapacity - 1)] = edit;
+    slots_[tail & (CAPACITY - 1)] = edit;
     tail_.store(tail + 1, std::memory_order_release);
     return true;
   }
@@ -34,7 +34,7 @@ class EditQueue {
   bool pop(Edit& out) {
     const std::uint32_t head = head_.load(std::memory_order_relaxed);
     if (head == tail_.load(std::memory_order_acquire)) return false;
-    out = slots_[head & (kCapacity - 1)];
+    out = slots_[head & (CAPACITY - 1)];
     head_.store(head + 1, std::memory_order_release);
     return true;
   }
@@ -42,7 +42,7 @@ class EditQueue {
   std::uint32_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
  private:
-  std::array<Edit, kCapacity> slots_{};
+  std::array<Edit, CAPACITY> slots_{};
   std::atomic<std::uint32_t> head_{0};
   std::atomic<std::uint32_t> tail_{0};
   std::atomic<std::uint32_t> dropped_{0};

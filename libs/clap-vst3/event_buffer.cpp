@@ -29,13 +29,13 @@ bool InputEventBuffer::push(const clap_event_header_t& event) {
     return false;
   }
   std::uint32_t at = count_;
-  if (count_ == kCapacity) {
+  if (count_ == CAPACITY) {
     // Full: a release replaces the newest event that is not one.
     if (!is_release(event)) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
       return false;
     }
-    at = kCapacity;
+    at = CAPACITY;
     while (at > 0 && is_release(slots_[at - 1].header)) --at;
     if (at == 0) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
@@ -44,8 +44,8 @@ bool InputEventBuffer::push(const clap_event_header_t& event) {
     --at;
     dropped_.fetch_add(1, std::memory_order_relaxed);
     // Keep the slots in arrival order: close the gap, the release goes last.
-    std::memmove(&slots_[at], &slots_[at + 1], sizeof(Slot) * (kCapacity - 1 - at));
-    at = kCapacity - 1;
+    std::memmove(&slots_[at], &slots_[at + 1], sizeof(Slot) * (CAPACITY - 1 - at));
+    at = CAPACITY - 1;
   } else {
     ++count_;
   }

@@ -17,7 +17,7 @@ namespace mosswork::vst3 {
 // the newest event that is not one; what is dropped is counted.
 class InputEventBuffer {
  public:
-  static constexpr std::uint32_t kCapacity = 2048;
+  static constexpr std::uint32_t CAPACITY = 2048;
 
   void clear() {
     count_ = 0;
@@ -55,10 +55,10 @@ class InputEventBuffer {
   static std::uint32_t list_size(const clap_input_events_t* list);
   static const clap_event_header_t* list_get(const clap_input_events_t* list, std::uint32_t index);
 
-  std::array<Slot, kCapacity> slots_{};
+  std::array<Slot, CAPACITY> slots_{};
   // Sort keys: the event's block time in the high half, its slot in the low
   // half; slots are filled in arrival order, so sorting the keys is stable.
-  std::array<std::uint64_t, kCapacity> order_{};
+  std::array<std::uint64_t, CAPACITY> order_{};
   std::uint32_t count_ = 0;
   bool sorted_ = true;
   std::uint32_t first_ = 0;  // the view the plug-in sees: order_[first_, end_)

@@ -13,7 +13,7 @@ namespace mosswork::vst3 {
 
 namespace {
 
-constexpr const char* kSdkVersion = "VST 3.7.0";
+constexpr const char* SDK_VERSION = "VST 3.7.0";
 
 template <std::size_t N>
 void copy_text(char (&out)[N], const char* text) {
@@ -84,7 +84,7 @@ tresult Factory::getClassInfo2(int32 index, PClassInfo2* info) {
   copy_text(info->subCategories, config_.sub_categories);
   copy_text(info->vendor, descriptor_->vendor);
   copy_text(info->version, descriptor_->version);
-  copy_text(info->sdkVersion, kSdkVersion);
+  copy_text(info->sdkVersion, SDK_VERSION);
   return kResultOk;
 }
 
@@ -98,7 +98,7 @@ tresult Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
   copy_text(info->subCategories, config_.sub_categories);
   copy_wide(info->vendor, descriptor_->vendor);
   copy_wide(info->version, descriptor_->version);
-  copy_wide(info->sdkVersion, kSdkVersion);
+  copy_wide(info->sdkVersion, SDK_VERSION);
   return kResultOk;
 }
 

@@ -38,7 +38,7 @@ int64_t write_stream(const clap_ostream_t* stream, const void* buffer, uint64_t 
 // The input list of a main-thread flush: no events.
 uint32_t no_events_size(const clap_input_events_t*) { return 0; }
 const clap_event_header_t* no_events_get(const clap_input_events_t*, uint32_t) { return nullptr; }
-constexpr clap_input_events_t kNoEvents{nullptr, &no_events_size, &no_events_get};
+constexpr clap_input_events_t NO_EVENTS{nullptr, &no_events_size, &no_events_get};
 
 void idle_fired(void* context, uint32) { static_cast<Instance*>(context)->idle(); }
 
@@ -61,11 +61,11 @@ struct HostCallbacks {
 
   static const void* get_extension(const clap_host_t*, const char* id) {
     if (id == nullptr) return nullptr;
-    if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &kLog;
-    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
-    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimers;
-    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
-    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGui;
+    if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &LOG;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &PARAMS;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &TIMERS;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &LATENCY;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &GUI;
     return nullptr;
   }
   static void request_restart(const clap_host_t* host) { of(host)->restart_requested_.store(true); }
@@ -103,17 +103,17 @@ struct HostCallbacks {
     if (self->handler_ != nullptr) self->handler_->restartComponent(kLatencyChanged);
   }
 
-  static constexpr clap_host_log_t kLog{&log};
-  static constexpr clap_host_params_t kParams{&params_rescan, &params_clear, &params_request_flush};
-  static constexpr clap_host_timer_support_t kTimers{&timer_register, &timer_unregister};
+  static constexpr clap_host_log_t LOG{&log};
+  static constexpr clap_host_params_t PARAMS{&params_rescan, &params_clear, &params_request_flush};
+  static constexpr clap_host_timer_support_t TIMERS{&timer_register, &timer_unregister};
   // The plug-in's own resize requests reach the host through the open view's frame.
   static bool gui_request_resize(const clap_host_t* host, uint32_t width, uint32_t height) {
     Instance* self = of(host);
     return self->view_ != nullptr && self->view_->request_resize(width, height);
   }
 
-  static constexpr clap_host_latency_t kLatency{&latency_changed};
-  static constexpr clap_host_gui_t kGui{[](const clap_host_t*) {}, &gui_request_resize,
+  static constexpr clap_host_latency_t LATENCY{&latency_changed};
+  static constexpr clap_host_gui_t GUI{[](const clap_host_t*) {}, &gui_request_resize,
                                         [](const clap_host_t*) { return false; },
                                         [](const clap_host_t*) { return false; }, [](const clap_host_t*, bool) {}};
 };
@@ -184,8 +184,8 @@ tresult Instance::initialize(FUnknown*) {
   timer_support_ = static_cast<const clap_plugin_timer_support_t*>(ext(CLAP_EXT_TIMER_SUPPORT));
   mirror_.load(plugin_, params_);
   forget_host_values();
-  for (int channel = 0; channel < ParamMirror::kMidiChannels; ++channel) {
-    midi_values_[static_cast<std::size_t>(channel * ParamMirror::kMidiControllers + kPitchBend)].store(0.5);
+  for (int channel = 0; channel < ParamMirror::MIDI_CHANNELS; ++channel) {
+    midi_values_[static_cast<std::size_t>(channel * ParamMirror::MIDI_CONTROLLERS + kPitchBend)].store(0.5);
   }
   module_timers().add_idle(&idle_fired, this);
   return kResultOk;
@@ -268,13 +268,13 @@ tresult Instance::setActive(TBool state) {
   roles_.expect_main("setActive");
   if (plugin_ == nullptr) return kNotInitialized;
   if (state != 0) {
-    if ((ownership_.load() & kActive) != 0) return kResultOk;
+    if ((ownership_.load() & ACTIVE) != 0) return kResultOk;
     if (!plugin_->activate(plugin_, sample_rate_, 1, max_block_)) {
       log_line(CLAP_LOG_ERROR, "the plug-in refused to activate");
       return kResultFalse;
     }
     steady_time_ = 0;
-    ownership_.store(kActive);
+    ownership_.store(ACTIVE);
     return kResultOk;
   }
   deactivate_plugin();
@@ -282,11 +282,11 @@ tresult Instance::setActive(TBool state) {
 }
 
 void Instance::deactivate_plugin() {
-  if ((ownership_.load() & kActive) == 0) return;
+  if ((ownership_.load() & ACTIVE) == 0) return;
   // A host stops audio before deactivating; should a block still be running,
   // wait the moment it takes to end (the UI thread may wait, audio never does).
   while (!claim_audio()) std::this_thread::yield();
-  if ((ownership_.load() & kProcessing) != 0) plugin_->stop_processing(plugin_);
+  if ((ownership_.load() & PROCESSING) != 0) plugin_->stop_processing(plugin_);
   ownership_.store(0);
   plugin_->deactivate(plugin_);
 }
@@ -294,28 +294,28 @@ void Instance::deactivate_plugin() {
 bool Instance::claim_audio() {
   uint32 s = ownership_.load(std::memory_order_relaxed);
   do {
-    if ((s & kAudioBusy) != 0) return false;
-  } while (!ownership_.compare_exchange_weak(s, s | kAudioBusy, std::memory_order_acquire, std::memory_order_relaxed));
+    if ((s & AUDIO_BUSY) != 0) return false;
+  } while (!ownership_.compare_exchange_weak(s, s | AUDIO_BUSY, std::memory_order_acquire, std::memory_order_relaxed));
   return true;
 }
 
 void Instance::stop_if_requested() {
-  if ((ownership_.load(std::memory_order_relaxed) & kStopRequested) == 0) return;
-  const uint32 before = ownership_.fetch_and(~(kStopRequested | kProcessing), std::memory_order_relaxed);
-  if ((before & kProcessing) != 0) plugin_->stop_processing(plugin_);
+  if ((ownership_.load(std::memory_order_relaxed) & STOP_REQUESTED) == 0) return;
+  const uint32 before = ownership_.fetch_and(~(STOP_REQUESTED | PROCESSING), std::memory_order_relaxed);
+  if ((before & PROCESSING) != 0) plugin_->stop_processing(plugin_);
 }
 
 void Instance::release_audio() {
   stop_if_requested();
-  ownership_.fetch_and(~kAudioBusy, std::memory_order_release);
+  ownership_.fetch_and(~AUDIO_BUSY, std::memory_order_release);
   // A stop requested after the check above finds the audio side free again.
-  if ((ownership_.load(std::memory_order_relaxed) & kStopRequested) != 0) try_stop();
+  if ((ownership_.load(std::memory_order_relaxed) & STOP_REQUESTED) != 0) try_stop();
 }
 
 void Instance::try_stop() {
   if (!claim_audio()) return;  // the holder stops on its way out
   stop_if_requested();
-  ownership_.fetch_and(~kAudioBusy, std::memory_order_release);
+  ownership_.fetch_and(~AUDIO_BUSY, std::memory_order_release);
 }
 
 tresult Instance::setState(IBStream* stream) {
@@ -352,7 +352,7 @@ void Instance::idle() {
   }
   // The plug-in may be flushed here only while inactive; while active the
   // request waits for the next process() call, which serves it.
-  if ((ownership_.load() & kActive) == 0 && flush_requested_.exchange(false)) flush_on_main_thread();
+  if ((ownership_.load() & ACTIVE) == 0 && flush_requested_.exchange(false)) flush_on_main_thread();
   if (callback_requested_.exchange(false)) plugin_->on_main_thread(plugin_);
   if (restart_requested_.exchange(false) && handler_ != nullptr) handler_->restartComponent(kReloadComponent);
   audio_log_.report();
@@ -373,7 +373,7 @@ void Instance::flush_on_main_thread() {
   if (params_ == nullptr) return;
   OutputRoute direct{this, nullptr, 0};
   const clap_output_events_t out{&direct, &Instance::push_output};
-  params_->flush(plugin_, &kNoEvents, &out);
+  params_->flush(plugin_, &NO_EVENTS, &out);
 }
 
 }  // namespace mosswork::vst3

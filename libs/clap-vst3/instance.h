@@ -119,14 +119,14 @@ class Instance final : public IComponent,
   void forget_host_values();
 
   // Who owns the plug-in's audio side. Active and processing are the
-  // plug-in's own states; `kAudioBusy` is held by the thread that is inside
+  // plug-in's own states; `AUDIO_BUSY` is held by the thread that is inside
   // process() or stopping processing, so the plug-in's audio calls never
-  // overlap; `kStopRequested` hands a stop that arrived during a block to the
+  // overlap; `STOP_REQUESTED` hands a stop that arrived during a block to the
   // thread that holds the audio side.
-  static constexpr uint32 kActive = 1;
-  static constexpr uint32 kProcessing = 2;
-  static constexpr uint32 kAudioBusy = 4;
-  static constexpr uint32 kStopRequested = 8;
+  static constexpr uint32 ACTIVE = 1;
+  static constexpr uint32 PROCESSING = 2;
+  static constexpr uint32 AUDIO_BUSY = 4;
+  static constexpr uint32 STOP_REQUESTED = 8;
   bool claim_audio();
   void release_audio();
   void stop_if_requested();  // with the audio side claimed
@@ -167,7 +167,7 @@ class Instance final : public IComponent,
   AudioThreadLog audio_log_;
   ThreadRoles roles_;
   // What the host shows for the MIDI parameters: written by the host on either thread.
-  std::array<std::atomic<double>, ParamMirror::kMidiChannels * ParamMirror::kMidiControllers> midi_values_{};
+  std::array<std::atomic<double>, ParamMirror::MIDI_CHANNELS * ParamMirror::MIDI_CONTROLLERS> midi_values_{};
   // Values the host set on the controller that the plug-in has not reported
   // back yet (NaN: none), by parameter position. UI thread only.
   std::vector<double> host_set_values_;

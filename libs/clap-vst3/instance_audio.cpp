@@ -11,8 +11,8 @@ namespace mosswork::vst3 {
 
 namespace {
 
-constexpr SpeakerArrangement kSpeakerMono = SpeakerArrangement{1} << 19;
-constexpr uint32 kMaxFramesFallback = 1024;
+constexpr SpeakerArrangement SPEAKER_MONO = SpeakerArrangement{1} << 19;
+constexpr uint32 MAX_FRAMES_FALLBACK = 1024;
 
 // The instance whose process() runs on this thread, if any: the plug-in's log
 // lines from there are deferred to the main thread.
@@ -39,7 +39,7 @@ tresult Instance::setBusArrangements(SpeakerArrangement*, int32 num_ins, Speaker
   if (num_ins != 0 || num_outs != 1 || outputs == nullptr) return kResultFalse;
   if (outputs[0] == kSpeakerStereo) {
     output_channels_ = 2;
-  } else if (outputs[0] == kSpeakerMono) {
+  } else if (outputs[0] == SPEAKER_MONO) {
     output_channels_ = 1;  // the plug-in folds its two channels into one
   } else {
     return kResultFalse;
@@ -49,7 +49,7 @@ tresult Instance::setBusArrangements(SpeakerArrangement*, int32 num_ins, Speaker
 
 tresult Instance::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
   if (dir != kOutput || index != 0) return kInvalidArgument;
-  arr = output_channels_ == 1 ? kSpeakerMono : kSpeakerStereo;
+  arr = output_channels_ == 1 ? SPEAKER_MONO : kSpeakerStereo;
   return kResultOk;
 }
 
@@ -65,7 +65,7 @@ tresult Instance::setupProcessing(ProcessSetup& setup) {
   roles_.expect_main("setupProcessing");
   if (setup.symbolicSampleSize != kSample32) return kResultFalse;
   sample_rate_ = setup.sampleRate;
-  max_block_ = setup.maxSamplesPerBlock > 0 ? static_cast<uint32>(setup.maxSamplesPerBlock) : kMaxFramesFallback;
+  max_block_ = setup.maxSamplesPerBlock > 0 ? static_cast<uint32>(setup.maxSamplesPerBlock) : MAX_FRAMES_FALLBACK;
   return kResultOk;
 }
 
@@ -74,10 +74,10 @@ tresult Instance::setProcessing(TBool state) {
   // thread: whoever holds the audio side performs it, never beside a block.
   if (plugin_ == nullptr) return kNotInitialized;
   if (state != 0) {
-    ownership_.fetch_and(~kStopRequested);
+    ownership_.fetch_and(~STOP_REQUESTED);
     return kResultOk;
   }
-  ownership_.fetch_or(kStopRequested);
+  ownership_.fetch_or(STOP_REQUESTED);
   try_stop();
   return kResultOk;
 }
@@ -160,7 +160,7 @@ void Instance::collect_input_events(ProcessData& data) {
       if (queue->getPoint(points - 1, offset, value) != kResultOk || !is_finite(value)) continue;
       const ParamID id = queue->getParameterId();
       if (const auto midi = ParamMirror::midi_target(id)) {
-        midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)].store(value, std::memory_order_relaxed);
+        midi_values_[static_cast<std::size_t>(id - ParamMirror::MIDI_BASE)].store(value, std::memory_order_relaxed);
         clap_event_midi_t event{};
         event.header = {sizeof(event), frame_of(offset), CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
         const MidiBytes bytes = midi_bytes(*midi, value);
@@ -192,12 +192,12 @@ tresult Instance::process(ProcessData& data) {
     Instance* self;
     ~Release() { self->release_audio(); }
   } release{this};
-  if ((ownership_.load(std::memory_order_relaxed) & kActive) == 0) return kNotInitialized;
+  if ((ownership_.load(std::memory_order_relaxed) & ACTIVE) == 0) return kNotInitialized;
   const ProcessingMark mark(this);
   stop_if_requested();
-  if ((ownership_.load(std::memory_order_relaxed) & kProcessing) == 0) {
+  if ((ownership_.load(std::memory_order_relaxed) & PROCESSING) == 0) {
     if (!plugin_->start_processing(plugin_)) return kResultFalse;
-    ownership_.fetch_or(kProcessing, std::memory_order_relaxed);
+    ownership_.fetch_or(PROCESSING, std::memory_order_relaxed);
   }
   // This block serves any pending flush request.
   flush_requested_.store(false, std::memory_order_relaxed);

@@ -68,7 +68,7 @@ ParamValue Instance::plainParamToNormalized(ParamID id, ParamValue plain_value) 
 ParamValue Instance::getParamNormalized(ParamID id) {
   roles_.expect_main("getParamNormalized");
   if (ParamMirror::midi_target(id)) {
-    return midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)].load(std::memory_order_relaxed);
+    return midi_values_[static_cast<std::size_t>(id - ParamMirror::MIDI_BASE)].load(std::memory_order_relaxed);
   }
   const auto position = mirror_.position(id);
   if (plugin_ == nullptr || params_ == nullptr || !position) return 0.0;
@@ -84,7 +84,7 @@ tresult Instance::setParamNormalized(ParamID id, ParamValue value) {
   // answers with the value at once, until the plug-in reports that parameter.
   if (ParamMirror::midi_target(id)) {
     if (is_finite(value)) {
-      midi_values_[static_cast<std::size_t>(id - ParamMirror::kMidiBase)].store(value, std::memory_order_relaxed);
+      midi_values_[static_cast<std::size_t>(id - ParamMirror::MIDI_BASE)].store(value, std::memory_order_relaxed);
     }
     return kResultOk;
   }
@@ -116,8 +116,8 @@ IPlugView* Instance::createView(FIDString name) {
 
 tresult Instance::getMidiControllerAssignment(int32 bus_index, int16 channel, CtrlNumber midi_controller_number,
                                               ParamID& id) {
-  if (bus_index != 0 || channel < 0 || channel >= ParamMirror::kMidiChannels || midi_controller_number < 0 ||
-      midi_controller_number >= ParamMirror::kMidiControllers) {
+  if (bus_index != 0 || channel < 0 || channel >= ParamMirror::MIDI_CHANNELS || midi_controller_number < 0 ||
+      midi_controller_number >= ParamMirror::MIDI_CONTROLLERS) {
     return kResultFalse;
   }
   id = ParamMirror::midi_param(channel, midi_controller_number);

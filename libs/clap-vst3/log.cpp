@@ -50,7 +50,7 @@ void AudioThreadLog::defer(clap_log_severity severity, std::string_view message)
   // The main thread is reading the text: keep the count only.
   if (text_busy_.exchange(true, std::memory_order_acquire)) return;
   severity_ = severity;
-  text_size_ = std::min(message.size(), kTextCapacity);
+  text_size_ = std::min(message.size(), TEXT_CAPACITY);
   std::copy_n(message.data(), text_size_, text_.data());
   text_busy_.store(false, std::memory_order_release);
 }

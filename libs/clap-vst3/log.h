@@ -31,11 +31,11 @@ class AudioThreadLog {
   void report();
 
  private:
-  static constexpr std::size_t kTextCapacity = 256;
+  static constexpr std::size_t TEXT_CAPACITY = 256;
   std::atomic<std::uint32_t> count_{0};
   std::atomic<bool> text_busy_{false};  // whoever sets it owns the text for a moment
   clap_log_severity severity_ = CLAP_LOG_INFO;
-  std::array<char, kTextCapacity> text_{};
+  std::array<char, TEXT_CAPACITY> text_{};
   std::size_t text_size_ = 0;
 };
 

@@ -17,10 +17,10 @@ namespace {
 
 HWND g_window = nullptr;
 ATOM g_class = 0;
-constexpr UINT_PTR kTimerId = 1;
+constexpr UINT_PTR TIMER_ID = 1;
 
 LRESULT CALLBACK timer_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_TIMER && wparam == kTimerId) {
+  if (message == WM_TIMER && wparam == TIMER_ID) {
     module_timers().tick(GetTickCount64());
     return 0;
   }
@@ -50,12 +50,12 @@ void open_timer_window() {
   g_class = RegisterClassExW(&wc);
   if (g_class == 0) return;
   g_window = CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-  if (g_window != nullptr) SetTimer(g_window, kTimerId, kTimerWindowPeriodMs, nullptr);
+  if (g_window != nullptr) SetTimer(g_window, TIMER_ID, TIMER_WINDOW_PERIOD_MS, nullptr);
 }
 
 void close_timer_window() {
   if (g_window != nullptr) {
-    KillTimer(g_window, kTimerId);
+    KillTimer(g_window, TIMER_ID);
     DestroyWindow(g_window);
     g_window = nullptr;
   }

@@ -8,7 +8,7 @@ namespace mosswork::vst3 {
 TimerHub& module_timers();
 
 // Period of the hidden timer window's tick.
-inline constexpr unsigned kTimerWindowPeriodMs = 20;
+inline constexpr unsigned TIMER_WINDOW_PERIOD_MS = 20;
 
 // The hidden window whose 20 ms timer drives module_timers() on Windows.
 // Made by the first InitDll and destroyed by the last ExitDll; elsewhere

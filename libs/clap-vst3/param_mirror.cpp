@@ -62,8 +62,8 @@ bool ParamMirror::info(int32 index, ParameterInfo& out) const {
     return true;
   }
   const int32 midi_index = index - plugin_count();
-  const int channel = midi_index / kMidiControllers;
-  const int controller = midi_index % kMidiControllers;
+  const int channel = midi_index / MIDI_CONTROLLERS;
+  const int controller = midi_index % MIDI_CONTROLLERS;
   out.id = midi_param(channel, controller);
   std::string title = "MIDI " + std::to_string(channel + 1) + " ";
   title += controller == kAfterTouch ? std::string("Channel Pressure")
@@ -106,10 +106,10 @@ double ParamMirror::to_normalized(ParamID id, double plain) const {
 }
 
 std::optional<ParamMirror::MidiTarget> ParamMirror::midi_target(ParamID id) {
-  if (id < kMidiBase) return std::nullopt;
-  const ParamID offset = id - kMidiBase;
-  if (offset >= static_cast<ParamID>(kMidiChannels * kMidiControllers)) return std::nullopt;
-  return MidiTarget{static_cast<int>(offset / kMidiControllers), static_cast<int>(offset % kMidiControllers)};
+  if (id < MIDI_BASE) return std::nullopt;
+  const ParamID offset = id - MIDI_BASE;
+  if (offset >= static_cast<ParamID>(MIDI_CHANNELS * MIDI_CONTROLLERS)) return std::nullopt;
+  return MidiTarget{static_cast<int>(offset / MIDI_CONTROLLERS), static_cast<int>(offset % MIDI_CONTROLLERS)};
 }
 
 MidiBytes midi_bytes(ParamMirror::MidiTarget target, double normalized) {

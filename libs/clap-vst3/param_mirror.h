@@ -16,9 +16,9 @@ class ParamMirror {
  public:
   // MIDI parameter ids: base + channel * 130 + controller (0-127 controllers,
   // 128 channel pressure, 129 pitch bend).
-  static constexpr ParamID kMidiBase = 0x01000000;
-  static constexpr int kMidiChannels = 16;
-  static constexpr int kMidiControllers = kCountCtrlNumber;
+  static constexpr ParamID MIDI_BASE = 0x01000000;
+  static constexpr int MIDI_CHANNELS = 16;
+  static constexpr int MIDI_CONTROLLERS = kCountCtrlNumber;
 
   struct MidiTarget {
     int channel;
@@ -29,7 +29,7 @@ class ParamMirror {
   void load(const clap_plugin_t* plugin, const clap_plugin_params_t* params);
 
   // Plug-in parameters plus the hidden MIDI ones.
-  int32 count() const { return static_cast<int32>(params_.size()) + kMidiChannels * kMidiControllers; }
+  int32 count() const { return static_cast<int32>(params_.size()) + MIDI_CHANNELS * MIDI_CONTROLLERS; }
   int32 plugin_count() const { return static_cast<int32>(params_.size()); }
   bool info(int32 index, ParameterInfo& out) const;
 
@@ -43,7 +43,7 @@ class ParamMirror {
   double to_normalized(ParamID id, double plain) const;
 
   static ParamID midi_param(int channel, int controller) {
-    return kMidiBase + static_cast<ParamID>(channel * kMidiControllers + controller);
+    return MIDI_BASE + static_cast<ParamID>(channel * MIDI_CONTROLLERS + controller);
   }
   static std::optional<MidiTarget> midi_target(ParamID id);
 

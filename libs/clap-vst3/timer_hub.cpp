@@ -7,7 +7,7 @@ namespace mosswork::vst3 {
 std::uint32_t TimerHub::add(std::uint32_t period_ms, Callback callback, void* context) {
   const std::uint32_t id = next_id_;
   next_id_ = next_id_ == 0xFFFFFFFEu ? 1 : next_id_ + 1;
-  timers_.push_back(Timer{id, std::max(period_ms, kMinimumPeriodMs), 0, false, callback, context});
+  timers_.push_back(Timer{id, std::max(period_ms, MINIMUM_PERIOD_MS), 0, false, callback, context});
   return id;
 }
 

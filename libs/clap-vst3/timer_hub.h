@@ -11,7 +11,7 @@ namespace mosswork::vst3 {
 class TimerHub {
  public:
   using Callback = void (*)(void* context, std::uint32_t timer_id);
-  static constexpr std::uint32_t kMinimumPeriodMs = 30;
+  static constexpr std::uint32_t MINIMUM_PERIOD_MS = 30;
 
   // Registers a plug-in timer; answers its id (never 0xFFFFFFFF).
   std::uint32_t add(std::uint32_t period_ms, Callback callback, void* context);

@@ -21,15 +21,15 @@ namespace mosswork {
 
 // Word numbers in the bank.
 namespace telemetry_words {
-inline constexpr std::size_t scope_counter = 0;  // total scope samples written, wrapping at 2^32
-inline constexpr std::size_t channel_count = 1;  // channels of the last published block (0, 1 or 2)
-inline constexpr std::size_t peaks = 2;          // words 2 and 3: channel peaks
-inline constexpr std::size_t peak_pairs = 4;     // words 4..11: pair k at 4 + 2k and 5 + 2k
-inline constexpr std::size_t meters = 12;        // words 12..27
-inline constexpr std::size_t scope = 28;         // words 28..4123: the scope ring
-inline constexpr std::size_t frame_sequence = 4124;  // 0 while no frame was published
-inline constexpr std::size_t frame_size = 4125;      // n
-inline constexpr std::size_t frame_slots = 4126;     // slot s at 4126 + s * (n + 1): length word, n data words
+inline constexpr std::size_t SCOPE_COUNTER = 0;  // total scope samples written, wrapping at 2^32
+inline constexpr std::size_t CHANNEL_COUNT = 1;  // channels of the last published block (0, 1 or 2)
+inline constexpr std::size_t PEAKS = 2;          // words 2 and 3: channel peaks
+inline constexpr std::size_t PEAK_PAIRS = 4;     // words 4..11: pair k at 4 + 2k and 5 + 2k
+inline constexpr std::size_t METERS = 12;        // words 12..27
+inline constexpr std::size_t SCOPE = 28;         // words 28..4123: the scope ring
+inline constexpr std::size_t FRAME_SEQUENCE = 4124;  // 0 while no frame was published
+inline constexpr std::size_t FRAME_SIZE = 4125;      // n
+inline constexpr std::size_t FRAME_SLOTS = 4126;     // slot s at 4126 + s * (n + 1): length word, n data words
 }  // namespace telemetry_words
 
 inline constexpr std::size_t SCOPE_LEN = 4096;

@@ -58,7 +58,7 @@ void Plugin::register_host_timer() {
       host_->get_extension != nullptr ? host_->get_extension(host_, CLAP_EXT_TIMER_SUPPORT) : nullptr);
   if (ext == nullptr || ext->register_timer == nullptr) return;  // the window's own timer still ticks
   clap_id id = CLAP_INVALID_ID;
-  if (ext->register_timer(host_, host_timer_period_ms, &id)) main_->host_timer = HostTimer{ext, host_, id};
+  if (ext->register_timer(host_, HOST_TIMER_PERIOD_MS, &id)) main_->host_timer = HostTimer{ext, host_, id};
 }
 
 void Plugin::on_timer() {

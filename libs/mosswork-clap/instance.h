@@ -111,6 +111,6 @@ void guarded_void(F&& call) noexcept {
   }
 }
 
-inline constexpr const char* busy_text = "editor state is busy";
+inline constexpr const char* BUSY_TEXT = "editor state is busy";
 
 }  // namespace mosswork

@@ -13,13 +13,13 @@ namespace mosswork {
 
 class NoteIds {
  public:
-  NoteIds() { ids_.fill(kNone); }
+  NoteIds() { ids_.fill(NONE); }
 
   void started(std::uint8_t channel, std::uint8_t key, std::int32_t id) noexcept { ids_[slot(channel, key)] = id; }
 
   // Forgets the ids of the keys (channel, key) matches; either may be any_note.
   void ended(std::uint8_t channel, std::uint8_t key) noexcept {
-    for_each(channel, key, [&](std::size_t at, std::uint8_t, std::uint8_t) { ids_[at] = kNone; });
+    for_each(channel, key, [&](std::size_t at, std::uint8_t, std::uint8_t) { ids_[at] = NONE; });
   }
 
   // Calls end(channel, key) for each key down under `id` that (channel, key)
@@ -28,13 +28,13 @@ class NoteIds {
   void end_note(std::int32_t id, std::uint8_t channel, std::uint8_t key, End&& end) noexcept {
     for_each(channel, key, [&](std::size_t at, std::uint8_t c, std::uint8_t k) {
       if (ids_[at] != id) return;
-      ids_[at] = kNone;
+      ids_[at] = NONE;
       end(c, k);
     });
   }
 
  private:
-  static constexpr std::int32_t kNone = -1;
+  static constexpr std::int32_t NONE = -1;
   static std::size_t slot(std::uint8_t channel, std::uint8_t key) noexcept {
     return static_cast<std::size_t>(channel & 0x0F) * 128 + (key & 0x7F);
   }

@@ -27,7 +27,7 @@
 namespace mosswork {
 
 // Period of the host timer the editor asks for.
-inline constexpr std::uint32_t host_timer_period_ms = 16;
+inline constexpr std::uint32_t HOST_TIMER_PERIOD_MS = 16;
 
 struct SharedState {
   ParamIdMap id_map;

@@ -10,7 +10,7 @@
 namespace mosswork {
 namespace {
 
-constexpr std::uint8_t magic[4] = {'M', 'S', 'W', 'K'};
+constexpr std::uint8_t MAGIC[4] = {'M', 'S', 'W', 'K'};
 
 void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -22,7 +22,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
-  const std::string_view cut = utf8::truncate(text, state_text_limit);
+  const std::string_view cut = utf8::truncate(text, STATE_TEXT_LIMIT);
   put_u16(out, static_cast<std::uint16_t>(cut.size()));
   out.insert(out.end(), cut.begin(), cut.end());
 }
@@ -54,7 +54,7 @@ std::string StateError::text() const {
       return "not mosswork state (bad magic)";
     case StateErrorKind::unsupported_version:
       return "state version " + std::to_string(version) + " is newer than this build supports (" +
-             std::to_string(state_version) + ")";
+             std::to_string(STATE_VERSION) + ")";
     case StateErrorKind::truncated:
       break;
   }
@@ -66,8 +66,8 @@ std::vector<std::uint8_t> encode_state(std::span<const std::uint32_t> ids, std::
   const std::size_t n = ids.size() < values.size() ? ids.size() : values.size();
   std::vector<std::uint8_t> out;
   out.reserve(20 + 8 * n);
-  for (const std::uint8_t byte : magic) out.push_back(byte);
-  put_u32(out, state_version);
+  for (const std::uint8_t byte : MAGIC) out.push_back(byte);
+  put_u32(out, STATE_VERSION);
   put_u32(out, static_cast<std::uint32_t>(n));
   for (std::size_t j = 0; j < n; ++j) {
     put_u32(out, ids[j]);
@@ -111,13 +111,13 @@ std::expected<std::vector<StatePair>, StateError> parse_state_pairs(std::span<co
 
 std::expected<ParsedState, StateError> parse_state(std::span<const std::uint8_t> bytes,
                                                    const StateIdLookup& index_of) {
-  if (bytes.size() < 4 || bytes[0] != magic[0] || bytes[1] != magic[1] || bytes[2] != magic[2] ||
-      bytes[3] != magic[3]) {
+  if (bytes.size() < 4 || bytes[0] != MAGIC[0] || bytes[1] != MAGIC[1] || bytes[2] != MAGIC[2] ||
+      bytes[3] != MAGIC[3]) {
     return std::unexpected(StateError{StateErrorKind::bad_magic});
   }
   if (bytes.size() < 12) return std::unexpected(StateError{StateErrorKind::truncated});
   const std::uint32_t version = get_u32(bytes, 4);
-  if (version < 1 || version > state_version) {
+  if (version < 1 || version > STATE_VERSION) {
     return std::unexpected(StateError{StateErrorKind::unsupported_version, version});
   }
   const std::uint64_t n = get_u32(bytes, 8);

@@ -25,8 +25,8 @@ namespace mosswork {
 //
 // Bytes after the last field of a version are ignored.
 
-inline constexpr std::uint32_t state_version = 3;
-inline constexpr std::size_t state_text_limit = 65535;
+inline constexpr std::uint32_t STATE_VERSION = 3;
+inline constexpr std::size_t STATE_TEXT_LIMIT = 65535;
 
 // One editor key/value pair as stored in the state.
 struct StatePair {

@@ -16,7 +16,7 @@ bool Plugin::save_state(const clap_ostream_t* stream) {
   {
     auto editor = main_->editor->try_borrow();
     if (!editor) {
-      host_log(host_, busy_text);
+      host_log(host_, BUSY_TEXT);
       return false;
     }
     std::vector<StatePair> pairs;
@@ -61,7 +61,7 @@ bool Plugin::load_state(const clap_istream_t* stream) {
   {
     auto editor = main_->editor->try_borrow();
     if (!editor) {
-      host_log(host_, busy_text);
+      host_log(host_, BUSY_TEXT);
       return false;
     }
     (*editor)->pull_host_changes();

@@ -7,9 +7,9 @@
 namespace mosswork {
 
 float snap_zoom(double z) noexcept {
-  double best = zoom_steps[0];
-  for (std::size_t i = 1; i < zoom_steps.size(); ++i) {
-    const double step = zoom_steps[i];
+  double best = ZOOM_STEPS[0];
+  for (std::size_t i = 1; i < ZOOM_STEPS.size(); ++i) {
+    const double step = ZOOM_STEPS[i];
     if (std::fabs(step - z) < std::fabs(best - z)) best = step;
   }
   return static_cast<float>(best);

@@ -6,7 +6,7 @@
 namespace mosswork {
 
 // The editor's zoom steps; every zoom the editor takes is one of them.
-inline constexpr std::array<float, 5> zoom_steps{0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+inline constexpr std::array<float, 5> ZOOM_STEPS{0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
 
 struct WindowSize {
   std::uint32_t width = 0;

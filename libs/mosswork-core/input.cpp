@@ -85,7 +85,7 @@ KeyCode key_from_name(std::string_view name) {
   std::size_t pos = 0;
   const char32_t first = utf8::decode(name, pos);
   // An invalid byte decodes as U+FFFD over one byte; it is not a character the key typed.
-  const bool decoded = first != utf8::replacement_character || name.starts_with("\xEF\xBF\xBD");
+  const bool decoded = first != utf8::REPLACEMENT_CHARACTER || name.starts_with("\xEF\xBF\xBD");
   if (decoded && pos == name.size()) return static_cast<KeyCode>(first);
   return key::other;
 }

@@ -172,14 +172,14 @@ std::string ParamSpec::format_value(float value) const {
 }
 
 std::uint32_t param_flags(const ParamSpec& spec) noexcept {
-  std::uint32_t flags = spec.automatable ? param_flag_is_automatable : param_flag_is_hidden;
-  if (spec.kind != ParamKind::continuous) flags |= param_flag_is_stepped | param_flag_is_enum;
+  std::uint32_t flags = spec.automatable ? PARAM_FLAG_IS_AUTOMATABLE : PARAM_FLAG_IS_HIDDEN;
+  if (spec.kind != ParamKind::continuous) flags |= PARAM_FLAG_IS_STEPPED | PARAM_FLAG_IS_ENUM;
   return flags;
 }
 
 std::expected<ParamIdMap, std::string> validate_param_table(std::span<const ParamSpec> rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].id == invalid_param_id) {
+    if (rows[i].id == INVALID_PARAM_ID) {
       return std::unexpected("param " + std::to_string(i) + " (\"" + rows[i].name +
                              "\") has no id. Give every ParamSpec a stable `.id(n)`; hosts save automation and "
                              "projects against it");

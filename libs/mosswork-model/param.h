@@ -32,7 +32,7 @@ enum class Taper : std::uint32_t {
 };
 
 // "No id": a row with this id is refused by validate_param_table.
-inline constexpr std::uint32_t invalid_param_id = 0xFFFFFFFFu;
+inline constexpr std::uint32_t INVALID_PARAM_ID = 0xFFFFFFFFu;
 
 // Optional mapping between the plain value and the number shown to the user.
 struct DisplayMap {
@@ -53,7 +53,7 @@ struct ParamSpec {
   float min = 0.0f;
   float max = 1.0f;
   float default_value = 0.0f;
-  std::uint32_t id = invalid_param_id;  // stable host id
+  std::uint32_t id = INVALID_PARAM_ID;  // stable host id
   bool automatable = true;              // false hides the parameter from host automation
   std::uint8_t decimals = 0;            // digits after the point in formatted numbers
 
@@ -88,10 +88,10 @@ struct ParamSpec {
 };
 
 // Host parameter flags, bit-for-bit the CLAP values.
-inline constexpr std::uint32_t param_flag_is_stepped = 1u << 0;
-inline constexpr std::uint32_t param_flag_is_hidden = 1u << 2;
-inline constexpr std::uint32_t param_flag_is_automatable = 1u << 5;
-inline constexpr std::uint32_t param_flag_is_enum = 1u << 16;
+inline constexpr std::uint32_t PARAM_FLAG_IS_STEPPED = 1u << 0;
+inline constexpr std::uint32_t PARAM_FLAG_IS_HIDDEN = 1u << 2;
+inline constexpr std::uint32_t PARAM_FLAG_IS_AUTOMATABLE = 1u << 5;
+inline constexpr std::uint32_t PARAM_FLAG_IS_ENUM = 1u << 16;
 
 // The flags a host sees for the row: automatable or else hidden, plus stepped
 // and enum for every kind but continuous.

@@ -18,20 +18,20 @@
 namespace mosswork {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kThreadChecks = true;
+inline constexpr bool THREAD_CHECKS = true;
 #else
-inline constexpr bool kThreadChecks = false;
+inline constexpr bool THREAD_CHECKS = false;
 #endif
 
 class ThreadRoles {
  public:
   ThreadRoles() noexcept {
-    if constexpr (kThreadChecks) main_ = std::this_thread::get_id();
+    if constexpr (THREAD_CHECKS) main_ = std::this_thread::get_id();
   }
 
   // Stops the process when the calling thread is not the main thread.
   void expect_main(const char* where) const noexcept {
-    if constexpr (kThreadChecks) {
+    if constexpr (THREAD_CHECKS) {
       if (std::this_thread::get_id() != main_) fail("main-thread call on another thread: ", where);
     }
   }
@@ -43,7 +43,7 @@ class ThreadRoles {
     AudioScope(const AudioScope&) = delete;
     AudioScope& operator=(const AudioScope&) = delete;
     ~AudioScope() {
-      if constexpr (kThreadChecks) {
+      if constexpr (THREAD_CHECKS) {
         if (owner_ != nullptr && --owner_->depth_ == 0) owner_->audio_.store(std::thread::id{});
       }
     }
@@ -55,7 +55,7 @@ class ThreadRoles {
   };
 
   [[nodiscard]] AudioScope enter_audio(const char* where) noexcept {
-    if constexpr (kThreadChecks) {
+    if constexpr (THREAD_CHECKS) {
       const std::thread::id self = std::this_thread::get_id();
       std::thread::id none{};
       if (!audio_.compare_exchange_strong(none, self) && none != self) {

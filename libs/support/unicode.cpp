@@ -98,7 +98,7 @@ std::string to_lower(std::string_view text) {
       out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp));
       continue;
     }
-    if (cp == utf8::replacement_character && pos - start == 1) {
+    if (cp == utf8::REPLACEMENT_CHARACTER && pos - start == 1) {
       out.append(text.substr(start, pos - start));  // an invalid byte stays as it was
       continue;
     }

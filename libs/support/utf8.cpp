@@ -26,30 +26,30 @@ char32_t decode(std::string_view text, std::size_t& pos) noexcept {
     extra = 3, cp = lead & 0x07, min = 0x10000;
   } else {
     ++pos;
-    return replacement_character;
+    return REPLACEMENT_CHARACTER;
   }
   if (text.size() - pos <= extra) {
     ++pos;
-    return replacement_character;
+    return REPLACEMENT_CHARACTER;
   }
   for (std::size_t i = 1; i <= extra; ++i) {
     const unsigned char byte = at(pos + i);
     if (!is_continuation(byte)) {
       ++pos;
-      return replacement_character;
+      return REPLACEMENT_CHARACTER;
     }
     cp = (cp << 6) | (byte & 0x3F);
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
     ++pos;
-    return replacement_character;
+    return REPLACEMENT_CHARACTER;
   }
   pos += extra + 1;
   return cp;
 }
 
 void append(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = replacement_character;
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = REPLACEMENT_CHARACTER;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -72,7 +72,7 @@ bool is_valid(std::string_view text) noexcept {
   while (pos < text.size()) {
     const std::size_t start = pos;
     const char32_t cp = decode(text, pos);
-    if (cp == replacement_character && pos - start == 1 &&
+    if (cp == REPLACEMENT_CHARACTER && pos - start == 1 &&
         static_cast<unsigned char>(text[start]) >= 0x80) {
       return false;
     }
@@ -133,7 +133,7 @@ std::string from_utf16(std::u16string_view text) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = replacement_character;
+      cp = REPLACEMENT_CHARACTER;
     }
     append(out, cp);
   }

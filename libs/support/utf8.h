@@ -8,7 +8,7 @@
 
 namespace mosswork::utf8 {
 
-inline constexpr char32_t replacement_character = 0xFFFD;
+inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 // Decodes one code point at `pos`, advancing it. Invalid or truncated
 // sequences yield U+FFFD and advance by one byte.

@@ -20,15 +20,15 @@ namespace tarvik::dsp::portable {
 
 namespace detail {
 
-inline constexpr double kLn2 = 0.6931471805599453094;
-inline constexpr double kLog2e = 1.4426950408889634074;
-inline constexpr double kLn2Hi = 6.93147180369123816490e-01;  // low 32 bits zero: k * hi is exact
-inline constexpr double kLn2Lo = 1.90821492927058770002e-10;
-inline constexpr double kPio2Hi = 1.57079632673412561417e+00;  // first 33 bits of pi / 2
-inline constexpr double kPio2Lo = 6.07710050650619224932e-11;
-inline constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-inline constexpr double kInf = std::numeric_limits<double>::infinity();
-inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double LN2 = 0.6931471805599453094;
+inline constexpr double LOG2E = 1.4426950408889634074;
+inline constexpr double LN2_HI = 6.93147180369123816490e-01;  // low 32 bits zero: k * hi is exact
+inline constexpr double LN2_LO = 1.90821492927058770002e-10;
+inline constexpr double PIO2_HI = 1.57079632673412561417e+00;  // first 33 bits of pi / 2
+inline constexpr double PIO2_LO = 6.07710050650619224932e-11;
+inline constexpr double TWO_OVER_PI = 6.36619772367581382433e-01;
+inline constexpr double DOUBLE_INFINITY = std::numeric_limits<double>::infinity();
+inline constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
 
 // 1 / n! and 1 / n for n = 0..25, rounded at compile time.
 struct Reciprocals {
@@ -42,7 +42,7 @@ struct Reciprocals {
     }
   }
 };
-inline constexpr Reciprocals kRecip{};
+inline constexpr Reciprocals RECIP{};
 
 inline double abs(double x) noexcept { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & ~(1ull << 63)); }
 
@@ -58,10 +58,10 @@ struct Rounded {
   std::int64_t integer;
 };
 constexpr Rounded round_to_int(double x) noexcept {
-  constexpr double kMagic = 0x1.8p52;
-  const double t = x + kMagic;
+  constexpr double ROUNDING_MAGIC = 0x1.8p52;
+  const double t = x + ROUNDING_MAGIC;
   const auto low = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(t));
-  return {t - kMagic, static_cast<std::int32_t>(low)};
+  return {t - ROUNDING_MAGIC, static_cast<std::int32_t>(low)};
 }
 
 // 2^k for k in [-1022, 1023].
@@ -78,8 +78,8 @@ inline double scale(double p, std::int64_t k) noexcept {
 
 // e^r - 1 for |r| <= 0.35 (Taylor series to r^14; the first omitted term is below 1e-19).
 inline double expm1_small(double r) noexcept {
-  double p = kRecip.factorial[14];
-  for (int n = 13; n >= 2; --n) p = p * r + kRecip.factorial[n];
+  double p = RECIP.factorial[14];
+  for (int n = 13; n >= 2; --n) p = p * r + RECIP.factorial[n];
   return r + r * r * p;
 }
 
@@ -88,8 +88,8 @@ constexpr double log_near_one(double m) noexcept {
   const double f = m - 1.0;  // exact
   const double s = f / (2.0 + f);
   const double z = s * s;
-  double p = kRecip.integer[25];
-  for (int n = 23; n >= 3; n -= 2) p = p * z + kRecip.integer[n];
+  double p = RECIP.integer[25];
+  for (int n = 23; n >= 3; n -= 2) p = p * z + RECIP.integer[n];
   return 2.0 * s + 2.0 * s * z * p;
 }
 
@@ -117,14 +117,14 @@ constexpr Split split(double x) noexcept {
 // sin r and cos r for |r| <= pi / 4 + a little (Taylor series to r^15 and r^16).
 inline double sin_small(double r) noexcept {
   const double z = r * r;
-  double p = -kRecip.factorial[15];
-  for (int n = 13; n >= 3; n -= 2) p = p * z + ((n & 2) != 0 ? -kRecip.factorial[n] : kRecip.factorial[n]);
+  double p = -RECIP.factorial[15];
+  for (int n = 13; n >= 3; n -= 2) p = p * z + ((n & 2) != 0 ? -RECIP.factorial[n] : RECIP.factorial[n]);
   return r + r * z * p;
 }
 inline double cos_small(double r) noexcept {
   const double z = r * r;
-  double p = kRecip.factorial[16];
-  for (int n = 14; n >= 2; n -= 2) p = p * z + ((n & 2) != 0 ? -kRecip.factorial[n] : kRecip.factorial[n]);
+  double p = RECIP.factorial[16];
+  for (int n = 14; n >= 2; n -= 2) p = p * z + ((n & 2) != 0 ? -RECIP.factorial[n] : RECIP.factorial[n]);
   return 1.0 + z * p;
 }
 
@@ -137,8 +137,8 @@ struct Quarter {
 };
 inline Quarter reduce(double x) noexcept {
   if (!(abs(x) < 0x1p30)) return {0.0, 0};
-  const Rounded k = round_to_int(x * kTwoOverPi);
-  return {(x - k.value * kPio2Hi) - k.value * kPio2Lo, static_cast<int>(k.integer & 3)};
+  const Rounded k = round_to_int(x * TWO_OVER_PI);
+  return {(x - k.value * PIO2_HI) - k.value * PIO2_LO, static_cast<int>(k.integer & 3)};
 }
 
 // The special cases of the logarithms: NaN stays, below 0 is NaN, 0 is -inf and
@@ -164,20 +164,20 @@ bool log_special(T x, T& result) noexcept {
 // 2^x.
 inline double exp2(double x) noexcept {
   if (x != x) return x;
-  if (x >= 1024.0) return detail::kInf;
+  if (x >= 1024.0) return detail::DOUBLE_INFINITY;
   if (x < -1080.0) return 0.0;
   const detail::Rounded k = detail::round_to_int(x);
   const double r = x - k.value;  // exact, |r| <= 1/2
-  return detail::scale(1.0 + detail::expm1_small(r * detail::kLn2), k.integer);
+  return detail::scale(1.0 + detail::expm1_small(r * detail::LN2), k.integer);
 }
 
 // e^x.
 inline double exp(double x) noexcept {
   if (x != x) return x;
-  if (x > 709.8) return detail::kInf;
+  if (x > 709.8) return detail::DOUBLE_INFINITY;
   if (x < -746.0) return 0.0;
-  const detail::Rounded k = detail::round_to_int(x * detail::kLog2e);
-  const double r = (x - k.value * detail::kLn2Hi) - k.value * detail::kLn2Lo;
+  const detail::Rounded k = detail::round_to_int(x * detail::LOG2E);
+  const double r = (x - k.value * detail::LN2_HI) - k.value * detail::LN2_LO;
   return detail::scale(1.0 + detail::expm1_small(r), k.integer);
 }
 
@@ -193,7 +193,7 @@ inline double log(double x) noexcept {
   if (detail::log_special(x, special)) return special;
   const detail::Split s = detail::split(x);
   const double e = static_cast<double>(s.e);
-  return e * detail::kLn2Hi + (e * detail::kLn2Lo + detail::log_near_one(s.m));
+  return e * detail::LN2_HI + (e * detail::LN2_LO + detail::log_near_one(s.m));
 }
 
 // Base-2 logarithm: -inf at 0, NaN below 0; exact at powers of two.
@@ -201,7 +201,7 @@ inline double log2(double x) noexcept {
   double special;
   if (detail::log_special(x, special)) return special;
   const detail::Split s = detail::split(x);
-  return static_cast<double>(s.e) + detail::log_near_one(s.m) * detail::kLog2e;
+  return static_cast<double>(s.e) + detail::log_near_one(s.m) * detail::LOG2E;
 }
 
 // ln(1 + x), accurate near 0 as well.
@@ -209,7 +209,7 @@ inline double log1p(double x) noexcept {
   if (x != x) return x;
   const double u = 1.0 + x;
   if (u == 1.0) return x;
-  if (u <= 0.0 || u == detail::kInf) return log(u);
+  if (u <= 0.0 || u == detail::DOUBLE_INFINITY) return log(u);
   // ln u scaled by the rounding of 1 + x: the error of the sum cancels.
   return log(u) * (x / (u - 1.0));
 }
@@ -218,14 +218,14 @@ inline double log1p(double x) noexcept {
 // error grows with |y log2 x|: about 1e-14 where the result nears 2^±150.
 inline double pow(double x, double y) noexcept {
   if (y == 0.0 || x == 1.0) return 1.0;
-  if (x != x || y != y || x < 0.0) return detail::kNaN;
-  if (x == 0.0) return y > 0.0 ? 0.0 : detail::kInf;
+  if (x != x || y != y || x < 0.0) return detail::QUIET_NAN;
+  if (x == 0.0) return y > 0.0 ? 0.0 : detail::DOUBLE_INFINITY;
   return exp2(y * log2(x));
 }
 
 // Sine and cosine in radians; NaN for an infinite or NaN argument.
 inline double sin(double x) noexcept {
-  if (x - x != 0.0) return detail::kNaN;
+  if (x - x != 0.0) return detail::QUIET_NAN;
   if (detail::abs(x) < 0x1p-27) return x;  // keeps the sign of zero
   const detail::Quarter q = detail::reduce(x);
   switch (q.quadrant) {
@@ -236,7 +236,7 @@ inline double sin(double x) noexcept {
   }
 }
 inline double cos(double x) noexcept {
-  if (x - x != 0.0) return detail::kNaN;
+  if (x - x != 0.0) return detail::QUIET_NAN;
   const detail::Quarter q = detail::reduce(x);
   switch (q.quadrant) {
     case 0: return detail::cos_small(q.r);
@@ -246,7 +246,7 @@ inline double cos(double x) noexcept {
   }
 }
 inline double tan(double x) noexcept {
-  if (x - x != 0.0) return detail::kNaN;
+  if (x - x != 0.0) return detail::QUIET_NAN;
   if (detail::abs(x) < 0x1p-27) return x;
   const detail::Quarter q = detail::reduce(x);
   const double s = detail::sin_small(q.r);
@@ -278,13 +278,13 @@ struct Exp2Coefficients {
   double c[9]{};
   constexpr Exp2Coefficients() {
     c[0] = 1.0;
-    for (int n = 1; n < 9; ++n) c[n] = c[n - 1] * kLn2 / n;
+    for (int n = 1; n < 9; ++n) c[n] = c[n - 1] * LN2 / n;
   }
 };
-inline constexpr Exp2Coefficients kExp2Float{};
+inline constexpr Exp2Coefficients EXP2_FLOAT{};
 
 inline double exp2_fraction_short(double r) noexcept {
-  const double* c = kExp2Float.c;
+  const double* c = EXP2_FLOAT.c;
   const double r2 = r * r;
   const double r4 = r2 * r2;
   // Estrin's scheme: the pairs evaluate side by side.
@@ -313,11 +313,11 @@ struct LogTable {
     for (int j = 0; j <= 64; ++j) {
       inverse[j] = 1.0 / (1.0 + j / 64.0);
       const Split s = split(inverse[j]);
-      log_centre[j] = -(static_cast<double>(s.e) * kLn2 + log_near_one(s.m));
+      log_centre[j] = -(static_cast<double>(s.e) * LN2 + log_near_one(s.m));
     }
   }
 };
-inline constexpr LogTable kLogTable{};
+inline constexpr LogTable LOG_TABLE{};
 
 struct LogParts {
   double e;        // the power of two
@@ -328,19 +328,19 @@ inline LogParts log_parts_of_float(double x) noexcept {
   const double e = static_cast<double>(static_cast<std::int64_t>((bits >> 52) & 0x7ff) - 1023);
   const double m = std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
   const std::size_t j = static_cast<std::size_t>((((bits >> 45) & 127) + 1) >> 1);
-  const double r = m * kLogTable.inverse[j] - 1.0;
+  const double r = m * LOG_TABLE.inverse[j] - 1.0;
   const double r2 = r * r;
-  const double tail = (-0.5 + r * kRecip.integer[3]) + r2 * (-0.25 + r * kRecip.integer[5]);
-  return {e, kLogTable.log_centre[j] + (r + r2 * tail)};
+  const double tail = (-0.5 + r * RECIP.integer[3]) + r2 * (-0.25 + r * RECIP.integer[5]);
+  return {e, LOG_TABLE.log_centre[j] + (r + r2 * tail)};
 }
 
 inline double log_for_float(double x) noexcept {
   const LogParts p = log_parts_of_float(x);
-  return p.e * kLn2 + p.ln_m;
+  return p.e * LN2 + p.ln_m;
 }
 inline double log2_for_float(double x) noexcept {
   const LogParts p = log_parts_of_float(x);
-  return p.e + p.ln_m * kLog2e;
+  return p.e + p.ln_m * LOG2E;
 }
 
 }  // namespace detail
@@ -348,7 +348,7 @@ inline double log2_for_float(double x) noexcept {
 inline float exp2(float x) noexcept { return detail::exp2_to_float(static_cast<double>(x)); }
 inline float exp(float x) noexcept {
   if (x != x) return x;
-  return detail::exp2_to_float(static_cast<double>(x) * detail::kLog2e);
+  return detail::exp2_to_float(static_cast<double>(x) * detail::LOG2E);
 }
 inline float expm1(float x) noexcept { return static_cast<float>(expm1(static_cast<double>(x))); }
 inline float log(float x) noexcept {
@@ -367,7 +367,7 @@ inline float log1p(float x) noexcept {
   if (detail::abs(y) < 0x1p-28) return x;  // ln(1 + x) = x - x^2 / 2 rounds to x
   const double u = 1.0 + y;                 // exact for every float x above 2^-28
   if (u <= 0.0) return u == 0.0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
-  if (u == detail::kInf) return x;
+  if (u == detail::DOUBLE_INFINITY) return x;
   return static_cast<float>(detail::log_for_float(u));
 }
 inline float pow(float x, float y) noexcept {

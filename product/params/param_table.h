@@ -19,26 +19,26 @@
 
 namespace korvo {
 
-inline constexpr std::size_t param_count = 395;
-inline constexpr std::uint32_t layer_row_count = 75;
-inline constexpr std::uint32_t first_global_row = 150;
-inline constexpr std::uint32_t global_row_count = 35;
-inline constexpr std::uint32_t first_matrix_row = 185;
-inline constexpr std::uint32_t matrix_slot_count = 16;
-inline constexpr std::uint32_t matrix_field_count = 6;
-inline constexpr std::uint32_t first_switch_row = 377;
-inline constexpr std::uint32_t first_arp_row = 381;
-inline constexpr std::uint32_t arp_row_count = 7;
+inline constexpr std::size_t PARAM_TABLE_SIZE = 395;
+inline constexpr std::uint32_t LAYER_ROW_COUNT = 75;
+inline constexpr std::uint32_t FIRST_GLOBAL_ROW = 150;
+inline constexpr std::uint32_t GLOBAL_ROW_COUNT = 35;
+inline constexpr std::uint32_t FIRST_MATRIX_ROW = 185;
+inline constexpr std::uint32_t MATRIX_SLOT_COUNT = 16;
+inline constexpr std::uint32_t MATRIX_FIELD_COUNT = 6;
+inline constexpr std::uint32_t FIRST_SWITCH_ROW = 377;
+inline constexpr std::uint32_t FIRST_ARP_ROW = 381;
+inline constexpr std::uint32_t ARP_ROW_COUNT = 7;
 
 // Row of a layer parameter (layer 0 or 1, r below 75).
-constexpr std::uint32_t layer_row(std::uint32_t layer, std::uint32_t r) { return layer * layer_row_count + r; }
+constexpr std::uint32_t layer_row(std::uint32_t layer, std::uint32_t r) { return layer * LAYER_ROW_COUNT + r; }
 // Row of a matrix slot field (layer 0 or 1, slot 0-15, field 0-5).
 constexpr std::uint32_t matrix_row(std::uint32_t layer, std::uint32_t slot, std::uint32_t field) {
-  return first_matrix_row + 96 * layer + matrix_field_count * slot + field;
+  return FIRST_MATRIX_ROW + 96 * layer + MATRIX_FIELD_COUNT * slot + field;
 }
 // Row of an arpeggiator field (layer 0 or 1, field 0-6).
 constexpr std::uint32_t arp_row(std::uint32_t layer, std::uint32_t field) {
-  return first_arp_row + arp_row_count * layer + field;
+  return FIRST_ARP_ROW + ARP_ROW_COUNT * layer + field;
 }
 
 // The whole table, built once on first use (thread-safe), valid for the life

@@ -8,7 +8,7 @@
 namespace korvo {
 namespace {
 
-constexpr const char* features[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER,
+constexpr const char* FEATURES[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER,
                                     CLAP_PLUGIN_FEATURE_STEREO, nullptr};
 
 mosswork::EditorState build_editor(std::unique_ptr<mosswork::GuiBridge> bridge) {
@@ -22,7 +22,7 @@ mosswork::EditorState build_editor(std::unique_ptr<mosswork::GuiBridge> bridge) 
 
 constinit const mosswork::ProductDescription product{
     .descriptor = {CLAP_VERSION_INIT, "labs.tarvik.korvo7b", "korvo-7b", "Tarvik Labs", "", "", "", "0.1.4", "",
-                   features},
+                   FEATURES},
     .params = &param_table,
     .build_engine = &build_engine,
     // The rates the engine is built for.

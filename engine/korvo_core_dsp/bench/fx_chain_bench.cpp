@@ -19,7 +19,7 @@ void fill_noise(std::vector<float>& v, std::uint32_t seed) {
 
 void chain_all_on(benchmark::State& state) {
   const bool high = state.range(0) != 0;
-  constexpr std::size_t kBlock = 32;  // the engine's sub-block
+  constexpr std::size_t BLOCK = 32;  // the engine's sub-block
   korvo::FxChain chain(48000.0f);
   chain.set_meters(std::make_shared<korvo::MeterWords>());
   korvo::FxParamValues v;
@@ -31,15 +31,15 @@ void chain_all_on(benchmark::State& state) {
   std::vector<float> source_l(48000), source_r(48000);
   fill_noise(source_l, 1);
   fill_noise(source_r, 2);
-  std::vector<float> l(kBlock), r(kBlock);
+  std::vector<float> l(BLOCK), r(BLOCK);
   // Let the switch fades settle so the steady state is measured.
   std::size_t pos = 0;
   auto one_block = [&] {
-    for (std::size_t i = 0; i < kBlock; ++i) {
+    for (std::size_t i = 0; i < BLOCK; ++i) {
       l[i] = source_l[pos + i];
       r[i] = source_r[pos + i];
     }
-    pos = (pos + kBlock) % (source_l.size() - kBlock);
+    pos = (pos + BLOCK) % (source_l.size() - BLOCK);
     chain.apply_settings(settings);
     chain.process(l, r);
   };
@@ -50,9 +50,9 @@ void chain_all_on(benchmark::State& state) {
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBlock));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(BLOCK));
   state.counters["ns_per_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      static_cast<double>(state.iterations()) * BLOCK, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(high ? "2x quality" : "1x quality");
 }
 

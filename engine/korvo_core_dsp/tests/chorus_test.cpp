@@ -16,14 +16,14 @@ using mosswork::testing::tone_amplitude;
 using mosswork::testing::zero_crossing_frequency;
 using testing::Stereo;
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 std::vector<float> slice(const std::vector<float>& v, std::size_t begin, std::size_t end) {
   return std::vector<float>(v.begin() + static_cast<std::ptrdiff_t>(begin), v.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 TEST(Chorus, DepthZeroDelaysByThreeAndAHalfMillisecondsWithWetGain) {
-  Chorus c(kRate);
+  Chorus c(RATE);
   c.set_params(0.6f, 0.0f, 1.0f, 0.0f, 0.3f, true);  // drift on, no noise
   const std::size_t n = 4800;
   Stereo s(n);
@@ -37,29 +37,29 @@ TEST(Chorus, DepthZeroDelaysByThreeAndAHalfMillisecondsWithWetGain) {
   EXPECT_NEAR(lag_r, 170.0, 8.0);
 
   // A quiet low tone comes out at the wet gain of 1.15.
-  Chorus tone(kRate);
+  Chorus tone(RATE);
   tone.set_params(0.6f, 0.0f, 1.0f, 0.0f, 0.0f, true);
   const std::size_t m = 19200;
   Stereo t(m);
-  t.left = testing::sine(200.0 / kRate, 0.05, m);
+  t.left = testing::sine(200.0 / RATE, 0.05, m);
   t.right = t.left;
   testing::run(tone, t);
-  EXPECT_NEAR(tone_amplitude(slice(t.left, 4800, m), 200.0 / kRate), 1.15 * 0.05, 0.002);
+  EXPECT_NEAR(tone_amplitude(slice(t.left, 4800, m), 200.0 / RATE), 1.15 * 0.05, 0.002);
 }
 
 TEST(Chorus, LfoBendsThePitchOfTheTwoChannelsInOppositeDirections) {
   // Depth 1 at 1 Hz: each delay moves 3.69 ms per half second, a pitch change of 0.738 %.
-  Chorus c(kRate);
+  Chorus c(RATE);
   c.set_params(1.0f, 1.0f, 1.0f, 0.0f, 0.0f, true);
   const std::size_t n = 48000;
   Stereo s(n);
-  s.left = testing::sine(1000.0 / kRate, 0.1, n);
+  s.left = testing::sine(1000.0 / RATE, 0.1, n);
   s.right = s.left;
   testing::run(c, s);
-  const double rising_l = zero_crossing_frequency(slice(s.left, 4800, 19200)) * kRate;
-  const double rising_r = zero_crossing_frequency(slice(s.right, 4800, 19200)) * kRate;
-  const double falling_l = zero_crossing_frequency(slice(s.left, 28800, 43200)) * kRate;
-  const double falling_r = zero_crossing_frequency(slice(s.right, 28800, 43200)) * kRate;
+  const double rising_l = zero_crossing_frequency(slice(s.left, 4800, 19200)) * RATE;
+  const double rising_r = zero_crossing_frequency(slice(s.right, 4800, 19200)) * RATE;
+  const double falling_l = zero_crossing_frequency(slice(s.left, 28800, 43200)) * RATE;
+  const double falling_r = zero_crossing_frequency(slice(s.right, 28800, 43200)) * RATE;
   // First half cycle: the left delay grows (pitch down), the right shrinks (pitch up).
   EXPECT_NEAR(rising_l, 992.6, 0.5);
   EXPECT_NEAR(rising_r, 1007.4, 0.5);
@@ -84,7 +84,7 @@ TEST(Chorus, SilentInputGivesTheSameQuietHissAtAnyRate) {
 }
 
 TEST(Chorus, AfterResetTheFirstSettingsJump) {
-  Chorus c(kRate);
+  Chorus c(RATE);
   c.set_params(0.6f, 0.5f, 0.2f, 0.0625f, 0.3f, true);
   c.reset();
   EXPECT_EQ(c.mix(), 0.0f);
@@ -95,11 +95,11 @@ TEST(Chorus, AfterResetTheFirstSettingsJump) {
 
 TEST(Chorus, RecoversAfterABlockOfNonFiniteInput) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-    Chorus c(kRate);
+    Chorus c(RATE);
     c.set_params(0.6f, 0.5f, 1.0f, 0.0625f, 0.3f, true);
     const std::size_t n = 9600;
     Stereo s(n);
-    s.left = testing::sine(440.0 / kRate, 0.5, n);
+    s.left = testing::sine(440.0 / RATE, 0.5, n);
     s.right = s.left;
     for (std::size_t i = 1000; i < 1256; ++i) s.left[i] = s.right[i] = bad;
     testing::run(c, s);

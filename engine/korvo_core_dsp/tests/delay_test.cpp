@@ -13,10 +13,10 @@ namespace {
 
 using testing::Stereo;
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 // A delay whose time jumps straight to the first setting (as after a chain reset).
-PingPongDelay fresh_delay(float time_ms, float feedback, bool pingpong, float rate = kRate) {
+PingPongDelay fresh_delay(float time_ms, float feedback, bool pingpong, float rate = RATE) {
   PingPongDelay d(rate);
   d.reset();
   d.set_params(time_ms, feedback, 0.3f, 1.0f, true, pingpong);
@@ -65,11 +65,11 @@ TEST(PingPongDelay, TimeIsLimitedToFourSeconds) {
 }
 
 TEST(PingPongDelay, FirstTimeAfterBuildGlidesFromTheDefault) {
-  PingPongDelay d(kRate);
+  PingPongDelay d(RATE);
   d.set_params(100.0f, 0.0f, 0.3f, 1.0f, true, false);
   float l = 0.0f, r = 0.0f;
   d.process(l, r);
-  EXPECT_GT(d.time_samples(), 0.3f * kRate);  // starts near 0.375 s
+  EXPECT_GT(d.time_samples(), 0.3f * RATE);  // starts near 0.375 s
   for (int i = 0; i < 96000; ++i) {
     l = r = 0.0f;
     d.process(l, r);

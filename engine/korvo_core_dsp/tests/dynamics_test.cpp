@@ -14,7 +14,7 @@ namespace {
 using testing::db;
 using testing::Stereo;
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 DynamicsParams compressor(float threshold, float ratio) {
   DynamicsParams p;
@@ -31,7 +31,7 @@ DynamicsParams compressor(float threshold, float ratio) {
 
 // Level change in dB of a steady input after the detector has settled.
 double settled_gain_db(const DynamicsParams& params, float level_db) {
-  Dynamics d(kRate);
+  Dynamics d(RATE);
   d.set_params(params);
   const float x = std::pow(10.0f, level_db / 20.0f);
   float l = 0.0f, r = 0.0f;
@@ -65,7 +65,7 @@ TEST(Dynamics, StaticCurveFollowsThresholdRatioAndSoftKnee) {
 }
 
 TEST(Dynamics, LowestGainTracksTheDeepestReduction) {
-  Dynamics d(kRate);
+  Dynamics d(RATE);
   d.set_params(compressor(-12.0f, 4.0f));
   for (int i = 0; i < 4800; ++i) {
     float l = 1.0f, r = 1.0f;
@@ -96,11 +96,11 @@ TEST(Dynamics, MakeupAndDriveAreLimitedToTheirRanges) {
 
 TEST(Dynamics, DriveZeroAddsNoHarmonicsAndDriveSaturates) {
   const std::size_t n = 16384;
-  const double f = 1000.0 / kRate;
+  const double f = 1000.0 / RATE;
   auto run_sine = [&](float drive_db) {
     DynamicsParams p = compressor(0.0f, 1.0f);
     p.drive_db = drive_db;
-    Dynamics d(kRate);
+    Dynamics d(RATE);
     d.set_params(p);
     Stereo s(n);
     s.left = testing::sine(f, 0.5, n);
@@ -119,12 +119,12 @@ TEST(Dynamics, DriveZeroAddsNoHarmonicsAndDriveSaturates) {
 }
 
 TEST(Dynamics, RaisingTheDriveFadesToTheAntiAliasedPathWithoutAClick) {
-  Dynamics d(kRate);
+  Dynamics d(RATE);
   DynamicsParams p = compressor(0.0f, 1.0f);
   d.set_params(p);
   const std::size_t n = 9600;
   Stereo s(n);
-  s.left = testing::sine(200.0 / kRate, 0.3, n);
+  s.left = testing::sine(200.0 / RATE, 0.3, n);
   s.right = s.left;
   testing::run(d, s, 0, 2400);
   p.drive_db = 12.0f;
@@ -139,7 +139,7 @@ TEST(Dynamics, RaisingTheDriveFadesToTheAntiAliasedPathWithoutAClick) {
 }
 
 TEST(Dynamics, NonFiniteLeftSampleLeavesTheDetectorAlone) {
-  Dynamics d(kRate);
+  Dynamics d(RATE);
   d.set_params(compressor(-12.0f, 4.0f));
   const float quiet = 0.1f;  // -20 dB, under the knee
   for (int i = 0; i < 2400; ++i) {
@@ -163,13 +163,13 @@ TEST(Dynamics, NonFiniteLeftSampleLeavesTheDetectorAlone) {
 
 TEST(Dynamics, RecoversAfterABlockOfNonFiniteInput) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-    Dynamics d(kRate);
+    Dynamics d(RATE);
     DynamicsParams p = compressor(-12.0f, 4.0f);
     p.drive_db = 12.0f;
     d.set_params(p);
     const std::size_t n = 9600;
     Stereo s(n);
-    s.left = testing::sine(440.0 / kRate, 0.5, n);
+    s.left = testing::sine(440.0 / RATE, 0.5, n);
     s.right = s.left;
     for (std::size_t i = 1000; i < 1256; ++i) s.left[i] = s.right[i] = bad;
     testing::run(d, s);
@@ -181,7 +181,7 @@ TEST(Dynamics, RecoversAfterABlockOfNonFiniteInput) {
 }
 
 TEST(Dynamics, SwitchedOffFadesOutAndThenPassesAudioUntouched) {
-  Dynamics d(kRate);
+  Dynamics d(RATE);
   DynamicsParams p = compressor(-30.0f, 10.0f);
   d.set_params(p);
   for (int i = 0; i < 4800; ++i) {

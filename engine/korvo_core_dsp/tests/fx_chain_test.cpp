@@ -15,7 +15,7 @@ namespace {
 
 using testing::Stereo;
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 FxParamValues all_off() { return FxParamValues{}; }
 
@@ -39,7 +39,7 @@ void render(FxChain& chain, const FxSettings& settings, Stereo& s, std::size_t b
 }
 
 TEST(FxChain, EveryUnitOffPassesAudioBitExactlyAndMetersTheInput) {
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   auto meters = std::make_shared<MeterWords>();
   chain.set_meters(meters);
   const auto settings = FxSettings::from_values(all_off(), 120.0f);
@@ -53,11 +53,11 @@ TEST(FxChain, EveryUnitOffPassesAudioBitExactlyAndMetersTheInput) {
     render(chain, s2, s, 61);
     EXPECT_EQ(s.left, original.left);
     EXPECT_EQ(s.right, original.right);
-    EXPECT_EQ(meters->take(MeterWords::kFxInLeft), static_cast<float>(testing::max_abs(original.left, 0, s.size())));
-    EXPECT_EQ(meters->take(MeterWords::kFxInRight), static_cast<float>(testing::max_abs(original.right, 0, s.size())));
-    EXPECT_EQ(meters->take(MeterWords::kDynOutLeft), static_cast<float>(testing::max_abs(original.left, 0, s.size())));
-    EXPECT_EQ(meters->take(MeterWords::kDynOutRight), static_cast<float>(testing::max_abs(original.right, 0, s.size())));
-    EXPECT_EQ(meters->take(MeterWords::kDynGain), 0.0f);
+    EXPECT_EQ(meters->take(MeterWords::FX_IN_LEFT), static_cast<float>(testing::max_abs(original.left, 0, s.size())));
+    EXPECT_EQ(meters->take(MeterWords::FX_IN_RIGHT), static_cast<float>(testing::max_abs(original.right, 0, s.size())));
+    EXPECT_EQ(meters->take(MeterWords::DYN_OUT_LEFT), static_cast<float>(testing::max_abs(original.left, 0, s.size())));
+    EXPECT_EQ(meters->take(MeterWords::DYN_OUT_RIGHT), static_cast<float>(testing::max_abs(original.right, 0, s.size())));
+    EXPECT_EQ(meters->take(MeterWords::DYN_GAIN), 0.0f);
   }
   // A silent block after a long silence stays silent and publishes nothing.
   Stereo silence(4096);
@@ -67,7 +67,7 @@ TEST(FxChain, EveryUnitOffPassesAudioBitExactlyAndMetersTheInput) {
 }
 
 TEST(FxChain, CompressorMetersItsGainReduction) {
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   auto meters = std::make_shared<MeterWords>();
   chain.set_meters(meters);
   FxParamValues v = all_off();
@@ -84,19 +84,19 @@ TEST(FxChain, CompressorMetersItsGainReduction) {
   render(chain, settings, s, 4800, 0, 4800);
   meters->clear();
   render(chain, settings, s, 4800, 4800, 9600);
-  EXPECT_NEAR(meters->take(MeterWords::kDynGain), -9.0f, 0.02f);
-  EXPECT_EQ(meters->take(MeterWords::kFxInLeft), 1.0f);
-  EXPECT_NEAR(meters->take(MeterWords::kDynOutLeft), 0.3548f, 0.001f);
-  EXPECT_NEAR(meters->take(MeterWords::kDynOutRight), 0.3548f, 0.001f);
+  EXPECT_NEAR(meters->take(MeterWords::DYN_GAIN), -9.0f, 0.02f);
+  EXPECT_EQ(meters->take(MeterWords::FX_IN_LEFT), 1.0f);
+  EXPECT_NEAR(meters->take(MeterWords::DYN_OUT_LEFT), 0.3548f, 0.001f);
+  EXPECT_NEAR(meters->take(MeterWords::DYN_OUT_RIGHT), 0.3548f, 0.001f);
   EXPECT_NEAR(s.left.back(), 0.3548f, 0.001f);
   EXPECT_NEAR(s.right.back(), -0.3548f, 0.001f);
   // Below the knee: no reduction is published.
   std::fill(s.left.begin(), s.left.end(), 0.1f);
   std::fill(s.right.begin(), s.right.end(), 0.1f);
   render(chain, settings, s, 4800, 0, 4800);
-  meters->take(MeterWords::kDynGain);
+  meters->take(MeterWords::DYN_GAIN);
   render(chain, settings, s, 4800, 4800, 9600);
-  EXPECT_EQ(meters->take(MeterWords::kDynGain), 0.0f);
+  EXPECT_EQ(meters->take(MeterWords::DYN_GAIN), 0.0f);
   EXPECT_FLOAT_EQ(s.left.back(), 0.1f);
 }
 
@@ -126,10 +126,10 @@ TEST(FxChain, SyncedDelayTimeFollowsTheTempoDivisions) {
 
 // Frame at which the first echo of a left click at frame 0 peaks on the right.
 std::size_t first_echo(const FxParamValues& v, float tempo) {
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   chain.reset();  // the first time jumps instead of gliding
   const auto settings = FxSettings::from_values(v, tempo);
-  Stereo s(static_cast<std::size_t>(kRate * 2.5f));
+  Stereo s(static_cast<std::size_t>(RATE * 2.5f));
   s.left[0] = 1.0f;
   render(chain, settings, s, 256);
   return testing::peak_index(s.right, 0, s.size());
@@ -149,7 +149,7 @@ TEST(FxChain, DelayEchoesAtSyncedAndFreeTimesAndAlternates) {
   EXPECT_EQ(first_echo(v, 100.0f), 28801u);     // 0.6 s at 100 BPM
 
   // Ping-pong: left click, echoes right, left, right.
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   chain.reset();
   const auto settings = FxSettings::from_values(v, 120.0f);
   Stereo s(24000 * 3 + 100);
@@ -161,7 +161,7 @@ TEST(FxChain, DelayEchoesAtSyncedAndFreeTimesAndAlternates) {
 }
 
 TEST(FxChain, ReverbTailContinuesThroughSilentBlocks) {
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   FxParamValues v = all_off();
   v.reverb_on = 1.0f;
   v.reverb_mix = 0.5f;
@@ -185,8 +185,8 @@ Stereo phaser_render(bool switch_to_high, std::size_t switch_at, std::size_t n, 
   v.quality = 1.0f;
   auto high = FxSettings::from_values(v, 120.0f);
   Stereo s(n);
-  s.left = testing::sine(3000.0 / kRate, 0.5, n);
-  s.right = testing::sine(5000.0 / kRate, 0.5, n);
+  s.left = testing::sine(3000.0 / RATE, 0.5, n);
+  s.right = testing::sine(5000.0 / RATE, 0.5, n);
   render(chain, standard, s, 32, 0, switch_at);
   render(chain, switch_to_high ? high : standard, s, 1, switch_at, n);  // frame by frame to watch the fade
   return s;
@@ -195,8 +195,8 @@ Stereo phaser_render(bool switch_to_high, std::size_t switch_at, std::size_t n, 
 TEST(FxChain, SwitchingToHighQualityHoldsThenFadesOverTenMilliseconds) {
   const std::size_t at = 4800;
   const std::size_t n = at + 2000;
-  FxChain standard_chain(kRate);
-  FxChain high_chain(kRate);
+  FxChain standard_chain(RATE);
+  FxChain high_chain(RATE);
   const Stereo a = phaser_render(false, at, n, standard_chain);
   const Stereo b = phaser_render(true, at, n, high_chain);
   // 43 frames still come from the single-rate path alone.
@@ -208,7 +208,7 @@ TEST(FxChain, SwitchingToHighQualityHoldsThenFadesOverTenMilliseconds) {
   EXPECT_TRUE(high_chain.phaser_stage().engaged);
   EXPECT_EQ(high_chain.phaser_stage().blend, 1.0f);
   // The fade took 10 ms (480 frames) after the hold: replay and watch the position.
-  FxChain watch(kRate);
+  FxChain watch(RATE);
   phaser_render(true, at, at + 43, watch);
   EXPECT_EQ(watch.phaser_stage().blend, 0.0f);
   Stereo dummy(1);
@@ -249,14 +249,14 @@ TEST(FxChain, HighQualityKeepsTheLevelAndAddsOnlyTheFilterDelay) {
   v.phaser_depth = 0.0f;
   for (float quality : {0.0f, 1.0f}) {
     v.quality = quality;
-    FxChain chain(kRate);
+    FxChain chain(RATE);
     Stereo s(19200);
-    s.left = testing::sine(1000.0 / kRate, 0.5, s.size());
+    s.left = testing::sine(1000.0 / RATE, 0.5, s.size());
     s.right = s.left;
     render(chain, FxSettings::from_values(v, 120.0f), s, 128);
     const std::vector<float> tail(s.left.begin() + 9600, s.left.end());
-    EXPECT_NEAR(mosswork::testing::tone_amplitude(tail, 1000.0 / kRate), 0.5, 0.005) << quality;
-    EXPECT_LT(mosswork::testing::tone_amplitude(tail, 3000.0 / kRate), 1e-3) << quality;
+    EXPECT_NEAR(mosswork::testing::tone_amplitude(tail, 1000.0 / RATE), 0.5, 0.005) << quality;
+    EXPECT_LT(mosswork::testing::tone_amplitude(tail, 3000.0 / RATE), 1e-3) << quality;
   }
 }
 
@@ -265,9 +265,9 @@ TEST(FxChain, DynamicsUsesTheDoubleRateOnlyWithDrive) {
   v.dynamics_on = 1.0f;
   v.quality = 1.0f;
   v.dynamics_drive = 0.0f;
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   Stereo s(4800);
-  s.left = testing::sine(440.0 / kRate, 0.5, s.size());
+  s.left = testing::sine(440.0 / RATE, 0.5, s.size());
   s.right = s.left;
   render(chain, FxSettings::from_values(v, 120.0f), s, 64, 0, 2400);
   EXPECT_FALSE(chain.dynamics_stage().engaged);
@@ -286,14 +286,14 @@ TEST(FxChain, HighQualityDriveAliasesLess) {
     v.dynamics_ratio = 1.0f;
     v.dynamics_drive = 30.0f;
     v.quality = quality;
-    FxChain chain(kRate);
+    FxChain chain(RATE);
     Stereo s(32768);
-    s.left = testing::sine(7000.0 / kRate, 0.5, s.size());
+    s.left = testing::sine(7000.0 / RATE, 0.5, s.size());
     s.right = s.left;
     render(chain, FxSettings::from_values(v, 120.0f), s, 256);
     const std::vector<float> tail(s.left.begin() + 8192, s.left.end());
-    const double fundamental = mosswork::testing::tone_amplitude(tail, 7000.0 / kRate);
-    return mosswork::testing::to_db(mosswork::testing::tone_amplitude(tail, 13000.0 / kRate) / fundamental);
+    const double fundamental = mosswork::testing::tone_amplitude(tail, 7000.0 / RATE);
+    return mosswork::testing::to_db(mosswork::testing::tone_amplitude(tail, 13000.0 / RATE) / fundamental);
   };
   const double standard = alias_level(0.0f);
   const double high = alias_level(1.0f);
@@ -310,10 +310,10 @@ TEST(FxChain, SwitchingQualityWhileCompressingKeepsTheGainSteady) {
   v.dynamics_ratio = 6.0f;
   v.dynamics_drive = 1.0f;
   v.dynamics_release = 300.0f;
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   const std::size_t n = 4 * 9600;
   Stereo s(n);
-  s.left = testing::sine(220.0 / kRate, 0.8, n);
+  s.left = testing::sine(220.0 / RATE, 0.8, n);
   s.right = s.left;
   render(chain, FxSettings::from_values(v, 120.0f), s, 32, 0, 9600);
   v.quality = 1.0f;
@@ -333,7 +333,7 @@ TEST(FxChain, OneBlockOfNonFiniteInputNeverSilencesTheBlocksAfterIt) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity()}) {
     for (float quality : {0.0f, 1.0f}) {
-      FxChain chain(kRate);
+      FxChain chain(RATE);
       auto meters = std::make_shared<MeterWords>();
       chain.set_meters(meters);
       FxParamValues v = all_on();
@@ -341,8 +341,8 @@ TEST(FxChain, OneBlockOfNonFiniteInputNeverSilencesTheBlocksAfterIt) {
       const auto settings = FxSettings::from_values(v, 120.0f);
       const std::size_t n = 48000;
       Stereo s(n);
-      s.left = testing::sine(440.0 / kRate, 0.5, n);
-      s.right = testing::sine(660.0 / kRate, 0.5, n);
+      s.left = testing::sine(440.0 / RATE, 0.5, n);
+      s.right = testing::sine(660.0 / RATE, 0.5, n);
       for (std::size_t i = 4800; i < 4864; ++i) s.left[i] = s.right[i] = bad;
       render(chain, settings, s, 64);
       EXPECT_TRUE(testing::all_finite(s.left));
@@ -357,8 +357,8 @@ TEST(FxChain, OneBlockOfNonFiniteInputNeverSilencesTheBlocksAfterIt) {
 // Sound, then a long silence in blocks, then sound again.
 Stereo burst_silence_burst() {
   Stereo s(4800 + 19200 + 4800);
-  const auto tone_l = testing::sine(440.0 / kRate, 0.8, 4800);
-  const auto tone_r = testing::sine(550.0 / kRate, 0.8, 4800);
+  const auto tone_l = testing::sine(440.0 / RATE, 0.8, 4800);
+  const auto tone_r = testing::sine(550.0 / RATE, 0.8, 4800);
   for (std::size_t i = 0; i < 4800; ++i) {
     s.left[i] = s.left[i + 24000] = tone_l[i];
     s.right[i] = s.right[i + 24000] = tone_r[i];
@@ -375,11 +375,11 @@ TEST(FxChain, SilentBlocksSkipIdleUnitsWithoutChangingTheSound) {
   v.dynamics_ratio = 8.0f;
   v.dynamics_release = 1000.0f;  // the detector is still high when the sound returns
   const auto settings = FxSettings::from_values(v, 120.0f);
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   Stereo s = burst_silence_burst();
   render(chain, settings, s, 256);
 
-  Dynamics unit(kRate);
+  Dynamics unit(RATE);
   unit.set_params(DynamicsParams{v.dynamics_threshold, v.dynamics_ratio, v.dynamics_attack, v.dynamics_release,
                                  v.dynamics_makeup, v.dynamics_drive, v.dynamics_mix, true});
   Stereo reference = burst_silence_burst();
@@ -394,10 +394,10 @@ TEST(FxChain, SilentBlocksSkipIdleUnitsWithoutChangingTheSound) {
   pv.phaser_mix = 1.0f;
   pv.phaser_rate = 2.0f;
   pv.phaser_depth = 1.0f;
-  FxChain phaser_chain(kRate);
+  FxChain phaser_chain(RATE);
   Stereo p = burst_silence_burst();
   render(phaser_chain, FxSettings::from_values(pv, 120.0f), p, 256);
-  Phaser phaser(kRate);
+  Phaser phaser(RATE);
   phaser.set_params(2.0f, 1.0f, 0.0f, 1.0f, 1.0f, true);
   Stereo pref = burst_silence_burst();
   testing::run(phaser, pref);
@@ -420,9 +420,9 @@ TEST(FxChain, NonNumberSettingsNeverReachTheSound) {
   v.chorus_on = v.phaser_on = v.delay_on = v.reverb_on = v.dynamics_on = 1.0f;
   for (float sync : {0.0f, 1.0f}) {
     v.delay_sync = sync;
-    FxChain chain(kRate);
+    FxChain chain(RATE);
     Stereo s(9600);
-    s.left = testing::sine(440.0 / kRate, 0.5, s.size());
+    s.left = testing::sine(440.0 / RATE, 0.5, s.size());
     s.right = s.left;
     render(chain, FxSettings::from_values(v, nan), s, 64);
     EXPECT_TRUE(testing::all_finite(s.left));
@@ -432,7 +432,7 @@ TEST(FxChain, NonNumberSettingsNeverReachTheSound) {
 }
 
 TEST(FxChain, ProcessingAllocatesNothing) {
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   chain.set_meters(std::make_shared<MeterWords>());
   Stereo s(4096);
   s.left = testing::noise(s.size(), 0.5f, 3);
@@ -452,7 +452,7 @@ TEST(FxChain, ProcessingAllocatesNothing) {
 }
 
 TEST(FxChain, ProcessesOnlyTheShorterOfTwoBuffers) {
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   FxParamValues v = all_off();
   v.reverb_on = 1.0f;
   v.reverb_mix = 1.0f;
@@ -464,7 +464,7 @@ TEST(FxChain, ProcessesOnlyTheShorterOfTwoBuffers) {
 }
 
 TEST(FxChain, ResetSilencesEveryUnitAndTheNextSettingsJump) {
-  FxChain chain(kRate);
+  FxChain chain(RATE);
   const auto settings = FxSettings::from_values(all_on(), 120.0f);
   Stereo s(9600);
   s.left = testing::noise(s.size(), 0.5f);
@@ -486,7 +486,7 @@ TEST(FxChain, ResetSilencesEveryUnitAndTheNextSettingsJump) {
   EXPECT_EQ(chain.chorus().mix(), settings.chorus_mix);
   EXPECT_EQ(chain.phaser_stage().unit_1x.mix(), settings.phaser_mix);
   EXPECT_EQ(chain.dynamics_stage().unit_1x.mix(), settings.dyn_mix);
-  EXPECT_NEAR(chain.delay().time_samples(), settings.delay_time * kRate, 0.01f);
+  EXPECT_NEAR(chain.delay().time_samples(), settings.delay_time * RATE, 0.01f);
 }
 
 TEST(FxChain, RunsAtTheExtremeSampleRates) {

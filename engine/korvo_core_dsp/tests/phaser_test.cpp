@@ -14,7 +14,7 @@ namespace {
 using testing::db;
 using testing::Stereo;
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 // Magnitude response (dB) of the phaser's left channel from its impulse response.
 std::vector<double> left_response_db(Phaser& p, std::size_t n) {
@@ -36,7 +36,7 @@ std::vector<double> left_response_db(Phaser& p, std::size_t n) {
 }
 
 TEST(Phaser, FullWetWithoutFeedbackIsAnAllpass) {
-  Phaser p(kRate);
+  Phaser p(RATE);
   p.set_params(0.5f, 0.0f, 0.0f, 1.0f, 1.0f, true);
   const std::size_t n = 4096;
   const auto response = left_response_db(p, n);
@@ -48,10 +48,10 @@ TEST(Phaser, FullWetWithoutFeedbackIsAnAllpass) {
 TEST(Phaser, SweepingFullWetKeepsEveryToneAtItsLevel) {
   const std::size_t n = 96000;
   for (double hz : {100.0, 600.0, 3000.0}) {
-    Phaser p(kRate);
+    Phaser p(RATE);
     p.set_params(2.0f, 1.0f, 0.0f, 1.0f, 1.0f, true);
     Stereo s(n);
-    s.left = testing::sine(hz / kRate, 0.5, n);
+    s.left = testing::sine(hz / RATE, 0.5, n);
     s.right = s.left;
     testing::run(p, s);
     const std::vector<float> tail(s.left.begin() + 4800, s.left.end());
@@ -60,11 +60,11 @@ TEST(Phaser, SweepingFullWetKeepsEveryToneAtItsLevel) {
 }
 
 TEST(Phaser, HalfMixCutsTwoNotches) {
-  Phaser p(kRate);
+  Phaser p(RATE);
   p.set_params(0.5f, 0.0f, 0.0f, 1.0f, 0.5f, true);
   const std::size_t n = 16384;  // 2.93 Hz per bin
   const auto response = left_response_db(p, n);
-  const double hz_per_bin = kRate / static_cast<double>(n);
+  const double hz_per_bin = RATE / static_cast<double>(n);
   // The two deepest local minima below 10 kHz.
   std::vector<std::pair<double, double>> dips;
   for (std::size_t k = 2; k + 1 < n / 2 && k * hz_per_bin < 10000.0; ++k) {
@@ -90,12 +90,12 @@ TEST(Phaser, DepthSweepsTheNotchAndStereoOpposesTheChannels) {
   // Rate 1 Hz, depth 1: the centre swings from 150 Hz to 2400 Hz; with stereo 1 the
   // right channel is half a cycle ahead. Measure how a 600 Hz tone is shifted in phase
   // by each channel at the moment the left sweep is lowest.
-  Phaser p(kRate);
+  Phaser p(RATE);
   p.set_params(1.0f, 1.0f, 0.0f, 1.0f, 1.0f, true);
   // Left centre is lowest at LFO phase 0 (one full cycle = 48000 frames).
   const std::size_t n = 48000 + 1;
   Stereo s(n);
-  s.left = testing::sine(300.0 / kRate, 0.5, n);
+  s.left = testing::sine(300.0 / RATE, 0.5, n);
   s.right = s.left;
   testing::run(p, s);
   // At 300 Hz a cascade centred at 150 Hz has turned the phase far more than one centred
@@ -106,10 +106,10 @@ TEST(Phaser, DepthSweepsTheNotchAndStereoOpposesTheChannels) {
   for (std::size_t i = 0; i < l.size(); ++i) diff = std::fmax(diff, std::fabs(l[i] - r[i]));
   EXPECT_GT(diff, 0.3);
 
-  Phaser mono(kRate);
+  Phaser mono(RATE);
   mono.set_params(1.0f, 1.0f, 0.0f, 0.0f, 1.0f, true);
   Stereo m(n);
-  m.left = testing::sine(300.0 / kRate, 0.5, n);
+  m.left = testing::sine(300.0 / RATE, 0.5, n);
   m.right = m.left;
   testing::run(mono, m);
   double mono_diff = 0.0;
@@ -118,7 +118,7 @@ TEST(Phaser, DepthSweepsTheNotchAndStereoOpposesTheChannels) {
 }
 
 TEST(Phaser, StrongNegativeFeedbackStaysBounded) {
-  Phaser p(kRate);
+  Phaser p(RATE);
   p.set_params(3.0f, 1.0f, -0.9f, 1.0f, 1.0f, true);
   const std::size_t n = 48000;
   Stereo s(n);
@@ -131,11 +131,11 @@ TEST(Phaser, StrongNegativeFeedbackStaysBounded) {
 
 TEST(Phaser, RecoversAfterABlockOfNonFiniteInput) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-    Phaser p(kRate);
+    Phaser p(RATE);
     p.set_params(0.5f, 0.7f, 0.7f, 1.0f, 1.0f, true);
     const std::size_t n = 9600;
     Stereo s(n);
-    s.left = testing::sine(440.0 / kRate, 0.5, n);
+    s.left = testing::sine(440.0 / RATE, 0.5, n);
     s.right = s.left;
     for (std::size_t i = 1000; i < 1256; ++i) s.left[i] = s.right[i] = bad;
     testing::run(p, s);
@@ -147,7 +147,7 @@ TEST(Phaser, RecoversAfterABlockOfNonFiniteInput) {
 }
 
 TEST(Phaser, MixStepGlidesOverThirtyMilliseconds) {
-  Phaser p(kRate);
+  Phaser p(RATE);
   p.set_params(0.5f, 0.7f, 0.0f, 1.0f, 0.0f, true);
   p.set_params(0.5f, 0.7f, 0.0f, 1.0f, 1.0f, true);
   EXPECT_EQ(p.mix(), 0.0f);

@@ -12,10 +12,10 @@ namespace {
 
 using testing::Stereo;
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 Reverb fresh_reverb(float size, float decay, float damp) {
-  Reverb r(kRate);
+  Reverb r(RATE);
   r.reset();  // the first size jumps instead of gliding
   r.set_params(size, decay, damp, 1.0f, true);
   return r;
@@ -40,13 +40,13 @@ double schroeder_t60(const Stereo& s) {
     }
   }
   EXPECT_GT(i25, i5);
-  return 3.0 * static_cast<double>(i25 - i5) / kRate;
+  return 3.0 * static_cast<double>(i25 - i5) / RATE;
 }
 
 TEST(Reverb, DecayTimeFollowsTheSetting) {
   for (float decay : {1.0f, 2.0f, 4.0f}) {
     Reverb r = fresh_reverb(0.5f, decay, 0.0f);
-    Stereo s(static_cast<std::size_t>(kRate * decay * 1.5f));
+    Stereo s(static_cast<std::size_t>(RATE * decay * 1.5f));
     s.left[0] = 1.0f;
     s.right[0] = 1.0f;
     testing::run(r, s);
@@ -70,9 +70,9 @@ TEST(Reverb, LeftImpulseReachesTheLeftFirstAndTheRightLater) {
   };
   const double size = 0.2 + 1.8 * 0.5;
   const auto left_start = first_above(s.left, 1e-3);
-  EXPECT_NEAR(static_cast<double>(left_start), 0.0297 * size * kRate, 4.0);
+  EXPECT_NEAR(static_cast<double>(left_start), 0.0297 * size * RATE, 4.0);
   const auto right_start = first_above(s.right, 1e-3);
-  EXPECT_GT(right_start, left_start + static_cast<std::size_t>(0.0297 * size * kRate));
+  EXPECT_GT(right_start, left_start + static_cast<std::size_t>(0.0297 * size * RATE));
 }
 
 TEST(Reverb, DampingShortensTheHighsNotTheLows) {
@@ -80,7 +80,7 @@ TEST(Reverb, DampingShortensTheHighsNotTheLows) {
     Reverb r = fresh_reverb(0.5f, 3.0f, damp);
     const std::size_t n = 48000;
     Stereo s(n);
-    s.left = testing::sine(hz / kRate, 0.5, 4800);
+    s.left = testing::sine(hz / RATE, 0.5, 4800);
     s.left.resize(n, 0.0f);
     testing::run(r, s);
     double e = 0.0;

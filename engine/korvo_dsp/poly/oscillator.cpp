@@ -13,7 +13,7 @@ namespace {
 
 // The character that seeding with 0xD1F70001 draws, kept as a table so a
 // default oscillator needs no generator.
-constexpr std::array<AnalogCharacter, kOscillatorLanes> kDefaultCharacter{{
+constexpr std::array<AnalogCharacter, OSCILLATOR_LANES> DEFAULT_CHARACTER{{
     {0.004571952f, 0.019145831f, -0.0046324558f, 0.002f},
     {0.0045915963f, 0.015328012f, -0.005491443f, 0.002f},
     {0.0026574738f, 0.020613348f, -0.006357314f, 0.002f},
@@ -24,13 +24,13 @@ constexpr std::array<AnalogCharacter, kOscillatorLanes> kDefaultCharacter{{
     {-0.004317667f, 0.02090652f, -0.005128282f, -0.002f},
 }};
 
-constexpr std::uint32_t kDefaultDriftState = 0xD1F70001u;
-constexpr float kDriftStep = 0.005f;
+constexpr std::uint32_t DEFAULT_DRIFT_STATE = 0xD1F70001u;
+constexpr float DRIFT_STEP = 0.005f;
 
 // The sine plus h2 cos 2θ + h3 sin 3θ + h5 sin 5θ + dc, written as a
 // polynomial of s = sin θ (Chebyshev identities).
 void shape_from_character(PolyOscillator& osc) noexcept {
-  for (int l = 0; l < kOscillatorLanes; ++l) {
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
     const AnalogCharacter& c = osc.character[l];
     osc.c0[l] = c.h2 + c.dc;
     osc.c1[l] = 1.0f + 3.0f * c.h3 + 5.0f * c.h5;
@@ -64,9 +64,9 @@ AnalogCharacter lane_character_draw(std::uint32_t seed, std::uint64_t lane) {
 
 PolyOscillator PolyOscillator::make_default() noexcept {
   PolyOscillator osc{};
-  osc.character = kDefaultCharacter;
-  for (int l = 0; l < kOscillatorLanes; ++l) {
-    osc.drift_lanes[l] = {kDefaultDriftState + static_cast<std::uint32_t>(l), 0.0f, kDriftStep};
+  osc.character = DEFAULT_CHARACTER;
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
+    osc.drift_lanes[l] = {DEFAULT_DRIFT_STATE + static_cast<std::uint32_t>(l), 0.0f, DRIFT_STEP};
   }
   osc.drift_tick = 0;
   shape_from_character(osc);
@@ -75,12 +75,12 @@ PolyOscillator PolyOscillator::make_default() noexcept {
 
 void PolyOscillator::seed(std::uint32_t seed) {
   const std::uint32_t s = seed | 1u;
-  for (int l = 0; l < kOscillatorLanes; ++l) {
-    drift_lanes[l] = {s + static_cast<std::uint32_t>(l), 0.0f, kDriftStep};
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
+    drift_lanes[l] = {s + static_cast<std::uint32_t>(l), 0.0f, DRIFT_STEP};
   }
   drift_tick = 0;
   drift.fill(0.0f);
-  for (int l = 0; l < kOscillatorLanes; ++l) {
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
     character[l] = lane_character_draw(s, static_cast<std::uint64_t>(l));
   }
   shape_from_character(*this);
@@ -95,7 +95,7 @@ void PolyOscillator::advance_drift(float amount) noexcept {
   drift_tick = static_cast<std::uint8_t>(drift_tick + 1);
   if (drift_tick < 2) return;
   drift_tick = 0;
-  for (int g = 0; g < kOscillatorLanes; g += 4) {
+  for (int g = 0; g < OSCILLATOR_LANES; g += 4) {
     U4 state{};
     F4 value{}, step{};
     for (int i = 0; i < 4; ++i) {

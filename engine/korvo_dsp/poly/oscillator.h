@@ -41,10 +41,10 @@ enum class Waveform : std::uint8_t { Sine = 0, Triangle = 1, Saw = 2, Pulse = 3 
 // How a bank's two oscillators interact.
 enum class CrossMod : std::uint8_t { Off = 0, Sync = 1, FM = 2, Ring1 = 3, Ring2 = 4 };
 
-inline constexpr int kOscillatorLanes = 8;
+inline constexpr int OSCILLATOR_LANES = 8;
 
-using LaneValues = std::span<const float, kOscillatorLanes>;
-using LaneOutput = std::span<float, kOscillatorLanes>;
+using LaneValues = std::span<const float, OSCILLATOR_LANES>;
+using LaneOutput = std::span<float, OSCILLATOR_LANES>;
 
 // Per-lane analog character of the sine: small fixed 2nd, 3rd and 5th
 // harmonics and a DC offset (the same sign as h2).
@@ -65,30 +65,30 @@ struct DriftLane {
 // Weight and level that pull a rendered sample toward the first harmonic of its wave:
 // coef 0 leaves the sample, 1 replaces it by gain x the fundamental.
 struct FundamentalBlend {
-  alignas(16) std::array<float, kOscillatorLanes> coef;
-  alignas(16) std::array<float, kOscillatorLanes> gain;
+  alignas(16) std::array<float, OSCILLATOR_LANES> coef;
+  alignas(16) std::array<float, OSCILLATOR_LANES> gain;
 };
 
 // One lane's analog character drawn from a fresh xorshift generator (seed, stream = lane).
 AnalogCharacter lane_character_draw(std::uint32_t seed, std::uint64_t lane);
 
 struct PolyOscillator {
-  std::array<AnalogCharacter, kOscillatorLanes> character;
-  alignas(16) std::array<float, kOscillatorLanes> phase;      // cycles, [0, 1)
-  alignas(16) std::array<float, kOscillatorLanes> increment;  // cycles per sample, written by the bank
-  alignas(16) std::array<float, kOscillatorLanes> sync_held;
-  alignas(16) std::array<float, kOscillatorLanes> sync_carry1;
-  alignas(16) std::array<float, kOscillatorLanes> sync_carry2;
-  alignas(16) std::array<float, kOscillatorLanes> sync_carry3;
-  alignas(16) std::array<float, kOscillatorLanes> sync_primed;  // 0.0 or 1.0
-  std::array<DriftLane, kOscillatorLanes> drift_lanes;
-  alignas(16) std::array<float, kOscillatorLanes> drift;  // value x amount / 8, semitones
+  std::array<AnalogCharacter, OSCILLATOR_LANES> character;
+  alignas(16) std::array<float, OSCILLATOR_LANES> phase;      // cycles, [0, 1)
+  alignas(16) std::array<float, OSCILLATOR_LANES> increment;  // cycles per sample, written by the bank
+  alignas(16) std::array<float, OSCILLATOR_LANES> sync_held;
+  alignas(16) std::array<float, OSCILLATOR_LANES> sync_carry1;
+  alignas(16) std::array<float, OSCILLATOR_LANES> sync_carry2;
+  alignas(16) std::array<float, OSCILLATOR_LANES> sync_carry3;
+  alignas(16) std::array<float, OSCILLATOR_LANES> sync_primed;  // 0.0 or 1.0
+  std::array<DriftLane, OSCILLATOR_LANES> drift_lanes;
+  alignas(16) std::array<float, OSCILLATOR_LANES> drift;  // value x amount / 8, semitones
   // Sine shaping polynomial y = c0 + c1 s + c2 s^2 + c3 s^3 + c5 s^5 of the plain sine s.
-  alignas(16) std::array<float, kOscillatorLanes> c0;
-  alignas(16) std::array<float, kOscillatorLanes> c1;
-  alignas(16) std::array<float, kOscillatorLanes> c2;
-  alignas(16) std::array<float, kOscillatorLanes> c3;
-  alignas(16) std::array<float, kOscillatorLanes> c5;
+  alignas(16) std::array<float, OSCILLATOR_LANES> c0;
+  alignas(16) std::array<float, OSCILLATOR_LANES> c1;
+  alignas(16) std::array<float, OSCILLATOR_LANES> c2;
+  alignas(16) std::array<float, OSCILLATOR_LANES> c3;
+  alignas(16) std::array<float, OSCILLATOR_LANES> c5;
   std::uint8_t drift_tick;
 
   // The fixed default character (what seeding with 0xD1F70001 draws), zero

@@ -12,7 +12,7 @@ namespace {
 
 template <Waveform W>
 void render_lanes(PolyOscillator& osc, LaneValues widths, LaneOutput out) noexcept {
-  for (int g = 0; g < kOscillatorLanes; g += 4) {
+  for (int g = 0; g < OSCILLATOR_LANES; g += 4) {
     const F4 p = lanes::load(&osc.phase[g]);
     const F4 inc = lanes::load(&osc.increment[g]);
     F4 w{}, y;
@@ -30,7 +30,7 @@ void render_lanes(PolyOscillator& osc, LaneValues widths, LaneOutput out) noexce
 template <Waveform W>
 void fundamental_lanes(const PolyOscillator& osc, LaneValues widths, const FundamentalBlend& blend,
                        LaneOutput out) noexcept {
-  for (int g = 0; g < kOscillatorLanes; g += 4) {
+  for (int g = 0; g < OSCILLATOR_LANES; g += 4) {
     // Phase of the sample just written.
     const F4 p = frac(lanes::load(&osc.phase[g]) - lanes::load(&osc.increment[g]));
     F4 f;
@@ -53,10 +53,10 @@ void fundamental_lanes(const PolyOscillator& osc, LaneValues widths, const Funda
 template <Waveform W, bool Fade>
 void run_lanes(PolyOscillator& osc, LaneValues widths, const FundamentalBlend* blend, float* out,
                std::size_t count) noexcept {
-  constexpr int kGroups = kOscillatorLanes / 4;
-  F4 p[kGroups], inc[kGroups], w[kGroups], coef[kGroups], gain[kGroups], half_width[kGroups];
-  shapes::SineShape shape[kGroups];
-  for (int q = 0; q < kGroups; ++q) {
+  constexpr int GROUPS = OSCILLATOR_LANES / 4;
+  F4 p[GROUPS], inc[GROUPS], w[GROUPS], coef[GROUPS], gain[GROUPS], half_width[GROUPS];
+  shapes::SineShape shape[GROUPS];
+  for (int q = 0; q < GROUPS; ++q) {
     const int g = 4 * q;
     p[q] = lanes::load(&osc.phase[g]);
     inc[q] = lanes::load(&osc.increment[g]);
@@ -70,8 +70,8 @@ void run_lanes(PolyOscillator& osc, LaneValues widths, const FundamentalBlend* b
     }
   }
   for (std::size_t t = 0; t < count; ++t) {
-    float* o = out + t * kOscillatorLanes;
-    for (int q = 0; q < kGroups; ++q) {
+    float* o = out + t * OSCILLATOR_LANES;
+    for (int q = 0; q < GROUPS; ++q) {
       F4 y = kernel::plain_value<W>(p[q], inc[q], w[q], shape[q]);
       p[q] = advance(p[q], inc[q]);
       if constexpr (Fade) {
@@ -89,7 +89,7 @@ void run_lanes(PolyOscillator& osc, LaneValues widths, const FundamentalBlend* b
       lanes::store(o + 4 * q, y);
     }
   }
-  for (int q = 0; q < kGroups; ++q) lanes::store(&osc.phase[4 * q], p[q]);
+  for (int q = 0; q < GROUPS; ++q) lanes::store(&osc.phase[4 * q], p[q]);
 }
 
 template <Waveform W>

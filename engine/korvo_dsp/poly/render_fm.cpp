@@ -77,10 +77,10 @@ F4 carrier_slope(F4 phi) noexcept {
 
 // What the correction pass needs of each lane from the main pass.
 struct StepRecord {
-  alignas(16) float first[kOscillatorLanes];   // Saw wrap, or Pulse falling edge (±2: none near)
-  alignas(16) float second[kOscillatorLanes];  // Pulse rising edge
-  alignas(16) float inst_inc[kOscillatorLanes];
-  alignas(16) float base_phase[kOscillatorLanes];
+  alignas(16) float first[OSCILLATOR_LANES];   // Saw wrap, or Pulse falling edge (±2: none near)
+  alignas(16) float second[OSCILLATOR_LANES];  // Pulse rising edge
+  alignas(16) float inst_inc[OSCILLATOR_LANES];
+  alignas(16) float base_phase[OSCILLATOR_LANES];
 };
 
 // The carrier's correction for one modulator step at signed distance x,
@@ -108,10 +108,10 @@ F4 step_correction(F4 x, F4 mb, F4 ma, F4 base, F4 inc_c, F4 amount, F4 inst, F4
 template <Waveform C, Waveform M, bool PerLane>
 void fm_lanes(PolyOscillator& car, PolyOscillator& mod, const float* amounts, LaneValues car_widths,
               LaneValues mod_widths, LaneOutput car_out, LaneOutput mod_out) noexcept {
-  constexpr bool kModulatorSteps = M == Waveform::Saw || M == Waveform::Pulse;
+  constexpr bool MODULATOR_STEPS = M == Waveform::Saw || M == Waveform::Pulse;
   StepRecord rec;
   lanes::I4 near{};
-  for (int g = 0; g < kOscillatorLanes; g += 4) {
+  for (int g = 0; g < OSCILLATOR_LANES; g += 4) {
     const F4 amount = PerLane ? lanes::load(amounts + g) : splat(amounts[0]);
     const F4 pm = lanes::load(&mod.phase[g]);
     const F4 inc_m = lanes::load(&mod.increment[g]);
@@ -155,16 +155,16 @@ void fm_lanes(PolyOscillator& car, PolyOscillator& mod, const float* amounts, La
     const F4 k = lanes::select(mag < splat(0.25f), mag, splat(0.25f));
     const F4 kg = lanes::max(k, splat(1e-12f));
     lanes::store(&car_out[g], carrier_value<C>(phi, k, kg, wc));
-    if constexpr (kModulatorSteps) {
+    if constexpr (MODULATOR_STEPS) {
       lanes::store(&rec.inst_inc[g], inst);
       lanes::store(&rec.base_phase[g], pc);
     }
     lanes::store(&car.phase[g], advance(pc, inc_c));
   }
 
-  if constexpr (kModulatorSteps) {
+  if constexpr (MODULATOR_STEPS) {
     if (!lanes::any(near)) return;
-    for (int g = 0; g < kOscillatorLanes; g += 4) {
+    for (int g = 0; g < OSCILLATOR_LANES; g += 4) {
       const F4 amount = PerLane ? lanes::load(amounts + g) : splat(amounts[0]);
       const F4 inc_c = lanes::load(&car.increment[g]);
       const F4 base = lanes::load(&rec.base_phase[g]);
@@ -216,7 +216,7 @@ void dispatch(Waveform cw, Waveform mw, PolyOscillator& car, PolyOscillator& mod
 
 // The modulator's value of the last sample, without its step residuals.
 float last_modulator_value(const PolyOscillator& mod, Waveform wave, LaneValues widths, int lane) {
-  if (lane < 0 || lane >= kOscillatorLanes) mosswork::fatal("fm_lane_phase: lane index out of range (0 to 7)");
+  if (lane < 0 || lane >= OSCILLATOR_LANES) mosswork::fatal("fm_lane_phase: lane index out of range (0 to 7)");
   const F4 inc = splat(mod.increment[lane]);
   const F4 p = frac(splat(mod.phase[lane]) - inc);
   switch (wave) {

@@ -68,7 +68,7 @@ inline F4 clamp01(F4 t) noexcept { return lanes::min(lanes::max(t, splat(0.0f)),
 template <Waveform S, Waveform M>
 void sync_lanes(PolyOscillator& slave, PolyOscillator& master, LaneValues slave_widths, LaneValues master_widths,
                 LaneOutput slave_out, LaneOutput master_out) noexcept {
-  for (int g = 0; g < kOscillatorLanes; g += 4) {
+  for (int g = 0; g < OSCILLATOR_LANES; g += 4) {
     const F4 primed = lanes::load(&slave.sync_primed[g]);
     const F4 fresh = splat(1.0f) - primed;
 

@@ -12,11 +12,11 @@
 
 namespace korvo::bench {
 
-inline constexpr float kRate = 48000.0f;
-inline constexpr std::size_t kBlock = 128;
+inline constexpr float RATE = 48000.0f;
+inline constexpr std::size_t BLOCK = 128;
 
 inline std::unique_ptr<Engine> busy_engine(bool high_quality) {
-  auto engine = init_engine(kRate);
+  auto engine = init_engine(RATE);
   engine->reset();
   auto global = [&](ParamId id, float v) { engine->apply_param(static_cast<std::uint32_t>(param_row(0, id)), v); };
   engine->apply_param(377, 1.0f);  // Layer 2 on, layered with layer 1
@@ -30,7 +30,7 @@ inline std::unique_ptr<Engine> busy_engine(bool high_quality) {
       engine->handle_event(EngineEvent::note_on(0, static_cast<std::uint8_t>(root + step), 0.8f));
     }
   }
-  std::array<float, kBlock> l{}, r{};
+  std::array<float, BLOCK> l{}, r{};
   std::array<std::span<float>, 2> ch = {std::span<float>(l), std::span<float>(r)};
   for (int i = 0; i < 200; ++i) engine->render_block(ch);
   return engine;

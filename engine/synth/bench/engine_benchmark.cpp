@@ -18,16 +18,16 @@ void engine_render(benchmark::State& state) {
   if (engine->layer(0).active_count() != 32 || engine->layer(1).active_count() != 32) {
     state.SkipWithError("expected 32 voices in each layer");
   }
-  std::array<float, korvo::bench::kBlock> l{}, r{};
+  std::array<float, korvo::bench::BLOCK> l{}, r{};
   std::array<std::span<float>, 2> ch = {std::span<float>(l), std::span<float>(r)};
   std::size_t frames = 0;
   for (auto _ : state) {
     engine->render_block(ch);
     benchmark::DoNotOptimize(l.data());
-    frames += korvo::bench::kBlock;
+    frames += korvo::bench::BLOCK;
   }
   state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(frames) / korvo::bench::kRate, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(frames) / korvo::bench::RATE, benchmark::Counter::kIsRate);
   state.SetLabel(high ? "High" : "Standard");
   _mm_setcsr(saved);
 }

@@ -13,9 +13,9 @@ int main() {
   _mm_setcsr(saved | 0x8040);
   for (bool high : {false, true}) {
     auto engine = korvo::bench::busy_engine(high);
-    std::array<float, korvo::bench::kBlock> l{}, r{};
+    std::array<float, korvo::bench::BLOCK> l{}, r{};
     std::array<std::span<float>, 2> ch = {std::span<float>(l), std::span<float>(r)};
-    const std::size_t blocks = static_cast<std::size_t>(20.0f * korvo::bench::kRate) / korvo::bench::kBlock;
+    const std::size_t blocks = static_cast<std::size_t>(20.0f * korvo::bench::RATE) / korvo::bench::BLOCK;
     float sink = 0.0f;
     const auto t0 = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < blocks; ++i) {
@@ -23,7 +23,7 @@ int main() {
       sink += l[0];
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double audio = static_cast<double>(blocks * korvo::bench::kBlock) / korvo::bench::kRate;
+    const double audio = static_cast<double>(blocks * korvo::bench::BLOCK) / korvo::bench::RATE;
     std::printf("%s: %.2fx realtime (%zu + %zu voices, %.1f s of audio in %.2f s)%s\n", high ? "High" : "Standard",
                 audio / seconds, engine->layer(0).active_count(), engine->layer(1).active_count(), audio, seconds,
                 sink == 12345.0f ? " " : "");

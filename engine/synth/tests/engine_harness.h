@@ -15,7 +15,7 @@
 
 namespace korvo::testing {
 
-inline constexpr float kRate = 48000.0f;
+inline constexpr float RATE = 48000.0f;
 
 // Flush-to-zero and denormals-are-zero, as the plug-in sets them around process.
 struct DenormalsOff {
@@ -33,7 +33,7 @@ struct Timed {
 };
 
 struct Player {
-  explicit Player(float rate = kRate) : engine(init_engine(rate)), rate(rate) {
+  explicit Player(float rate = RATE) : engine(init_engine(rate)), rate(rate) {
     // Activation: every host value (the engine's own defaults already hold), reset.
     engine->reset();
   }

@@ -26,7 +26,7 @@ using mosswork::testing::to_db;
 using mosswork::testing::tone_amplitude;
 using mosswork::testing::zero_crossing_frequency;
 
-constexpr std::uint32_t kLayer2 = 377, kSplit = 378, kSplitPoint = 379, kLfo2Link = 380;
+constexpr std::uint32_t LAYER2 = 377, SPLIT = 378, SPLIT_POINT = 379, LFO2_LINK = 380;
 
 double key_hz(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
 
@@ -56,7 +56,7 @@ void sine_patch(Player& p, std::uint32_t layer) {
   set(p, layer, ParamId::master_drift, 0.0f);
 }
 
-double hz_of(const std::vector<float>& x) { return zero_crossing_frequency(x) * kRate; }
+double hz_of(const std::vector<float>& x) { return zero_crossing_frequency(x) * RATE; }
 
 std::vector<float> mix(const Player& p, std::size_t from, std::size_t to) {
   std::vector<float> m(to - from);
@@ -88,13 +88,13 @@ TEST(Engine, DefaultPatchPlaysThePitchItsKeyImplies) {
     p.render(48000, 256);
     const std::vector<float> x = mix(p, at + 4000, at + 4000 + 16384);
     const double f0 = key_hz(k) / 2.0;
-    const double a0 = tone_amplitude(x, f0 / kRate);
-    const double a1 = tone_amplitude(x, 2.0 * f0 / kRate);
+    const double a0 = tone_amplitude(x, f0 / RATE);
+    const double a1 = tone_amplitude(x, 2.0 * f0 / RATE);
     EXPECT_GT(a0, 0.01) << k;
     EXPECT_GT(a1, 0.01) << k;
     // Nothing between the harmonics.
-    EXPECT_LT(tone_amplitude(x, 1.5 * f0 / kRate), 0.01 * std::max(a0, a1)) << k;
-    EXPECT_LT(tone_amplitude(x, 1.25 * f0 / kRate), 0.01 * std::max(a0, a1)) << k;
+    EXPECT_LT(tone_amplitude(x, 1.5 * f0 / RATE), 0.01 * std::max(a0, a1)) << k;
+    EXPECT_LT(tone_amplitude(x, 1.25 * f0 / RATE), 0.01 * std::max(a0, a1)) << k;
   }
   // A single sine per note shows the key's pitch itself.
   Player s;
@@ -152,9 +152,9 @@ TEST(Engine, UnisonStacksDetunedVoicesAtTheSameLoudness) {
   const std::vector<float> one = render(0.0f);
   const std::vector<float> eight = render(3.0f);
   const double outer = 440.0 * std::pow(2.0, 12.0 / 1200.0);
-  const double main_one = tone_amplitude(one, 440.0 / kRate);
-  EXPECT_LT(tone_amplitude(one, outer / kRate), 0.01 * main_one);
-  EXPECT_GT(tone_amplitude(eight, outer / kRate), 0.1 * tone_amplitude(eight, 440.0 / kRate));
+  const double main_one = tone_amplitude(one, 440.0 / RATE);
+  EXPECT_LT(tone_amplitude(one, outer / RATE), 0.01 * main_one);
+  EXPECT_GT(tone_amplitude(eight, outer / RATE), 0.1 * tone_amplitude(eight, 440.0 / RATE));
   EXPECT_NEAR(to_db(rms(eight) / rms(one)), 0.0, 2.0);
 }
 
@@ -221,9 +221,9 @@ TEST(Engine, SplitAndLayerRouteByKey) {
     sine_patch(*p, 0);
     sine_patch(*p, 1);
     set(*p, 1, ParamId::osc1_octave, 1.0f);  // layer 2 sounds an octave up
-    p->set(kLayer2, layer2 ? 1.0f : 0.0f);
-    p->set(kSplit, split ? 1.0f : 0.0f);
-    p->set(kSplitPoint, 60.0f);
+    p->set(LAYER2, layer2 ? 1.0f : 0.0f);
+    p->set(SPLIT, split ? 1.0f : 0.0f);
+    p->set(SPLIT_POINT, 60.0f);
     return p;
   };
   const struct {
@@ -241,8 +241,8 @@ TEST(Engine, SplitAndLayerRouteByKey) {
     p->note_on(0, static_cast<std::uint8_t>(c.key));
     p->render(24000, 128);
     const std::vector<float> x = mix(*p, 6000, 24000);
-    const double lo = tone_amplitude(x, key_hz(c.key) / kRate);
-    const double hi = tone_amplitude(x, 2.0 * key_hz(c.key) / kRate);
+    const double lo = tone_amplitude(x, key_hz(c.key) / RATE);
+    const double hi = tone_amplitude(x, 2.0 * key_hz(c.key) / RATE);
     const double top = std::max(lo, hi);
     ASSERT_GT(top, 0.02);
     EXPECT_EQ(lo > 0.3 * top, c.low > 0.0) << c.key << " " << c.layer2 << c.split;
@@ -309,7 +309,7 @@ TEST(Engine, Layer2ReceivesBendOnlyWhileOn) {
   p.render(32, 32);
   EXPECT_FLOAT_EQ(p.engine->layer(0).bend(), 0.5f);
   EXPECT_FLOAT_EQ(p.engine->layer(1).bend(), 0.0f);
-  p.set(kLayer2, 1.0f);
+  p.set(LAYER2, 1.0f);
   p.event(32, EngineEvent::bend(0, -0.25f));
   p.event(32, EngineEvent::midi(0xB0, 1, 2));
   p.render(32, 32);
@@ -319,7 +319,7 @@ TEST(Engine, Layer2ReceivesBendOnlyWhileOn) {
   p.note_on(64, 60);
   p.note_on(64, 62);
   p.event(64, EngineEvent::midi(0xB0, 64, 127));
-  p.param(96, kLayer2, 0.0f);
+  p.param(96, LAYER2, 0.0f);
   p.note_off(96, 60);
   p.note_off(96, 62);
   p.event(96, EngineEvent::midi(0xB0, 64, 0));
@@ -464,7 +464,7 @@ TEST(Engine, ArpeggiatorRunsFreeFromTheTempoWhenThePlayingHostGivesNoBeatPositio
 }
 
 TEST(Engine, ATransportWithoutATempoKeepsTheLastOne) {
-  auto engine = init_engine(kRate);
+  auto engine = init_engine(RATE);
   Transport t;
   t.tempo = 133.0;
   engine->apply_transport(t);
@@ -542,13 +542,13 @@ TEST(Engine, WildcardNoteOffsReleaseEveryMatchingNoteAndChokesSilenceAtOnce) {
 
 TEST(Engine, Layer2OffStopsItsArpeggiator) {
   Player p;
-  p.set(kLayer2, 1.0f);
+  p.set(LAYER2, 1.0f);
   arp(p, 1, 0, 1.0f);
   p.note_on(0, 60);  // layered: layer 1 plays the voice, layer 2's arpeggiator takes the key
   p.render(1000, 100);
   ASSERT_TRUE(p.engine->arp(1).sounding());
   EXPECT_EQ(p.engine->layer(1).active_count(), 1u);
-  p.set(kLayer2, 0.0f);
+  p.set(LAYER2, 0.0f);
   p.render(100, 100);
   EXPECT_FALSE(p.engine->arp(1).busy());
   EXPECT_FALSE(p.engine->layer(1).gate(0));
@@ -582,13 +582,13 @@ TEST(Engine, HostParametersLandWhereTheirIndexSays) {
   EXPECT_EQ(e.layer(0).slots()[0].curve_row, 3);
   EXPECT_EQ(e.layer(0).slots()[0].curve_col, 2);
   // Switches.
-  e.apply_param(kSplitPoint, 200.0f);
+  e.apply_param(SPLIT_POINT, 200.0f);
   EXPECT_EQ(e.split_point(), 127);
-  e.apply_param(kSplitPoint, -3.0f);
+  e.apply_param(SPLIT_POINT, -3.0f);
   EXPECT_EQ(e.split_point(), 0);
-  e.apply_param(kLayer2, 1.0f);
-  e.apply_param(kSplit, 0.6f);
-  e.apply_param(kLfo2Link, 0.4f);
+  e.apply_param(LAYER2, 1.0f);
+  e.apply_param(SPLIT, 0.6f);
+  e.apply_param(LFO2_LINK, 0.4f);
   EXPECT_TRUE(e.layer2_on());
   EXPECT_TRUE(e.split());
   EXPECT_FALSE(e.lfo2_link());
@@ -632,11 +632,11 @@ TEST(Engine, Layer2StartsAtItsGainWithoutAFadeIn) {
   // Layer 2 switched on while a note of it plays: at full level at once, no 10 ms fade-in.
   Player p;
   sine_patch(p, 1);
-  p.set(kLayer2, 1.0f);
-  p.set(kSplit, 1.0f);
+  p.set(LAYER2, 1.0f);
+  p.set(SPLIT, 1.0f);
   p.note_on(0, 40);  // below the split point: layer 2
-  p.param(4800, kLayer2, 0.0f);
-  p.param(9600, kLayer2, 1.0f);
+  p.param(4800, LAYER2, 0.0f);
+  p.param(9600, LAYER2, 1.0f);
   p.render(19200, 128);
   EXPECT_GT(rms(mix(p, 2400, 4800)), 0.05);
   EXPECT_EQ(peak(mix(p, 9000, 9600)), 0.0);  // off: nothing of layer 2
@@ -696,7 +696,7 @@ TEST(Engine, ScopeFollowsTheSelectedLayer) {
   ASSERT_EQ(d.samples.size(), 3000u);
   // The scope shows the layer's waveform: its pitch and about its level before the master volume.
   const std::vector<float> tail(d.samples.begin() + 1000, d.samples.end());
-  EXPECT_NEAR(dominant_frequency(tail) * kRate, key_hz(57), 5.0);
+  EXPECT_NEAR(dominant_frequency(tail) * RATE, key_hz(57), 5.0);
   EXPECT_GT(rms(tail), 0.05);
   // Nothing new: nothing sent.
   Drained none;
@@ -755,8 +755,8 @@ TEST(Engine, ScopeKeepsTheNewest8192Samples) {
 // A busy patch with the default vibrato, a chord with a late note, a release and a second layer.
 std::vector<float> busy_render(std::size_t block) {
   Player p;
-  p.set(kLayer2, 1.0f);
-  p.set(kLfo2Link, 1.0f);
+  p.set(LAYER2, 1.0f);
+  p.set(LFO2_LINK, 1.0f);
   slot(p, 0, 4, ModSource::Lfo2, ModDest::Cutoff, 0.5f);
   set(p, 1, ParamId::cross_mod_type, 2.0f);  // FM: layer 2 at factor 4
   p.note_on(64, 60);
@@ -936,7 +936,7 @@ TEST(Engine, ResetSilencesAndKeepsTheValues) {
 
 TEST(Engine, RendersWithoutAllocating) {
   Player p;
-  p.set(kLayer2, 1.0f);
+  p.set(LAYER2, 1.0f);
   for (ParamId id : {ParamId::chorus_on, ParamId::phaser_on, ParamId::delay_on, ParamId::reverb_on,
                      ParamId::dynamics_on, ParamId::limiter_on}) {
     set(p, 0, id, 1.0f);

@@ -13,10 +13,10 @@
 namespace korvo {
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 struct LayerTest : ::testing::Test {
-  std::unique_ptr<Layer> layer = std::make_unique<Layer>(kRate, default_patch(), LAYER1_SEEDS);
+  std::unique_ptr<Layer> layer = std::make_unique<Layer>(RATE, default_patch(), LAYER1_SEEDS);
 
   void width(int index) { layer->set_value(ParamId::stack_width, static_cast<float>(index)); }
   void solo(bool on, bool legato) {
@@ -274,7 +274,7 @@ TEST_F(Lfo2Test, ShortSubBlocksAdvanceByTheirLength) {
   layer->set_value(ParamId::lfo2_rate, 3.0f);
   for (int i = 0; i < 32; ++i) step(1);
   const float by_frames = layer->lfo2().phase;
-  auto other = std::make_unique<Layer>(kRate, default_patch(), LAYER1_SEEDS);
+  auto other = std::make_unique<Layer>(RATE, default_patch(), LAYER1_SEEDS);
   other->set_value(ParamId::lfo2_rate, 3.0f);
   std::array<float, 64> a{}, b{};
   other->render_voices(a, b, 64, false, 0.0f, 2);
@@ -298,8 +298,8 @@ TEST_F(Lfo2Test, ShapesTakeTheirValuesAtKeyPhases) {
 }
 
 TEST_F(Lfo2Test, LinkedLayerDrawsItsOwnHeldValueWhenTheLeaderWraps) {
-  auto leader = std::make_unique<Layer>(kRate, default_patch(), LAYER1_SEEDS);
-  auto follower = std::make_unique<Layer>(kRate, default_patch(), LAYER2_SEEDS);
+  auto leader = std::make_unique<Layer>(RATE, default_patch(), LAYER1_SEEDS);
+  auto follower = std::make_unique<Layer>(RATE, default_patch(), LAYER2_SEEDS);
   for (Layer* x : {leader.get(), follower.get()}) {
     x->set_value(ParamId::lfo2_shape, 5.0f);  // S&H
     x->set_value(ParamId::lfo2_rate, 7.0f);

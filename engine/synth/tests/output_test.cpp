@@ -20,7 +20,7 @@ using mosswork::testing::sine;
 using mosswork::testing::to_db;
 using mosswork::testing::tone_amplitude;
 
-constexpr float kRate = 48000.0f;
+constexpr float RATE = 48000.0f;
 
 // Level in dB of a halfband stage's output for a sine at `f` (cycles per input sample).
 double halfband_gain_db(double f) {
@@ -55,8 +55,8 @@ struct Rendered {
 // Runs `host_frames` frames of a sine at `hz` (oversampled at factor) through a
 // fresh stage in blocks of `block` host frames.
 Rendered run(std::uint64_t factor, double hz, std::size_t host_frames, std::size_t block = 32) {
-  Output out(kRate);
-  const std::vector<float> src = sine(hz / (kRate * factor), 0.5, host_frames * factor);
+  Output out(RATE);
+  const std::vector<float> src = sine(hz / (RATE * factor), 0.5, host_frames * factor);
   Rendered r{std::vector<float>(host_frames), std::vector<float>(host_frames)};
   for (std::size_t at = 0; at < host_frames; at += block) {
     const std::size_t n = std::min(block, host_frames - at);
@@ -70,7 +70,7 @@ Rendered run(std::uint64_t factor, double hz, std::size_t host_frames, std::size
 
 TEST(Output, FactorOneCopies) {
   const Rendered r = run(1, 1000.0, 256);
-  const std::vector<float> src = sine(1000.0 / kRate, 0.5, 256);
+  const std::vector<float> src = sine(1000.0 / RATE, 0.5, 256);
   EXPECT_EQ(r.left, src);
 }
 
@@ -86,14 +86,14 @@ TEST(Output, EachFactorKeepsTheHostBandAtUnityWithItsLatency) {
     const double hz = 300.0;
     const Rendered r = run(c.factor, hz, 8192);
     const std::vector<float> tail(r.left.begin() + 2048, r.left.end());
-    EXPECT_NEAR(to_db(tone_amplitude(tail, hz / kRate)), to_db(0.5), 0.05) << c.factor;
+    EXPECT_NEAR(to_db(tone_amplitude(tail, hz / RATE)), to_db(0.5), 0.05) << c.factor;
     // Compare the phase of the output with the input sine delayed by the latency.
     double best = 1e9;
     double best_delay = 0.0;
     for (double d = 0.0; d < 20.0; d += 0.125) {
       double err = 0.0;
       for (std::size_t i = 2048; i < 4096; ++i) {
-        const double want = 0.5 * std::sin(2.0 * std::numbers::pi * hz / kRate * (static_cast<double>(i) - d));
+        const double want = 0.5 * std::sin(2.0 * std::numbers::pi * hz / RATE * (static_cast<double>(i) - d));
         err += (r.left[i] - want) * (r.left[i] - want);
       }
       if (err < best) {
@@ -109,8 +109,8 @@ TEST(Output, RejectsWhatLiesAboveTheHostBand) {
   // Tones between 0.55 and 0.95 of the host rate at each factor come out far below their level.
   for (std::uint64_t factor : {2u, 4u, 8u}) {
     for (double rel : {0.56, 0.7, 0.95}) {
-      const double hz = rel * kRate;
-      if (hz >= 0.5 * kRate * factor) continue;
+      const double hz = rel * RATE;
+      if (hz >= 0.5 * RATE * factor) continue;
       const Rendered r = run(factor, hz, 8192);
       const std::vector<float> tail(r.left.begin() + 2048, r.left.end());
       EXPECT_LT(to_db(peak(tail) / 0.5), -45.0) << factor << " " << rel;
@@ -119,7 +119,7 @@ TEST(Output, RejectsWhatLiesAboveTheHostBand) {
 }
 
 TEST(Output, FactorChangeFadesFromTheLastSampleOverFiveMilliseconds) {
-  Output out(kRate);
+  Output out(RATE);
   EXPECT_EQ(out.fade_length(), 240u);
   EXPECT_EQ(Output(44100.0f).fade_length(), 220u);
   // A steady DC level at factor 2, then factor 8 with a different level.
@@ -152,7 +152,7 @@ TEST(Output, FactorChangeFadesFromTheLastSampleOverFiveMilliseconds) {
 }
 
 TEST(Output, SameFactorLeavesTheStageAlone) {
-  Output out(kRate);
+  Output out(RATE);
   out.set_factor(4);
   out.set_factor(4);
   EXPECT_EQ(out.fade_remaining(), 0u);
@@ -160,7 +160,7 @@ TEST(Output, SameFactorLeavesTheStageAlone) {
 }
 
 TEST(Output, SilenceLetsTailsDecayThenGatesToExactZero) {
-  Output out(kRate);
+  Output out(RATE);
   std::vector<float> loud(32 * 2, 0.8f), quiet(32 * 2, 0.0f), l(32), r(32);
   out.set_factor(2);
   for (int i = 0; i < 10; ++i) out.render(loud, loud, l, r, 2, false);

@@ -17,15 +17,15 @@
 namespace korvo {
 namespace {
 
-constexpr float kRate = 48000.0f;
-constexpr std::size_t kBlock = 32;
+constexpr float RATE = 48000.0f;
+constexpr std::size_t BLOCK = 32;
 
 struct Rig {
-  Rig(std::uint64_t factor, bool all_sources, bool ring2) : bank(kRate, 0x1B00000001ull) {
+  Rig(std::uint64_t factor, bool all_sources, bool ring2) : bank(RATE, 0x1B00000001ull) {
     const LayerPatch patch = default_patch();
     slots = patch.slots;
     s.factor = factor;
-    s.oversampled_rate = kRate * static_cast<float>(factor);
+    s.oversampled_rate = RATE * static_cast<float>(factor);
     s.osc1_level = 0.8f;
     s.osc2_level = 0.6f;
     s.osc2_offset = -12.0f;
@@ -47,7 +47,7 @@ struct Rig {
     s.slots = &slots;
     compile_routes(s.routes, slots);
     bank.set_envelopes({0.005f, 0.3f, 0.0f, 0.3f}, 0, {0.005f, 0.2f, 0.8f, 0.3f}, 1, 0.0f);
-    for (std::size_t l = 0; l < kLanes; ++l) {
+    for (std::size_t l = 0; l < LANES; ++l) {
       key[l] = static_cast<std::uint8_t>(48 + 5 * l);
       gate[l] = 1;
       active[l] = 1;
@@ -55,8 +55,8 @@ struct Rig {
       stack[l] = static_cast<float>(l) / 3.5f - 1.0f;
       bank.start_slot(l, 0);
     }
-    left.assign(kBlock * factor, 0.0f);
-    right.assign(kBlock * factor, 0.0f);
+    left.assign(BLOCK * factor, 0.0f);
+    right.assign(BLOCK * factor, 0.0f);
   }
 
   void block() {
@@ -66,8 +66,8 @@ struct Rig {
   Bank bank;
   BlockSettings s;
   std::array<Slot, MATRIX_SLOTS> slots{};
-  std::array<std::uint8_t, kLanes> key{}, gate{}, active{};
-  std::array<float, kLanes> velocity{}, pressure{}, note_random{}, detune{}, stack{};
+  std::array<std::uint8_t, LANES> key{}, gate{}, active{};
+  std::array<float, LANES> velocity{}, pressure{}, note_random{}, detune{}, stack{};
   std::vector<float> left, right;
 };
 
@@ -81,7 +81,7 @@ void run(benchmark::State& state, bool all_sources, bool ring2) {
     rig.block();
     benchmark::DoNotOptimize(rig.left.data());
   }
-  const double voice_samples = static_cast<double>(kLanes * kBlock * factor);
+  const double voice_samples = static_cast<double>(LANES * BLOCK * factor);
   state.counters["ns_per_voice_sample"] = benchmark::Counter(
       voice_samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   _mm_setcsr(csr);

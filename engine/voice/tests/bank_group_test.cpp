@@ -47,7 +47,7 @@ struct Quartet {
       s.drive = 2.5f;
       h[b]->slots[1] = BankHarness::route(ModSource::Env1, ModDest::Cutoff, 0.6f);
       if (b == idle) continue;
-      for (std::size_t l = 0; l < kLanes; l += 1 + b) h[b]->start(l, static_cast<std::uint8_t>(40 + 5 * b + 3 * l));
+      for (std::size_t l = 0; l < LANES; l += 1 + b) h[b]->start(l, static_cast<std::uint8_t>(40 + 5 * b + 3 * l));
     }
   }
   std::array<std::unique_ptr<BankHarness>, 4> h;
@@ -86,7 +86,7 @@ TEST(BankGroup, BanksTogetherGiveTheBitsOfBanksInTurn) {
           together.h[idle]->start(2, 61);
         }
         if (k == 40) {
-          for (std::size_t l = 0; l < kLanes; l += 2) {
+          for (std::size_t l = 0; l < LANES; l += 2) {
             in_turn.h[0]->release(l);
             together.h[0]->release(l);
           }

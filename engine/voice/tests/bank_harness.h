@@ -12,12 +12,12 @@
 
 namespace korvo::testing {
 
-inline constexpr float kRate = 48000.0f;
+inline constexpr float RATE = 48000.0f;
 
 struct BankHarness {
-  explicit BankHarness(std::uint64_t factor = 2, std::uint64_t seed = 0x1B00000001ull) : bank(kRate, seed) {
+  explicit BankHarness(std::uint64_t factor = 2, std::uint64_t seed = 0x1B00000001ull) : bank(RATE, seed) {
     settings.factor = factor;
-    settings.oversampled_rate = kRate * static_cast<float>(factor);
+    settings.oversampled_rate = RATE * static_cast<float>(factor);
     // A plain voice: one saw, open filter, Env 2 on the amplitude.
     settings.osc1_wave = Waveform::Saw;
     settings.osc2_wave = Waveform::Saw;
@@ -96,8 +96,8 @@ struct BankHarness {
   Adsr env1, env2;
   std::uint8_t env1_shape = 0, env2_shape = 1;
   float drift = 0.0f;
-  std::array<std::uint8_t, kLanes> key{}, gate{}, active{};
-  std::array<float, kLanes> velocity{}, pressure{}, note_random{}, detune{}, stack_position{};
+  std::array<std::uint8_t, LANES> key{}, gate{}, active{};
+  std::array<float, LANES> velocity{}, pressure{}, note_random{}, detune{}, stack_position{};
   std::vector<float> left, right, scratch_l, scratch_r;
 };
 

@@ -354,14 +354,14 @@ TEST(BankMatrix, PanEnvelopeScaleAndFmAmountRoutes) {
 }
 
 TEST(BankEnvelope, DriftSpreadsEnvelopeTimesAndSustainPerLane) {
-  Bank bank(kRate, 0x1B00000001ull);
+  Bank bank(RATE, 0x1B00000001ull);
   const Adsr env{0.1f, 0.2f, 0.5f, 0.3f};
   bank.set_envelopes(env, 0, env, 0, 0.0f);
   for (std::size_t l = 1; l < 8; ++l) EXPECT_EQ(bank.env1(l).attack_step, bank.env1(0).attack_step);
   bank.set_envelopes(env, 0, env, 0, 1.0f);
   float lo = 1e9f, hi = 0.0f;
   for (std::size_t l = 0; l < 8; ++l) {
-    const float seconds = 1.0f / (bank.env1(l).attack_step * kRate);
+    const float seconds = 1.0f / (bank.env1(l).attack_step * RATE);
     lo = std::min(lo, seconds);
     hi = std::max(hi, seconds);
     EXPECT_NEAR(seconds, 0.1f, 0.1f * 0.12f + 1e-6f);
@@ -373,7 +373,7 @@ TEST(BankEnvelope, DriftSpreadsEnvelopeTimesAndSustainPerLane) {
 
 TEST(BankEnvelope, LayerValuesReachEveryBank) {
   std::vector<Bank> banks;
-  for (std::uint64_t i = 0; i < 4; ++i) banks.emplace_back(kRate, 0x1B00000001ull + i);
+  for (std::uint64_t i = 0; i < 4; ++i) banks.emplace_back(RATE, 0x1B00000001ull + i);
   LayerPatch patch = default_patch();
   patch.values[index_of(ParamId::env2_attack)] = 0.1f;
   patch.values[index_of(ParamId::env2_shape)] = 0.5f;  // rounds to 1: Exp
@@ -382,7 +382,7 @@ TEST(BankEnvelope, LayerValuesReachEveryBank) {
   for (const Bank& b : banks) {
     EXPECT_EQ(b.env2(3).shape, 1);
     EXPECT_EQ(b.env1(3).shape, 0);
-    EXPECT_FLOAT_EQ(b.env2(3).attack_step, 1.0f / (0.1f * kRate));
+    EXPECT_FLOAT_EQ(b.env2(3).attack_step, 1.0f / (0.1f * RATE));
     EXPECT_FLOAT_EQ(b.env2(3).sustain, 0.8f);
   }
 }

@@ -23,7 +23,7 @@ using mosswork::testing::rms;
 using mosswork::testing::to_db;
 using mosswork::testing::tone_amplitude;
 
-constexpr std::uint64_t kFactors[] = {2, 4, 8};
+constexpr std::uint64_t FACTORS[] = {2, 4, 8};
 
 double midi_hz(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
 
@@ -58,7 +58,7 @@ TEST(BankPitch, NotesPlayAtTheirKeyOctaveSemitoneAndFine) {
       {Waveform::Pulse, 69, 7.0f, 0.0f},       {Waveform::Triangle, 60, -12.0f + 3.0f + 0.25f, 0.0f},
       {Waveform::Sine, 81, -24.0f - 0.5f, 0.0f}, {Waveform::Saw, 64, 0.0f, 2.0f},
   };
-  for (const std::uint64_t factor : kFactors) {
+  for (const std::uint64_t factor : FACTORS) {
     for (const Case& c : cases) {
       BankHarness h(factor);
       h.settings.osc1_wave = c.wave;
@@ -76,7 +76,7 @@ TEST(BankPitch, NotesPlayAtTheirKeyOctaveSemitoneAndFine) {
 }
 
 TEST(BankCrossMod, EachModeMakesItsOwnSpectrum) {
-  for (const std::uint64_t factor : kFactors) {
+  for (const std::uint64_t factor : FACTORS) {
     SCOPED_TRACE(factor);
     const float fs = 48000.0f * static_cast<float>(factor);
     auto voice = [factor](CrossMod mode, Waveform a, Waveform b, float offset_a, float offset_b) {
@@ -204,7 +204,7 @@ TEST(BankHighNotes, WavesAboveTheBandFadeToTheirFundamental) {
 }
 
 TEST(BankSub, SquareOneOctaveBelowOscA) {
-  for (const std::uint64_t factor : kFactors) {
+  for (const std::uint64_t factor : FACTORS) {
     SCOPED_TRACE(factor);
     BankHarness h(factor);
     h.settings.osc1_level = 0.0f;  // osc A still drives the sub's pitch
@@ -276,7 +276,7 @@ std::unique_ptr<BankHarness> noise_voice(std::uint64_t factor, std::uint8_t colo
 TEST(BankNoise, WhiteIsFlatPinkFallsAndTheBandLevelHoldsAcrossFactors) {
   double white_density[3] = {};
   for (int fi = 0; fi < 3; ++fi) {
-    const std::uint64_t factor = kFactors[fi];
+    const std::uint64_t factor = FACTORS[fi];
     SCOPED_TRACE(factor);
     // An open filter: high-pass at its lowest cutoff.
     auto white = noise_voice(factor, 0, 1, 1, 5.0f);
@@ -305,7 +305,7 @@ TEST(BankNoise, WhiteIsFlatPinkFallsAndTheBandLevelHoldsAcrossFactors) {
 }
 
 TEST(BankFilter, EveryModeShapesNoiseAroundTheCutoff) {
-  for (const std::uint64_t factor : kFactors) {
+  for (const std::uint64_t factor : FACTORS) {
     SCOPED_TRACE(factor);
     std::map<std::string, double> drop;
     for (std::uint8_t mode = 0; mode < 4; ++mode) {
@@ -344,7 +344,7 @@ TEST(BankFilter, EveryModeShapesNoiseAroundTheCutoff) {
 }
 
 TEST(BankFilter, HighResonanceSelfOscillatesNearTheCutoffAndStaysBounded) {
-  for (const std::uint64_t factor : kFactors) {
+  for (const std::uint64_t factor : FACTORS) {
     for (const float cutoff : {500.0f, 2000.0f}) {
       SCOPED_TRACE(std::to_string(factor) + " " + std::to_string(cutoff));
       auto voice = [&](float resonance) {

@@ -39,12 +39,12 @@ TEST(InputEventBuffer, EventsComeOutInTimeOrderAndEqualTimesKeepTheirArrivalOrde
 
 TEST(InputEventBuffer, AFullBufferKeepsEveryReleaseAndDropsOtherEventsInstead) {
   auto buffer = std::make_unique<InputEventBuffer>();
-  for (uint32_t i = 0; i < InputEventBuffer::kCapacity; ++i) ASSERT_TRUE(buffer->push(param(i % 64, i).header));
+  for (uint32_t i = 0; i < InputEventBuffer::CAPACITY; ++i) ASSERT_TRUE(buffer->push(param(i % 64, i).header));
   EXPECT_FALSE(buffer->push(param(0, 99999).header)) << "a parameter change does not fit";
   EXPECT_FALSE(buffer->push(note(CLAP_EVENT_NOTE_ON, 0, 60).header)) << "nor a note on";
   ASSERT_TRUE(buffer->push(note(CLAP_EVENT_NOTE_OFF, 3, 60).header)) << "a note off always does";
   ASSERT_TRUE(buffer->push(note(CLAP_EVENT_NOTE_CHOKE, 63, 61).header));
-  EXPECT_EQ(buffer->size(), InputEventBuffer::kCapacity);
+  EXPECT_EQ(buffer->size(), InputEventBuffer::CAPACITY);
   int releases = 0;
   for (uint32_t i = 0; i < buffer->size(); ++i) {
     const clap_event_header_t& e = buffer->at(i);

@@ -29,15 +29,15 @@ struct Plugin {
 
 Plugin* self(const clap_plugin_t* p) { return static_cast<Plugin*>(p->plugin_data); }
 
-const char* const kFeatures[] = {"instrument", nullptr};
-const clap_plugin_descriptor_t kDescriptor{CLAP_VERSION_INIT, "test.fake", "Fake Synth", "Test Vendor",
-                                           "https://example.invalid", "", "", "1.2.3", "", kFeatures};
+const char* const FEATURES[] = {"instrument", nullptr};
+const clap_plugin_descriptor_t DESCRIPTOR{CLAP_VERSION_INIT, "test.fake", "Fake Synth", "Test Vendor",
+                                           "https://example.invalid", "", "", "1.2.3", "", FEATURES};
 
 double* value_of(uint32_t id) {
   switch (id) {
-    case kGainId: return &g_state.gain;
-    case kWaveId: return &g_state.wave;
-    case kSlotId: return &g_state.slot;
+    case GAIN_ID: return &g_state.gain;
+    case WAVE_ID: return &g_state.wave;
+    case SLOT_ID: return &g_state.slot;
     default: return nullptr;
   }
 }
@@ -48,19 +48,19 @@ bool params_info(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) 
   *info = clap_param_info_t{};
   switch (index) {
     case 0:
-      info->id = kGainId;
+      info->id = GAIN_ID;
       info->flags = CLAP_PARAM_IS_AUTOMATABLE;
       std::strcpy(info->name, "Gain");
       info->min_value = 0, info->max_value = 2, info->default_value = 1;
       return true;
     case 1:
-      info->id = kWaveId;
+      info->id = WAVE_ID;
       info->flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
       std::strcpy(info->name, "Wave \xE2\x80\x94 Shape");
       info->min_value = 0, info->max_value = 3, info->default_value = 1;
       return true;
     case 2:
-      info->id = kSlotId;
+      info->id = SLOT_ID;
       info->flags = CLAP_PARAM_IS_STEPPED;
       std::strcpy(info->name, "Slot");
       info->min_value = -2, info->max_value = 2, info->default_value = 0;
@@ -75,9 +75,9 @@ bool params_value(const clap_plugin_t*, clap_id id, double* out) {
   return true;
 }
 bool params_to_text(const clap_plugin_t*, clap_id id, double value, char* out, uint32_t capacity) {
-  static const char* const kWaves[] = {"Sine", "Tri", "Saw", "Pulse"};
-  if (id == kWaveId && value >= 0 && value <= 3) {
-    std::snprintf(out, capacity, "%s", kWaves[static_cast<int>(value)]);
+  static const char* const WAVES[] = {"Sine", "Tri", "Saw", "Pulse"};
+  if (id == WAVE_ID && value >= 0 && value <= 3) {
+    std::snprintf(out, capacity, "%s", WAVES[static_cast<int>(value)]);
     return true;
   }
   if (value_of(id) == nullptr) return false;
@@ -85,10 +85,10 @@ bool params_to_text(const clap_plugin_t*, clap_id id, double value, char* out, u
   return true;
 }
 bool params_from_text(const clap_plugin_t*, clap_id id, const char* text, double* out) {
-  static const char* const kWaves[] = {"Sine", "Tri", "Saw", "Pulse"};
-  if (id == kWaveId) {
+  static const char* const WAVES[] = {"Sine", "Tri", "Saw", "Pulse"};
+  if (id == WAVE_ID) {
     for (int i = 0; i < 4; ++i) {
-      if (std::strcmp(text, kWaves[i]) == 0) {
+      if (std::strcmp(text, WAVES[i]) == 0) {
         *out = i;
         return true;
       }
@@ -138,7 +138,7 @@ void params_flush(const clap_plugin_t*, const clap_input_events_t* in, const cla
   apply_events(in);
   emit_edits(out);
 }
-const clap_plugin_params_t kParams{&params_count, &params_info, &params_value, &params_to_text, &params_from_text,
+const clap_plugin_params_t PARAMS{&params_count, &params_info, &params_value, &params_to_text, &params_from_text,
                                    &params_flush};
 
 // ---- state: "FAKE" then the three values ----
@@ -163,7 +163,7 @@ bool state_load(const clap_plugin_t*, const clap_istream_t* stream) {
   g_state.gain = values[0], g_state.wave = values[1], g_state.slot = values[2];
   return true;
 }
-const clap_plugin_state_t kState{&state_save, &state_load};
+const clap_plugin_state_t STATE{&state_save, &state_load};
 
 // ---- ports ----
 uint32_t audio_count(const clap_plugin_t*, bool is_input) { return is_input ? 0 : 1; }
@@ -177,7 +177,7 @@ bool audio_get(const clap_plugin_t*, uint32_t index, bool is_input, clap_audio_p
   info->in_place_pair = CLAP_INVALID_ID;
   return true;
 }
-const clap_plugin_audio_ports_t kAudioPorts{&audio_count, &audio_get};
+const clap_plugin_audio_ports_t AUDIO_PORTS{&audio_count, &audio_get};
 uint32_t note_count(const clap_plugin_t*, bool is_input) { return is_input ? 1 : 0; }
 bool note_get(const clap_plugin_t*, uint32_t index, bool is_input, clap_note_port_info_t* info) {
   if (!is_input || index != 0) return false;
@@ -187,10 +187,10 @@ bool note_get(const clap_plugin_t*, uint32_t index, bool is_input, clap_note_por
   std::strcpy(info->name, "notes");
   return true;
 }
-const clap_plugin_note_ports_t kNotePorts{&note_count, &note_get};
+const clap_plugin_note_ports_t NOTE_PORTS{&note_count, &note_get};
 
 void on_timer(const clap_plugin_t*, clap_id) { ++g_state.timer_fires; }
-const clap_plugin_timer_support_t kTimerSupport{&on_timer};
+const clap_plugin_timer_support_t TIMER_SUPPORT{&on_timer};
 
 // ---- the plug-in ----
 bool plugin_init(const clap_plugin_t* p) {
@@ -254,11 +254,11 @@ clap_process_status plugin_process(const clap_plugin_t* p, const clap_process_t*
 }
 const void* plugin_extension(const clap_plugin_t*, const char* id) {
   const std::string_view name(id);
-  if (name == CLAP_EXT_PARAMS) return &kParams;
-  if (name == CLAP_EXT_STATE) return &kState;
-  if (name == CLAP_EXT_AUDIO_PORTS) return &kAudioPorts;
-  if (name == CLAP_EXT_NOTE_PORTS) return &kNotePorts;
-  if (name == CLAP_EXT_TIMER_SUPPORT) return &kTimerSupport;
+  if (name == CLAP_EXT_PARAMS) return &PARAMS;
+  if (name == CLAP_EXT_STATE) return &STATE;
+  if (name == CLAP_EXT_AUDIO_PORTS) return &AUDIO_PORTS;
+  if (name == CLAP_EXT_NOTE_PORTS) return &NOTE_PORTS;
+  if (name == CLAP_EXT_TIMER_SUPPORT) return &TIMER_SUPPORT;
   return nullptr;
 }
 void plugin_on_main_thread(const clap_plugin_t*) { ++g_state.main_thread_callbacks; }
@@ -266,20 +266,20 @@ void plugin_on_main_thread(const clap_plugin_t*) { ++g_state.main_thread_callbac
 // ---- factory and entry ----
 uint32_t factory_count(const clap_plugin_factory_t*) { return 1; }
 const clap_plugin_descriptor_t* factory_descriptor(const clap_plugin_factory_t*, uint32_t index) {
-  return index == 0 ? &kDescriptor : nullptr;
+  return index == 0 ? &DESCRIPTOR : nullptr;
 }
 const clap_plugin_t* factory_create(const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
-  if (std::strcmp(id, kDescriptor.id) != 0) return nullptr;
+  if (std::strcmp(id, DESCRIPTOR.id) != 0) return nullptr;
   auto* plugin = new Plugin{};
   plugin->host = host;
   g_state.host = host;
-  plugin->clap = clap_plugin_t{&kDescriptor,     plugin,           &plugin_init,  &plugin_destroy,
+  plugin->clap = clap_plugin_t{&DESCRIPTOR,     plugin,           &plugin_init,  &plugin_destroy,
                                &plugin_activate, &plugin_deactivate, &plugin_start, &plugin_stop,
                                &plugin_reset,    &plugin_process,  &plugin_extension, &plugin_on_main_thread};
   ++g_state.live_plugins;
   return &plugin->clap;
 }
-const clap_plugin_factory_t kFactory{&factory_count, &factory_descriptor, &factory_create};
+const clap_plugin_factory_t FACTORY{&factory_count, &factory_descriptor, &factory_create};
 
 bool entry_init(const char* path) {
   ++g_state.entry_inits;
@@ -288,17 +288,17 @@ bool entry_init(const char* path) {
 }
 void entry_deinit() { ++g_state.entry_deinits; }
 const void* entry_factory(const char* id) {
-  return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
+  return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &FACTORY : nullptr;
 }
-const clap_plugin_entry_t kEntry{CLAP_VERSION_INIT, &entry_init, &entry_deinit, &entry_factory};
+const clap_plugin_entry_t ENTRY{CLAP_VERSION_INIT, &entry_init, &entry_deinit, &entry_factory};
 const void* no_factory(const char*) { return nullptr; }
-const clap_plugin_entry_t kEmptyEntry{CLAP_VERSION_INIT, &entry_init, &entry_deinit, &no_factory};
+const clap_plugin_entry_t EMPTY_ENTRY{CLAP_VERSION_INIT, &entry_init, &entry_deinit, &no_factory};
 
 }  // namespace
 
 State& state() { return g_state; }
 void reset_state() { g_state = State{}; }
-const clap_plugin_entry_t* entry() { return &kEntry; }
-const clap_plugin_entry_t* empty_entry() { return &kEmptyEntry; }
+const clap_plugin_entry_t* entry() { return &ENTRY; }
+const clap_plugin_entry_t* empty_entry() { return &EMPTY_ENTRY; }
 
 }  // namespace fake_clap

@@ -58,8 +58,8 @@ const clap_plugin_entry_t* entry();
 // An entry that initialises but offers no plug-in factory.
 const clap_plugin_entry_t* empty_entry();
 
-inline constexpr uint32_t kGainId = 0;
-inline constexpr uint32_t kWaveId = 7;
-inline constexpr uint32_t kSlotId = 9;
+inline constexpr uint32_t GAIN_ID = 0;
+inline constexpr uint32_t WAVE_ID = 7;
+inline constexpr uint32_t SLOT_ID = 9;
 
 }  // namespace fake_clap

@@ -27,7 +27,7 @@ using testing::MemoryStream;
 using testing::ParamChanges;
 using testing::RecordingHandler;
 
-const ClassConfig kConfig{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
+const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
 
 using testing::narrow;
 
@@ -37,7 +37,7 @@ class LayerTest : public ::testing::Test {
   void SetUp() override {
     fake_clap::reset_state();
     init_dll();
-    factory_ = static_cast<IPluginFactory3*>(get_plugin_factory(fake_clap::entry(), "/plugins/fake.vst3", kConfig));
+    factory_ = static_cast<IPluginFactory3*>(get_plugin_factory(fake_clap::entry(), "/plugins/fake.vst3", CONFIG));
     ASSERT_NE(factory_, nullptr);
   }
   void TearDown() override {
@@ -48,7 +48,7 @@ class LayerTest : public ::testing::Test {
   // A created and initialised instance, as its component interface.
   IComponent* create() {
     void* obj = nullptr;
-    EXPECT_EQ(factory_->createInstance(kConfig.class_id.bytes, iid::IComponent.bytes, &obj), kResultOk);
+    EXPECT_EQ(factory_->createInstance(CONFIG.class_id.bytes, iid::IComponent.bytes, &obj), kResultOk);
     auto* component = static_cast<IComponent*>(obj);
     EXPECT_EQ(component->initialize(nullptr), kResultOk);
     return component;
@@ -68,7 +68,7 @@ class LayerTest : public ::testing::Test {
   }
 
   static void pump(int ticks) {
-    for (int i = 0; i < ticks; ++i) module_timers().tick(static_cast<std::uint64_t>(now_ms_ += kTimerWindowPeriodMs));
+    for (int i = 0; i < ticks; ++i) module_timers().tick(static_cast<std::uint64_t>(now_ms_ += TIMER_WINDOW_PERIOD_MS));
   }
 
   IPluginFactory3* factory_ = nullptr;
@@ -87,7 +87,7 @@ TEST_F(LayerTest, FactoryPresentsOneInstrumentClassFromTheDescriptor) {
   EXPECT_STREQ(info.version, "1.2.3");
   EXPECT_STREQ(info.category, "Audio Module Class");
   EXPECT_STREQ(info.subCategories, "Instrument|Synth");
-  EXPECT_EQ(std::memcmp(info.cid, kConfig.class_id.bytes, 16), 0);
+  EXPECT_EQ(std::memcmp(info.cid, CONFIG.class_id.bytes, 16), 0);
 
   PClassInfoW wide{};
   ASSERT_EQ(factory_->getClassInfoUnicode(0, &wide), kResultOk);
@@ -100,7 +100,7 @@ TEST_F(LayerTest, FactoryPresentsOneInstrumentClassFromTheDescriptor) {
   EXPECT_EQ(obj, nullptr);
 
   // A second GetPluginFactory answers the same factory and does not init again.
-  IPluginFactory* again = get_plugin_factory(fake_clap::entry(), "/elsewhere", kConfig);
+  IPluginFactory* again = get_plugin_factory(fake_clap::entry(), "/elsewhere", CONFIG);
   EXPECT_EQ(again, factory_);
   again->release();
   EXPECT_EQ(fake_clap::state().entry_inits, 1);
@@ -111,7 +111,7 @@ TEST(LayerModule, InitAndExitAreCountedAndTheLastExitDeinitialisesTheEntry) {
   ASSERT_TRUE(init_dll());
   ASSERT_TRUE(init_dll());
   EXPECT_TRUE(timer_window_is_open());
-  IPluginFactory* factory = get_plugin_factory(fake_clap::entry(), "/p", kConfig);
+  IPluginFactory* factory = get_plugin_factory(fake_clap::entry(), "/p", CONFIG);
   ASSERT_NE(factory, nullptr);
   factory->release();
   EXPECT_TRUE(exit_dll());
@@ -127,8 +127,8 @@ TEST(LayerModule, InitAndExitAreCountedAndTheLastExitDeinitialisesTheEntry) {
 TEST(LayerModule, AnEntryWithoutAPluginIsDeinitialisedAgainAndRefused) {
   fake_clap::reset_state();
   init_dll();
-  EXPECT_EQ(get_plugin_factory(fake_clap::empty_entry(), "/p", kConfig), nullptr);
-  EXPECT_EQ(get_plugin_factory(fake_clap::empty_entry(), "/p", kConfig), nullptr);
+  EXPECT_EQ(get_plugin_factory(fake_clap::empty_entry(), "/p", CONFIG), nullptr);
+  EXPECT_EQ(get_plugin_factory(fake_clap::empty_entry(), "/p", CONFIG), nullptr);
   exit_dll();
   EXPECT_EQ(fake_clap::state().entry_inits, 2);
   EXPECT_EQ(fake_clap::state().entry_deinits, 2) << "every init is matched by a deinit";
@@ -141,7 +141,7 @@ TEST_F(LayerTest, ParametersMirrorThePluginsWithHiddenMidiParametersAfterThem) {
 
   ParameterInfo wave{};
   ASSERT_EQ(controller->getParameterInfo(1, wave), kResultOk);
-  EXPECT_EQ(wave.id, fake_clap::kWaveId);
+  EXPECT_EQ(wave.id, fake_clap::WAVE_ID);
   EXPECT_EQ(narrow(wave.title), "Wave \xE2\x80\x94 Shape");
   EXPECT_EQ(wave.stepCount, 3);
   EXPECT_DOUBLE_EQ(wave.defaultNormalizedValue, 1.0 / 3.0);
@@ -151,7 +151,7 @@ TEST_F(LayerTest, ParametersMirrorThePluginsWithHiddenMidiParametersAfterThem) {
   ASSERT_EQ(controller->getParameterInfo(2, slot), kResultOk);
   EXPECT_EQ(slot.flags & ParameterInfo::kCanAutomate, 0);
   EXPECT_DOUBLE_EQ(slot.defaultNormalizedValue, 0.5);
-  EXPECT_DOUBLE_EQ(controller->normalizedParamToPlain(fake_clap::kSlotId, 0.76), 1.0) << "stepped values round";
+  EXPECT_DOUBLE_EQ(controller->normalizedParamToPlain(fake_clap::SLOT_ID, 0.76), 1.0) << "stepped values round";
 
   ParameterInfo bend{};
   ASSERT_EQ(controller->getParameterInfo(3 + 129, bend), kResultOk);
@@ -160,15 +160,15 @@ TEST_F(LayerTest, ParametersMirrorThePluginsWithHiddenMidiParametersAfterThem) {
   EXPECT_EQ(controller->getParameterInfo(3 + 16 * 130, bend), kInvalidArgument);
 
   String128 text{};
-  ASSERT_EQ(controller->getParamStringByValue(fake_clap::kWaveId, 1.0, text), kResultOk);
+  ASSERT_EQ(controller->getParamStringByValue(fake_clap::WAVE_ID, 1.0, text), kResultOk);
   EXPECT_EQ(narrow(text), "Pulse");
   std::u16string typed = u"Saw";
   ParamValue normalized = -1;
-  ASSERT_EQ(controller->getParamValueByString(fake_clap::kWaveId, typed.data(), normalized), kResultOk);
+  ASSERT_EQ(controller->getParamValueByString(fake_clap::WAVE_ID, typed.data(), normalized), kResultOk);
   EXPECT_DOUBLE_EQ(normalized, 2.0 / 3.0);
   std::u16string nonsense = u"loud";
-  EXPECT_EQ(controller->getParamValueByString(fake_clap::kWaveId, nonsense.data(), normalized), kResultFalse);
-  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kGainId), 0.5);
+  EXPECT_EQ(controller->getParamValueByString(fake_clap::WAVE_ID, nonsense.data(), normalized), kResultFalse);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::GAIN_ID), 0.5);
 
   auto* mapping = as<IMidiMapping>(component, iid::IMidiMapping);
   ParamID mapped = 0;
@@ -238,12 +238,12 @@ TEST_F(ProcessingTest, NotesSoundFromTheirFrameAtTheirPitchAcrossPluginBlockLimi
 TEST_F(ProcessingTest, ParameterQueuesPassTheirLastPointAsAPlainValue) {
   ParamChanges changes;
   int32 index = 0;
-  auto* wave = changes.addParameterData(fake_clap::kWaveId, index);
+  auto* wave = changes.addParameterData(fake_clap::WAVE_ID, index);
   wave->addPoint(10, 0.0, index);
   wave->addPoint(40, 1.0, index);
   auto* bend = changes.addParameterData(ParamMirror::midi_param(0, kPitchBend), index);
   bend->addPoint(5, 1.0, index);
-  auto* nan_gain = changes.addParameterData(fake_clap::kGainId, index);
+  auto* nan_gain = changes.addParameterData(fake_clap::GAIN_ID, index);
   nan_gain->addPoint(0, std::nan(""), index);
   run(128, nullptr, &changes);
 
@@ -280,11 +280,11 @@ TEST_F(ProcessingTest, PluginEditsBecomeOutputChangesAndHostEditsFromTheTimer) {
   RecordingHandler handler;
   auto* controller = as<IEditController>(component_, iid::IEditController);
   controller->setComponentHandler(&handler);
-  fake_clap::state().pending_edits.push_back({fake_clap::kGainId, 1.5});
+  fake_clap::state().pending_edits.push_back({fake_clap::GAIN_ID, 1.5});
   ParamChanges out_changes;
   run(64, nullptr, nullptr, &out_changes);
   ASSERT_EQ(out_changes.queues.size(), 1u);
-  EXPECT_EQ(out_changes.queues[0].getParameterId(), fake_clap::kGainId);
+  EXPECT_EQ(out_changes.queues[0].getParameterId(), fake_clap::GAIN_ID);
   EXPECT_EQ(out_changes.queues[0].points.at(0).second, 0.75);
   EXPECT_TRUE(handler.calls.empty()) << "host edits happen on the UI thread, from the timer";
   pump(1);
@@ -306,7 +306,7 @@ TEST_F(ProcessingTest, AFlushRequestRunsOnTheTimerOnlyWhileInactiveAndOtherwiseW
       fake_clap::state().host->get_extension(fake_clap::state().host, CLAP_EXT_PARAMS));
   // Active, not processing: the audio thread may enter process() at any moment,
   // so the timer leaves the plug-in alone and the next block flushes.
-  fake_clap::state().pending_edits.push_back({fake_clap::kWaveId, 2.0});
+  fake_clap::state().pending_edits.push_back({fake_clap::WAVE_ID, 2.0});
   params->request_flush(fake_clap::state().host);
   pump(1);
   EXPECT_TRUE(handler.calls.empty());
@@ -314,7 +314,7 @@ TEST_F(ProcessingTest, AFlushRequestRunsOnTheTimerOnlyWhileInactiveAndOtherwiseW
   ParamChanges out_changes;
   run(16, nullptr, nullptr, &out_changes);
   ASSERT_EQ(out_changes.queues.size(), 1u);
-  EXPECT_EQ(out_changes.queues[0].getParameterId(), fake_clap::kWaveId);
+  EXPECT_EQ(out_changes.queues[0].getParameterId(), fake_clap::WAVE_ID);
   pump(1);
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 7", "perform 7 " + std::to_string(2.0 / 3.0), "end 7"}));
 
@@ -322,7 +322,7 @@ TEST_F(ProcessingTest, AFlushRequestRunsOnTheTimerOnlyWhileInactiveAndOtherwiseW
   processor_->setProcessing(0);
   component_->setActive(0);
   handler.calls.clear();
-  fake_clap::state().pending_edits.push_back({fake_clap::kWaveId, 1.0});
+  fake_clap::state().pending_edits.push_back({fake_clap::WAVE_ID, 1.0});
   params->request_flush(fake_clap::state().host);
   pump(1);
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 7", "perform 7 " + std::to_string(1.0 / 3.0), "end 7"}));
@@ -333,17 +333,17 @@ TEST_F(ProcessingTest, TheControllerAnswersAHostSetValueAtOnceUntilThePluginRepo
   RecordingHandler handler;
   auto* controller = as<IEditController>(component_, iid::IEditController);
   controller->setComponentHandler(&handler);
-  ASSERT_EQ(controller->setParamNormalized(fake_clap::kGainId, 0.9), kResultOk);
-  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kGainId), 0.9);
-  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kWaveId), 1.0 / 3.0) << "others untouched";
+  ASSERT_EQ(controller->setParamNormalized(fake_clap::GAIN_ID, 0.9), kResultOk);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::GAIN_ID), 0.9);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::WAVE_ID), 1.0 / 3.0) << "others untouched";
   EXPECT_EQ(controller->setParamNormalized(12345, 0.5), kInvalidArgument);
 
   // The plug-in's own edit of the parameter is what the controller shows next.
-  fake_clap::state().pending_edits.push_back({fake_clap::kGainId, 1.5});
+  fake_clap::state().pending_edits.push_back({fake_clap::GAIN_ID, 1.5});
   fake_clap::state().gain = 1.5;
   run(16, nullptr, nullptr);
   pump(1);
-  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::kGainId), 0.75);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(fake_clap::GAIN_ID), 0.75);
   controller->setComponentHandler(nullptr);
 }
 
@@ -407,10 +407,10 @@ TEST_F(ProcessingTest, PluginTimersRunNoFasterThanEveryThirtyMilliseconds) {
 }
 
 TEST_F(LayerTest, AControllerCallOnTheWrongThreadStopsTheProcessInTheSanitizerBuilds) {
-  if (!kThreadChecks) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
+  if (!THREAD_CHECKS) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
   IComponent* component = create();
   auto* controller = as<IEditController>(component, iid::IEditController);
-  EXPECT_DEATH(std::thread([&] { controller->setParamNormalized(fake_clap::kGainId, 0.5); }).join(),
+  EXPECT_DEATH(std::thread([&] { controller->setParamNormalized(fake_clap::GAIN_ID, 0.5); }).join(),
                "main-thread call on another thread: setParamNormalized");
   destroy(component);
 }

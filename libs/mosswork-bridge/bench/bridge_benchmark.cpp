@@ -35,14 +35,14 @@ class NullEngine : public EngineSink {
 // A sync that drains `range(0)` value messages (no overflow).
 void BM_SyncDrain(benchmark::State& state) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), PARAMS, 1024, 0);
   Link link = new_link(std::move(ep.audio));
   NullEngine engine;
   NullOutput out;
   const auto count = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    for (std::uint32_t k = 0; k < count; ++k) ep.gui->send(EditMessage::value_edit(k % kParams, 0.5f));
+    for (std::uint32_t k = 0; k < count; ++k) ep.gui->send(EditMessage::value_edit(k % PARAMS, 0.5f));
     state.ResumeTiming();
     sync_link(link, table, out, engine);
   }
@@ -53,13 +53,13 @@ BENCHMARK(BM_SyncDrain)->Arg(0)->Arg(16)->Arg(1024);
 // A sync after an overflow: the whole ring plus every value resent.
 void BM_SyncResync(benchmark::State& state) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), PARAMS, 1024, 0);
   Link link = new_link(std::move(ep.audio));
   NullEngine engine;
   NullOutput out;
   for (auto _ : state) {
     state.PauseTiming();
-    for (std::uint32_t k = 0; k < 1025; ++k) ep.gui->send(EditMessage::value_edit(k % kParams, 0.5f));
+    for (std::uint32_t k = 0; k < 1025; ++k) ep.gui->send(EditMessage::value_edit(k % PARAMS, 0.5f));
     state.ResumeTiming();
     sync_link(link, table, out, engine);
   }

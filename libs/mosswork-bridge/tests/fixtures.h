@@ -13,10 +13,10 @@
 
 namespace mosswork::bridge_testing {
 
-inline constexpr std::size_t kParams = 395;
+inline constexpr std::size_t PARAMS = 395;
 
 // Row i has id 1000 + 7 * i, so an event that carried an index would show.
-inline std::vector<ParamSpec> make_table(std::size_t n = kParams) {
+inline std::vector<ParamSpec> make_table(std::size_t n = PARAMS) {
   std::vector<ParamSpec> table(n);
   for (std::size_t i = 0; i < n; ++i) {
     table[i].id = static_cast<std::uint32_t>(1000 + 7 * i);
@@ -42,7 +42,7 @@ class RecordingEngine : public EngineSink {
     bool operator==(const Setting&) const = default;
   };
 
-  explicit RecordingEngine(std::size_t n = kParams) : values(n, 0.0f) {
+  explicit RecordingEngine(std::size_t n = PARAMS) : values(n, 0.0f) {
     params.reserve(1 << 16);
     settings.reserve(1024);
   }

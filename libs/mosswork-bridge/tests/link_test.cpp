@@ -17,7 +17,7 @@ class LinkTest : public ::testing::Test {
  protected:
   LinkTest()
       : table(make_table()),
-        endpoints(new_bridge(defaults_of(table), kParams, 1024, 0)),
+        endpoints(new_bridge(defaults_of(table), PARAMS, 1024, 0)),
         gui(*endpoints.gui),
         link(new_link(std::move(endpoints.audio))) {}
 
@@ -88,10 +88,10 @@ TEST_F(LinkTest, OverflowKeepsTheNewestValueResendsAllAndClosesGestures) {
   // 1024 messages fill the ring: a gesture on parameter 7, then values that
   // walk over every parameter; the 1025th (parameter 7's newest value) is dropped.
   gui.send(EditMessage::gesture_begin(7));
-  std::vector<float> newest(kParams);
-  for (std::size_t i = 0; i < kParams; ++i) newest[i] = table[i].default_value;
+  std::vector<float> newest(PARAMS);
+  for (std::size_t i = 0; i < PARAMS; ++i) newest[i] = table[i].default_value;
   for (std::uint32_t k = 0; k < 1023; ++k) {
-    const std::uint32_t index = k % kParams;
+    const std::uint32_t index = k % PARAMS;
     newest[index] = static_cast<float>(k) + 0.5f;
     gui.send(EditMessage::value_edit(index, newest[index]));
   }
@@ -103,16 +103,16 @@ TEST_F(LinkTest, OverflowKeepsTheNewestValueResendsAllAndClosesGestures) {
 
   sync();
 
-  for (std::uint32_t i = 0; i < kParams; ++i) {
+  for (std::uint32_t i = 0; i < PARAMS; ++i) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(engine.values[i]), std::bit_cast<std::uint32_t>(newest[i])) << i;
     EXPECT_EQ(link.audio().current_value(i), newest[i]) << i;
   }
   const auto last = last_values();
-  ASSERT_EQ(last.size(), kParams);
+  ASSERT_EQ(last.size(), PARAMS);
   for (const auto& [index, value] : last) EXPECT_EQ(value, static_cast<double>(newest[index])) << index;
 
   // 1023 drained values, then every value resent, then the open gesture closed.
-  EXPECT_EQ(out.count(Sent::value), 1023u + kParams);
+  EXPECT_EQ(out.count(Sent::value), 1023u + PARAMS);
   EXPECT_EQ(out.count(Sent::gesture_begin), 1u);
   EXPECT_EQ(out.count(Sent::gesture_end), 1u);
   EXPECT_EQ(out.events.back().type, Sent::gesture_end);
@@ -130,15 +130,15 @@ TEST_F(LinkTest, OverflowKeepsTheNewestValueResendsAllAndClosesGestures) {
 TEST_F(LinkTest, ReplaceAllWinsOverOlderQueuedEditsWithoutHostValueEvents) {
   gui.send(EditMessage::gesture_begin(5));
   gui.send(EditMessage::value_edit(5, 1.0f));
-  std::vector<float> loaded(kParams, 0.0f);
-  for (std::size_t i = 0; i < kParams; ++i) loaded[i] = -static_cast<float>(i);
+  std::vector<float> loaded(PARAMS, 0.0f);
+  for (std::size_t i = 0; i < PARAMS; ++i) loaded[i] = -static_cast<float>(i);
   gui.replace_all(loaded);
 
   // Before any sync, activation reads the replaced values.
-  for (std::uint32_t i = 0; i < kParams; ++i) ASSERT_EQ(link.audio().current_value(i), loaded[i]) << i;
+  for (std::uint32_t i = 0; i < PARAMS; ++i) ASSERT_EQ(link.audio().current_value(i), loaded[i]) << i;
 
   sync();
-  for (std::uint32_t i = 0; i < kParams; ++i) {
+  for (std::uint32_t i = 0; i < PARAMS; ++i) {
     EXPECT_EQ(engine.values[i], loaded[i]) << i;
     EXPECT_EQ(link.audio().current_value(i), loaded[i]) << i;
   }
@@ -154,12 +154,12 @@ TEST_F(LinkTest, ReplaceAllWinsOverOlderQueuedEditsWithoutHostValueEvents) {
   EXPECT_EQ(engine.values[0], 9.0f);
   EXPECT_EQ(engine.values[1], -1.0f);
   EXPECT_EQ(engine.values[2], -2.0f);
-  EXPECT_EQ(engine.params.size(), kParams) << "the replaced pass applies every parameter";
+  EXPECT_EQ(engine.params.size(), PARAMS) << "the replaced pass applies every parameter";
 
   gui.replace_all({});  // an empty list still asks for the pass
   engine.params.clear();
   sync();
-  EXPECT_EQ(engine.params.size(), kParams);
+  EXPECT_EQ(engine.params.size(), PARAMS);
 }
 
 TEST_F(LinkTest, SettingsAreRememberedForSlotsZeroToSevenAndReplayedInOrder) {
@@ -261,13 +261,13 @@ TEST_F(LinkTest, InactiveSyncEmitsEventsAndRemembersSettingsWithoutAnEngine) {
   for (int k = 0; k < 1100; ++k) gui.send(EditMessage::value_edit(11, static_cast<float>(k)));
   out.clear();
   sync_link_inactive(link, table, out);
-  EXPECT_EQ(out.count(Sent::value), 1023u + kParams);
+  EXPECT_EQ(out.count(Sent::value), 1023u + PARAMS);
   EXPECT_EQ(out.events.back().type, Sent::gesture_end);
   EXPECT_EQ(link.audio().current_value(11), 1099.0f);
 
   // Replaced while inactive: values only, no events.
   out.clear();
-  gui.replace_all(std::vector<float>(kParams, 0.125f));
+  gui.replace_all(std::vector<float>(PARAMS, 0.125f));
   sync_link_inactive(link, table, out);
   EXPECT_TRUE(out.events.empty());
   EXPECT_EQ(link.audio().current_value(200), 0.125f);
@@ -278,9 +278,9 @@ TEST_F(LinkTest, InactiveSyncEmitsEventsAndRemembersSettingsWithoutAnEngine) {
 }
 
 TEST_F(LinkTest, AudioSideNeverAllocates) {
-  for (std::uint32_t k = 0; k < 1100; ++k) gui.send(EditMessage::value_edit(k % kParams, 1.0f));
+  for (std::uint32_t k = 0; k < 1100; ++k) gui.send(EditMessage::value_edit(k % PARAMS, 1.0f));
   gui.send(EditMessage::setting(2, 1));
-  gui.replace_all(std::vector<float>(kParams, 0.5f));
+  gui.replace_all(std::vector<float>(PARAMS, 0.5f));
   {
     mosswork::testing::AllocationGuard guard;
     sync();
@@ -289,12 +289,12 @@ TEST_F(LinkTest, AudioSideNeverAllocates) {
     replay_settings(link, engine);
     EXPECT_EQ(guard.allocations(), 0u);
   }
-  EXPECT_GT(out.events.size(), kParams);
+  EXPECT_GT(out.events.size(), PARAMS);
 }
 
 TEST(LinkMove, ALinkMovesBetweenOwnersWithItsState) {
   auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 16, 0);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), PARAMS, 16, 0);
   Link inactive = new_link(std::move(ep.audio));
   ep.gui->send(EditMessage::setting(1, 2));
   ep.gui->send(EditMessage::gesture_begin(0));
@@ -321,10 +321,10 @@ using namespace bridge_testing;
 
 TEST(EditRing, FullAndEmptyHoldAtEveryCounterPosition) {
   // With capacity 4 the counters run 0..7; start the fill at every position.
-  constexpr std::size_t kCap = 4;
+  constexpr std::size_t CAP = 4;
   const auto table = make_table(8);
-  for (std::uint32_t offset = 0; offset < 2 * kCap + 1; ++offset) {
-    BridgeEndpoints ep = new_bridge(defaults_of(table), table.size(), kCap, 0);
+  for (std::uint32_t offset = 0; offset < 2 * CAP + 1; ++offset) {
+    BridgeEndpoints ep = new_bridge(defaults_of(table), table.size(), CAP, 0);
     Link link = new_link(std::move(ep.audio));
     RecordingEngine engine(table.size());
     RecordingOutput out;
@@ -333,13 +333,13 @@ TEST(EditRing, FullAndEmptyHoldAtEveryCounterPosition) {
       sync_link(link, table, out, engine);
     }
     out.clear();
-    for (std::uint32_t k = 0; k < kCap; ++k) ep.gui->send(EditMessage::value_edit(k, 10.0f + k));
+    for (std::uint32_t k = 0; k < CAP; ++k) ep.gui->send(EditMessage::value_edit(k, 10.0f + k));
     EXPECT_EQ(ep.gui->overflow_count(), 0u) << "offset " << offset;
     ep.gui->send(EditMessage::value_edit(5, 99.0f));
     EXPECT_EQ(ep.gui->overflow_count(), 1u) << "offset " << offset;
     sync_link(link, table, out, engine);
-    ASSERT_EQ(out.count(Sent::value), kCap + table.size()) << "offset " << offset;
-    for (std::uint32_t k = 0; k < kCap; ++k) EXPECT_EQ(out.events[k].value, 10.0 + k) << "offset " << offset;
+    ASSERT_EQ(out.count(Sent::value), CAP + table.size()) << "offset " << offset;
+    for (std::uint32_t k = 0; k < CAP; ++k) EXPECT_EQ(out.events[k].value, 10.0 + k) << "offset " << offset;
     EXPECT_EQ(engine.values[5], 99.0f);
   }
 }

@@ -19,7 +19,7 @@ namespace {
 
 using namespace bridge_testing;
 
-constexpr std::uint32_t kMessages = 1'000'000;
+constexpr std::uint32_t MESSAGES = 1'000'000;
 
 // Checks the host's view of gestures as edits arrive: never a second begin
 // without an end, never an end without a begin. Counts without storing.
@@ -63,21 +63,21 @@ class GestureChecker : public EditSink {
 
 TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), PARAMS, 1024, 0);
   GuiBridge& gui = *ep.gui;
   Link link = new_link(std::move(ep.audio));
   RecordingEngine engine;
-  for (std::size_t i = 0; i < kParams; ++i) engine.values[i] = table[i].default_value;
+  for (std::size_t i = 0; i < PARAMS; ++i) engine.values[i] = table[i].default_value;
   GestureChecker host(table);
 
   // Rounds: the editor sends its share while the audio thread syncs at random
   // intervals; then both stop, the next process call's sync runs, and the
   // engine must hold exactly the editor's values. Each round end is a check.
-  constexpr std::uint32_t kRounds = 20;
+  constexpr std::uint32_t ROUNDS = 20;
   std::size_t syncs = 0;
   std::mt19937 rng(11);
-  std::vector<std::uint8_t> open(kParams, 0);
-  for (std::uint32_t round = 0; round < kRounds; ++round) {
+  std::vector<std::uint8_t> open(PARAMS, 0);
+  for (std::uint32_t round = 0; round < ROUNDS; ++round) {
     std::atomic<bool> done{false};
     std::atomic<bool> running{false};
     std::thread audio([&, round] {
@@ -95,10 +95,10 @@ TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
 
     // Thread start-up can be slow (wine): send only once the audio side runs.
     while (!running.load(std::memory_order_acquire)) std::this_thread::yield();
-    for (std::uint32_t k = 0; k < kMessages / kRounds; ++k) {
+    for (std::uint32_t k = 0; k < MESSAGES / ROUNDS; ++k) {
       // The editor pauses now and then as well, so syncs interleave with sends.
       if (rng() % 512 == 0) std::this_thread::yield();
-      const std::uint32_t index = rng() % kParams;
+      const std::uint32_t index = rng() % PARAMS;
       const std::uint32_t pick = rng() % 10;
       if (pick < 7) {
         const auto bits = static_cast<std::uint32_t>(rng() & 0x3FFF'FFFFu);  // finite, positive
@@ -111,7 +111,7 @@ TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
         open[index] = 0;
       }
     }
-    for (std::uint32_t i = 0; i < kParams; ++i) {
+    for (std::uint32_t i = 0; i < PARAMS; ++i) {
       if (open[i]) gui.send(EditMessage::gesture_end(i));
       open[i] = 0;
     }
@@ -119,7 +119,7 @@ TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
     audio.join();
     sync_link(link, table, host, engine);  // what the next process call would do
 
-    for (std::uint32_t i = 0; i < kParams; ++i) {
+    for (std::uint32_t i = 0; i < PARAMS; ++i) {
       const std::uint32_t want = std::bit_cast<std::uint32_t>(gui.mirror().gui_value(i));
       ASSERT_EQ(std::bit_cast<std::uint32_t>(engine.values[i]), want) << "round " << round << ", parameter " << i;
       ASSERT_EQ(std::bit_cast<std::uint32_t>(link.audio().current_value(i)), want)
@@ -138,31 +138,31 @@ TEST(BridgeStress, EngineEndsOnTheEditorsValuesAndEveryGestureCloses) {
   EXPECT_EQ(host.stray_ends, 0u);
   EXPECT_EQ(host.unknown, 0u);
   EXPECT_GT(host.begins, 0u);
-  for (std::uint32_t i = 0; i < kParams; ++i) EXPECT_FALSE(link.gesture_open(i));
+  for (std::uint32_t i = 0; i < PARAMS; ++i) EXPECT_FALSE(link.gesture_open(i));
 }
 
 TEST(BridgeStress, EveryHostChangeReachesTheEditor) {
   const auto table = make_table();
-  BridgeEndpoints ep = new_bridge(defaults_of(table), kParams, 1024, 0);
+  BridgeEndpoints ep = new_bridge(defaults_of(table), PARAMS, 1024, 0);
   GuiBridge& gui = *ep.gui;
   AudioEndpoint& audio = *ep.audio;
   std::atomic<bool> done{false};
-  std::vector<float> last_set(kParams, 0.0f);
-  for (std::size_t i = 0; i < kParams; ++i) last_set[i] = table[i].default_value;
+  std::vector<float> last_set(PARAMS, 0.0f);
+  for (std::size_t i = 0; i < PARAMS; ++i) last_set[i] = table[i].default_value;
 
   std::thread audio_thread([&] {
     std::minstd_rand rng(3);
-    for (std::uint32_t k = 1; k <= kMessages / 4; ++k) {
-      const std::uint32_t index = rng() % kParams;
+    for (std::uint32_t k = 1; k <= MESSAGES / 4; ++k) {
+      const std::uint32_t index = rng() % PARAMS;
       audio.set_host_value(index, static_cast<float>(k));
       last_set[index] = static_cast<float>(k);
     }
     done.store(true, std::memory_order_release);
   });
 
-  std::vector<float> seen(kParams);
-  for (std::size_t i = 0; i < kParams; ++i) seen[i] = table[i].default_value;
-  std::vector<float> previous(kParams, 0.0f);
+  std::vector<float> seen(PARAMS);
+  for (std::size_t i = 0; i < PARAMS; ++i) seen[i] = table[i].default_value;
+  std::vector<float> previous(PARAMS, 0.0f);
   std::size_t reports = 0;
   bool ordered = true;
   auto collect = [&](std::uint32_t i, float v) {
@@ -179,29 +179,29 @@ TEST(BridgeStress, EveryHostChangeReachesTheEditor) {
 
   EXPECT_TRUE(ordered);
   EXPECT_GT(reports, 0u);
-  for (std::uint32_t i = 0; i < kParams; ++i) ASSERT_EQ(seen[i], last_set[i]) << i;
+  for (std::uint32_t i = 0; i < PARAMS; ++i) ASSERT_EQ(seen[i], last_set[i]) << i;
 }
 
 TEST(BridgeStress, TelemetryPeaksAreNeverLostAndFramesNeverTear) {
-  constexpr std::uint32_t kFrame = 64;
-  Telemetry t = new_telemetry(kFrame);
+  constexpr std::uint32_t FRAME = 64;
+  Telemetry t = new_telemetry(FRAME);
   Words& words = *t.writer.words();
   std::atomic<bool> done{false};
-  constexpr std::uint32_t kBlocks = 20'000;
+  constexpr std::uint32_t BLOCKS = 20'000;
 
   // Each block raises channel 0's peak to a new height, which the editor must
   // eventually take; frames are published whole with every word = sequence.
   std::thread writer([&] {
-    for (std::uint32_t b = 1; b <= kBlocks; ++b) {
+    for (std::uint32_t b = 1; b <= BLOCKS; ++b) {
       const float peak = static_cast<float>(b);
       t.writer.max_peak_pair(0, peak, 0.0f);
       t.writer.write_meter(b % 16, peak);
       const float s = static_cast<float>(b);
       t.writer.write_scope(std::span<const float>(&s, 1));
-      const std::size_t slot = telemetry_words::frame_slots + (b % 2) * (kFrame + 1);
-      words.store(slot, kFrame);
-      for (std::uint32_t k = 0; k < kFrame; ++k) words.store(slot + 1 + k, std::bit_cast<std::uint32_t>(s));
-      words.store(telemetry_words::frame_sequence, b);
+      const std::size_t slot = telemetry_words::FRAME_SLOTS + (b % 2) * (FRAME + 1);
+      words.store(slot, FRAME);
+      for (std::uint32_t k = 0; k < FRAME; ++k) words.store(slot + 1 + k, std::bit_cast<std::uint32_t>(s));
+      words.store(telemetry_words::FRAME_SEQUENCE, b);
     }
     done.store(true, std::memory_order_release);
   });
@@ -214,7 +214,7 @@ TEST(BridgeStress, TelemetryPeaksAreNeverLostAndFramesNeverTear) {
     if (t.reader.read_frame()) {
       ++frames;
       const auto f = t.reader.frame();
-      if (f.size() != kFrame) ++torn;
+      if (f.size() != FRAME) ++torn;
       for (float v : f)
         if (v != f[0]) ++torn;
     }
@@ -225,10 +225,10 @@ TEST(BridgeStress, TelemetryPeaksAreNeverLostAndFramesNeverTear) {
   writer.join();
   take();
 
-  EXPECT_EQ(highest, static_cast<float>(kBlocks));
+  EXPECT_EQ(highest, static_cast<float>(BLOCKS));
   EXPECT_GT(frames, 0u);
   EXPECT_EQ(torn, 0u);
-  EXPECT_EQ(scope[SCOPE_LEN - 1], static_cast<float>(kBlocks));
+  EXPECT_EQ(scope[SCOPE_LEN - 1], static_cast<float>(BLOCKS));
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ TEST(Telemetry, BankLayoutForAFrameSize) {
     Telemetry t = new_telemetry(n);
     const Words& words = *t.writer.words();
     EXPECT_EQ(words.len(), 2 * std::size_t{n} + 4128);
-    EXPECT_EQ(words.load(tw::frame_size), n);
-    EXPECT_EQ(words.load(tw::frame_sequence), 0u);
+    EXPECT_EQ(words.load(tw::FRAME_SIZE), n);
+    EXPECT_EQ(words.load(tw::FRAME_SEQUENCE), 0u);
     EXPECT_EQ(t.writer.words(), t.reader.words()) << "writer and reader share one bank";
   }
 }
@@ -173,7 +173,7 @@ TEST(Telemetry, ScopeTakesTheOutputMixWhenTheEngineGivesNone) {
   EXPECT_EQ(scope[SCOPE_LEN - 3], 7.0f);
   EXPECT_EQ(scope[SCOPE_LEN - 1], 9.0f);
   EXPECT_EQ(scope[SCOPE_LEN - 4], 0.0f) << "the output mix of that block is not added";
-  EXPECT_EQ(t.writer.words()->load(tw::scope_counter), 8u);
+  EXPECT_EQ(t.writer.words()->load(tw::SCOPE_COUNTER), 8u);
 }
 
 TEST(Telemetry, ScopeRingWrapsAndReportsMovedOncePerChange) {
@@ -187,12 +187,12 @@ TEST(Telemetry, ScopeRingWrapsAndReportsMovedOncePerChange) {
   none.publish(t.writer, source);
 
   EXPECT_TRUE(t.reader.read_scope(scope));
-  EXPECT_EQ(t.writer.words()->load(tw::scope_counter), 5000u);
+  EXPECT_EQ(t.writer.words()->load(tw::SCOPE_COUNTER), 5000u);
   for (std::size_t d = 0; d < SCOPE_LEN; ++d) {
     ASSERT_EQ(scope[d], static_cast<float>(5000 - SCOPE_LEN + d)) << d;  // oldest (sample 904) first
   }
   // Ring position of the oldest sample is 5000 mod 4096.
-  EXPECT_EQ(std::bit_cast<float>(t.writer.words()->load(tw::scope + 904)), 904.0f);
+  EXPECT_EQ(std::bit_cast<float>(t.writer.words()->load(tw::SCOPE + 904)), 904.0f);
   EXPECT_FALSE(t.reader.read_scope(scope)) << "unchanged since the previous read";
 
   source.scope = {-1.0f};
@@ -228,7 +228,7 @@ TEST(Telemetry, PeakPairsAndMeters) {
   }
   EXPECT_FALSE(t.reader.take_peak_pair(4));
   for (std::size_t w = 0; w < t.writer.words()->len(); ++w) {
-    if (w == tw::meters || w == tw::meters + 15) continue;
+    if (w == tw::METERS || w == tw::METERS + 15) continue;
     ASSERT_EQ(t.writer.words()->load(w), 0u) << "word " << w;
   }
 }
@@ -243,10 +243,10 @@ TEST(Telemetry, ReadFrameFollowsTheSequenceThroughBothSlots) {
   Telemetry t = new_telemetry(4);
   Words& w = *t.writer.words();
   auto publish = [&](std::uint32_t seq, std::vector<float> data) {
-    const std::size_t slot = tw::frame_slots + (seq % 2) * 5;
+    const std::size_t slot = tw::FRAME_SLOTS + (seq % 2) * 5;
     w.store(slot, static_cast<std::uint32_t>(data.size()));
     for (std::size_t k = 0; k < data.size(); ++k) w.store(slot + 1 + k, std::bit_cast<std::uint32_t>(data[k]));
-    w.store(tw::frame_sequence, seq);
+    w.store(tw::FRAME_SEQUENCE, seq);
   };
   publish(1, {1.0f, 2.0f});
   ASSERT_TRUE(t.reader.read_frame());
@@ -259,8 +259,8 @@ TEST(Telemetry, ReadFrameFollowsTheSequenceThroughBothSlots) {
             (std::vector<float>{3.0f, 4.0f, 5.0f, 6.0f}));
 
   // A length word beyond the capacity is cut to the capacity.
-  w.store(tw::frame_slots + 5, 1000);
-  w.store(tw::frame_sequence, 3);
+  w.store(tw::FRAME_SLOTS + 5, 1000);
+  w.store(tw::FRAME_SEQUENCE, 3);
   ASSERT_TRUE(t.reader.read_frame());
   EXPECT_EQ(t.reader.frame().size(), 4u);
 }

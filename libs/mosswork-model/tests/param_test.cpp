@@ -32,13 +32,13 @@ TEST(ParamTableValidation, SortsIdsAndMapsThemBack) {
   EXPECT_EQ(param_index_of(*map, 30), 0u);
   EXPECT_EQ(param_index_of(*map, 15), std::nullopt);
   EXPECT_EQ(param_index_of(*map, 31), std::nullopt);
-  EXPECT_EQ(param_index_of(*map, invalid_param_id), std::nullopt);
+  EXPECT_EQ(param_index_of(*map, INVALID_PARAM_ID), std::nullopt);
   EXPECT_EQ(param_index_of(ParamIdMap{}, 0), std::nullopt);
 }
 
 TEST(ParamTableValidation, ReportsTheFirstRowWithoutAnId) {
-  const std::vector<ParamSpec> rows{named("Volume", 0), named("L1 Cutoff", 1), named("Pan", invalid_param_id),
-                                    named("Tune", invalid_param_id)};
+  const std::vector<ParamSpec> rows{named("Volume", 0), named("L1 Cutoff", 1), named("Pan", INVALID_PARAM_ID),
+                                    named("Tune", INVALID_PARAM_ID)};
   const auto map = validate_param_table(rows);
   ASSERT_FALSE(map.has_value());
   EXPECT_EQ(map.error(),
@@ -55,7 +55,7 @@ TEST(ParamTableValidation, ReportsSharedIdsLowerRowFirst) {
 
   // A missing id is reported before any duplicate.
   std::vector<ParamSpec> both = rows;
-  both.push_back(named("Late", invalid_param_id));
+  both.push_back(named("Late", INVALID_PARAM_ID));
   EXPECT_EQ(validate_param_table(both).error().rfind("param 4 (\"Late\") has no id", 0), 0u);
 }
 

@@ -8,7 +8,7 @@ namespace mosswork {
 namespace {
 
 TEST(ThreadRoles, MainCallsFromAnotherThreadStopTheProcess) {
-  if (!kThreadChecks) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
+  if (!THREAD_CHECKS) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
   ThreadRoles roles;
   roles.expect_main("on the creating thread");
   EXPECT_DEATH(std::thread([&] { roles.expect_main("load state"); }).join(),
@@ -16,7 +16,7 @@ TEST(ThreadRoles, MainCallsFromAnotherThreadStopTheProcess) {
 }
 
 TEST(ThreadRoles, AudioCallsMayComeFromAnyOneThreadButNeverOverlap) {
-  if (!kThreadChecks) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
+  if (!THREAD_CHECKS) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
   ThreadRoles roles;
   {
     auto outer = roles.enter_audio("process");

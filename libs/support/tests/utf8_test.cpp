@@ -24,7 +24,7 @@ TEST(Utf8, RejectsMalformedSequences) {
   for (const std::string bad : {"\xC0\x80", "\xE2\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xFF"}) {
     EXPECT_FALSE(is_valid(bad)) << testing::PrintToString(bad);
     std::size_t pos = 0;
-    EXPECT_EQ(decode(bad, pos), replacement_character);
+    EXPECT_EQ(decode(bad, pos), REPLACEMENT_CHARACTER);
     EXPECT_EQ(pos, 1u);
   }
 }

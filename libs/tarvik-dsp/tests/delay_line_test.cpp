@@ -17,7 +17,7 @@ namespace {
 using mosswork::testing::to_db;
 using mosswork::testing::tone_amplitude;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // A line set up as the chorus uses it: 8 ms, lowpass at 9 kHz, drive 1.2 into the
 // saturation and its inverse after it.
@@ -39,7 +39,7 @@ ToneResult measure_tone(DelayLine& line, double frequency, double amplitude, flo
   std::vector<float> in, out;
   const std::size_t settle = 2048, n = 16384;
   for (std::size_t i = 0; i < settle + n; ++i) {
-    const float x = static_cast<float>(amplitude * std::sin(2.0 * kPi * frequency * static_cast<double>(i)));
+    const float x = static_cast<float>(amplitude * std::sin(2.0 * PI * frequency * static_cast<double>(i)));
     const float y = line.process(x, delay_seconds);
     if (i >= settle) {
       in.push_back(x);
@@ -50,14 +50,14 @@ ToneResult measure_tone(DelayLine& line, double frequency, double amplitude, flo
   auto bin = [&](const std::vector<float>& s) {
     std::complex<double> sum{};
     for (std::size_t i = 0; i < s.size(); ++i) {
-      const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(s.size()));
-      sum += w * static_cast<double>(s[i]) * std::polar(1.0, -2.0 * kPi * frequency * static_cast<double>(i));
+      const double w = 0.5 - 0.5 * std::cos(2.0 * PI * static_cast<double>(i) / static_cast<double>(s.size()));
+      sum += w * static_cast<double>(s[i]) * std::polar(1.0, -2.0 * PI * frequency * static_cast<double>(i));
     }
     return sum;
   };
   double phase = std::arg(bin(in)) - std::arg(bin(out));
-  while (phase < 0.0) phase += 2.0 * kPi;
-  return {to_db(tone_amplitude(out, frequency) / tone_amplitude(in, frequency)), phase / (2.0 * kPi * frequency)};
+  while (phase < 0.0) phase += 2.0 * PI;
+  return {to_db(tone_amplitude(out, frequency) / tone_amplitude(in, frequency)), phase / (2.0 * PI * frequency)};
 }
 
 TEST(DelayLine, RingIsSizedForTheLongestDelayAtTheRate) {
@@ -127,7 +127,7 @@ TEST(DelayLine, SaturatesLoudInputSoftly) {
     std::vector<float> out;
     for (int i = 0; i < 4096 + 16384; ++i) {
       const float y =
-          line.process(static_cast<float>(amplitude * std::sin(2.0 * kPi * f * i)), 0.002f);
+          line.process(static_cast<float>(amplitude * std::sin(2.0 * PI * f * i)), 0.002f);
       if (i >= 4096) out.push_back(y);
     }
     *peak = mosswork::testing::peak(out);
@@ -148,7 +148,7 @@ TEST(DelayLine, MovingTheDelayShiftsThePitch) {
   std::vector<float> out;
   for (int i = 0; i < 6000; ++i) {
     const float d = 0.001f + 0.006f * static_cast<float>(i) / 6000.0f;
-    const float y = line.process(0.1f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 / 48000.0 * i)), d);
+    const float y = line.process(0.1f * static_cast<float>(std::sin(2.0 * PI * 1000.0 / 48000.0 * i)), d);
     if (i >= 1000 && i < 5096) out.push_back(y);
   }
   EXPECT_NEAR(mosswork::testing::dominant_frequency(out) * 48000.0, 952.0, 3.0);
@@ -163,7 +163,7 @@ TEST(DelayLine, RecoversFromNonFiniteInputAndDelay) {
     const double f = 1000.0 / 48000.0;
     std::vector<float> out;
     for (int i = 0; i < 4000; ++i) {
-      const float in = i == 100 ? x : 0.1f * static_cast<float>(std::sin(2.0 * kPi * f * i));
+      const float in = i == 100 ? x : 0.1f * static_cast<float>(std::sin(2.0 * PI * f * i));
       const float delay = i == 200 ? std::numeric_limits<float>::quiet_NaN() : 0.003505f;
       const float y = line.process(in, delay);
       ASSERT_TRUE(std::isfinite(y)) << i;

@@ -13,7 +13,7 @@
 namespace tarvik::dsp {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 TEST(Limiter, LooksAheadTwoMilliseconds) {
   // An impulse below the ceiling comes out unchanged exactly the look-ahead later.
@@ -42,7 +42,7 @@ TEST(Limiter, LooksAheadTwoMilliseconds) {
 TEST(Limiter, QuietSignalPassesUntouched) {
   Limiter limiter(48000.0f);
   std::vector<float> in;
-  for (int i = 0; i < 20000; ++i) in.push_back(0.9f * static_cast<float>(std::sin(2.0 * kPi * 440.0 / 48000.0 * i)));
+  for (int i = 0; i < 20000; ++i) in.push_back(0.9f * static_cast<float>(std::sin(2.0 * PI * 440.0 / 48000.0 * i)));
   for (int i = 0; i < 20000; ++i) {
     const StereoFrame out = limiter.process(in[i], 0.5f);
     ASSERT_EQ(out.left, i >= 96 ? in[i - 96] : 0.0f) << i;
@@ -65,7 +65,7 @@ TEST(Limiter, OutputNeverExceedsFullScale) {
         noise = noise * 1664525u + 1013904223u;
         const float click = (i % 5000 == 17) ? amplitude * 2.0f : 0.0f;
         const float burst = (i / 3000) % 2 ? amplitude * (static_cast<float>(noise >> 8) * 0x1p-23f - 1.0f) : 0.0f;
-        const float l = amplitude * static_cast<float>(std::sin(2.0 * kPi * 1000.0 / rate * i));
+        const float l = amplitude * static_cast<float>(std::sin(2.0 * PI * 1000.0 / rate * i));
         const StereoFrame out = limiter.process(l + click, burst - click);
         ASSERT_LE(std::fabs(out.left), 1.0f) << i;
         ASSERT_LE(std::fabs(out.right), 1.0f) << i;
@@ -80,7 +80,7 @@ TEST(Limiter, SteadySineSettlesAtTheCeiling) {
   Limiter limiter(48000.0f);
   double peak = 0.0;
   for (int i = 0; i < 96000; ++i) {
-    const StereoFrame out = limiter.process(1.862f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 / 48000.0 * i)), 0.0f);
+    const StereoFrame out = limiter.process(1.862f * static_cast<float>(std::sin(2.0 * PI * 1000.0 / 48000.0 * i)), 0.0f);
     if (i >= 48000) peak = std::fmax(peak, std::fabs(out.left));
   }
   EXPECT_NEAR(peak, Limiter::CEILING, 0.005);

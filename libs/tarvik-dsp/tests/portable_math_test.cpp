@@ -13,8 +13,8 @@ namespace {
 
 namespace pm = portable;
 
-constexpr float kInfF = std::numeric_limits<float>::infinity();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float FLOAT_INFINITY = std::numeric_limits<float>::infinity();
+constexpr double DOUBLE_INFINITY = std::numeric_limits<double>::infinity();
 
 struct Function {
   const char* name;
@@ -26,7 +26,7 @@ struct Function {
   double absolute_floor;        // error allowance near zeros of the function (relative to its scale)
 };
 
-const Function kFunctions[] = {
+const Function FUNCTIONS[] = {
     {"exp2", pm::exp2, pm::exp2, [](double x) { return std::exp2(x); }, -149.0, 127.0, false, 0.0},
     {"exp", pm::exp, pm::exp, [](double x) { return std::exp(x); }, -103.0, 88.0, false, 0.0},
     {"expm1", pm::expm1, pm::expm1, [](double x) { return std::expm1(x); }, -20.0, 20.0, false, 0.0},
@@ -47,12 +47,12 @@ double sweep_point(const Function& f, int i, int n) {
 
 float float_ulp(double v) {
   const float a = std::fabs(static_cast<float>(v));
-  return std::nextafter(a, kInfF) - a;
+  return std::nextafter(a, FLOAT_INFINITY) - a;
 }
 
 TEST(PortableMath, MatchesTheCLibraryWithinOneFloatUlpAndAFewDoubleUlps) {
   constexpr int n = 40001;
-  for (const Function& f : kFunctions) {
+  for (const Function& f : FUNCTIONS) {
     SCOPED_TRACE(f.name);
     int float_misses = 0;
     double worst_double = 0.0;
@@ -80,7 +80,7 @@ TEST(PortableMath, PowMatchesTheCLibraryForPositiveBases) {
       const float xf = static_cast<float>(base), yf = static_cast<float>(i) * 0.0371f;
       const double ref = std::pow(static_cast<double>(xf), static_cast<double>(yf));
       const bool overflows = ref > std::numeric_limits<float>::max();
-      if (!(overflows ? pm::pow(xf, yf) == kInfF : std::fabs(pm::pow(xf, yf) - ref) <= float_ulp(ref)) &&
+      if (!(overflows ? pm::pow(xf, yf) == FLOAT_INFINITY : std::fabs(pm::pow(xf, yf) - ref) <= float_ulp(ref)) &&
           ++misses <= 3) {
         ADD_FAILURE() << base << "^" << yf << ": " << pm::pow(xf, yf) << " vs " << ref;
       }
@@ -100,37 +100,37 @@ TEST(PortableMath, SpecialValues) {
   } cases[] = {
       {"exp2(0)", pm::exp2(0.0), 1.0},       {"exp2(10)", pm::exp2(10.0), 1024.0},
       {"exp2(-1074)", pm::exp2(-1074.0), 0x1p-1074},
-      {"exp2(1024)", pm::exp2(1024.0), kInf}, {"exp2(-inf)", pm::exp2(-kInf), 0.0},
-      {"exp(0)", pm::exp(0.0), 1.0},         {"exp(1000)", pm::exp(1000.0), kInf},
-      {"exp(-1000)", pm::exp(-1000.0), 0.0}, {"log(0)", pm::log(0.0), -kInf},
-      {"log(1)", pm::log(1.0), 0.0},         {"log(inf)", pm::log(kInf), kInf},
+      {"exp2(1024)", pm::exp2(1024.0), DOUBLE_INFINITY}, {"exp2(-inf)", pm::exp2(-DOUBLE_INFINITY), 0.0},
+      {"exp(0)", pm::exp(0.0), 1.0},         {"exp(1000)", pm::exp(1000.0), DOUBLE_INFINITY},
+      {"exp(-1000)", pm::exp(-1000.0), 0.0}, {"log(0)", pm::log(0.0), -DOUBLE_INFINITY},
+      {"log(1)", pm::log(1.0), 0.0},         {"log(inf)", pm::log(DOUBLE_INFINITY), DOUBLE_INFINITY},
       {"log2(8)", pm::log2(8.0), 3.0},       {"log2(2^-1074)", pm::log2(0x1p-1074), -1074.0},
-      {"log1p(-1)", pm::log1p(-1.0), -kInf}, {"log1p(1e-300)", pm::log1p(1e-300), 1e-300},
-      {"pow(0, 2)", pm::pow(0.0, 2.0), 0.0}, {"pow(0, -1)", pm::pow(0.0, -1.0), kInf},
+      {"log1p(-1)", pm::log1p(-1.0), -DOUBLE_INFINITY}, {"log1p(1e-300)", pm::log1p(1e-300), 1e-300},
+      {"pow(0, 2)", pm::pow(0.0, 2.0), 0.0}, {"pow(0, -1)", pm::pow(0.0, -1.0), DOUBLE_INFINITY},
       {"pow(5, 0)", pm::pow(5.0, 0.0), 1.0}, {"pow(1, nan)", pm::pow(1.0, nan), 1.0},
       {"sin(0)", pm::sin(0.0), 0.0},         {"cos(0)", pm::cos(0.0), 1.0},
       {"tanh(40)", pm::tanh(40.0), 1.0},     {"tanh(-40)", pm::tanh(-40.0), -1.0},
-      {"tanh(inf)", pm::tanh(kInf), 1.0},     {"sin(1e-300)", pm::sin(1e-300), 1e-300},
+      {"tanh(inf)", pm::tanh(DOUBLE_INFINITY), 1.0},     {"sin(1e-300)", pm::sin(1e-300), 1e-300},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   const struct {
     const char* what;
     float got, want;
   } float_cases[] = {
-      {"exp2(128)", pm::exp2(128.0f), kInfF},     {"exp2(-149)", pm::exp2(-149.0f), 0x1p-149f},
+      {"exp2(128)", pm::exp2(128.0f), FLOAT_INFINITY},     {"exp2(-149)", pm::exp2(-149.0f), 0x1p-149f},
       {"exp2(-160)", pm::exp2(-160.0f), 0.0f},    {"exp(-200)", pm::exp(-200.0f), 0.0f},
-      {"exp(100)", pm::exp(100.0f), kInfF},       {"log2(0)", pm::log2(0.0f), -kInfF},
-      {"log2(2^-149)", pm::log2(0x1p-149f), -149.0f}, {"log(inf)", pm::log(kInfF), kInfF},
-      {"log1p(-1)", pm::log1p(-1.0f), -kInfF},    {"log1p(1e-30)", pm::log1p(1e-30f), 1e-30f},
-      {"pow(0, -1)", pm::pow(0.0f, -1.0f), kInfF}, {"pow(inf, -2)", pm::pow(kInfF, -2.0f), 0.0f},
+      {"exp(100)", pm::exp(100.0f), FLOAT_INFINITY},       {"log2(0)", pm::log2(0.0f), -FLOAT_INFINITY},
+      {"log2(2^-149)", pm::log2(0x1p-149f), -149.0f}, {"log(inf)", pm::log(FLOAT_INFINITY), FLOAT_INFINITY},
+      {"log1p(-1)", pm::log1p(-1.0f), -FLOAT_INFINITY},    {"log1p(1e-30)", pm::log1p(1e-30f), 1e-30f},
+      {"pow(0, -1)", pm::pow(0.0f, -1.0f), FLOAT_INFINITY}, {"pow(inf, -2)", pm::pow(FLOAT_INFINITY, -2.0f), 0.0f},
       {"pow(4, 0.5)", pm::pow(4.0f, 0.5f), 2.0f},
   };
   for (const auto& c : float_cases) EXPECT_EQ(c.got, c.want) << c.what;
   for (float v : {pm::log(-1.0f), pm::log2(-0.5f), pm::log1p(-2.0f), pm::pow(-2.0f, 0.5f), pm::exp(NAN)}) {
     EXPECT_TRUE(std::isnan(v));
   }
-  for (double v : {pm::log(-1.0), pm::log2(-1.0), pm::log1p(-2.0), pm::pow(-2.0, 0.5), pm::sin(kInf), pm::cos(nan),
-                   pm::tan(-kInf), pm::exp(nan), pm::tanh(nan)}) {
+  for (double v : {pm::log(-1.0), pm::log2(-1.0), pm::log1p(-2.0), pm::pow(-2.0, 0.5), pm::sin(DOUBLE_INFINITY), pm::cos(nan),
+                   pm::tan(-DOUBLE_INFINITY), pm::exp(nan), pm::tanh(nan)}) {
     EXPECT_TRUE(std::isnan(v));
   }
   EXPECT_TRUE(std::signbit(pm::tanh(-0.0)));
@@ -146,7 +146,7 @@ TEST(PortableMath, CoarseExp2IsExactAtIntegersAndCloseBetween) {
   }
   EXPECT_LT(worst, 9e-5);
   EXPECT_GT(worst, 1e-5);  // it is the coarse curve, not the accurate one
-  EXPECT_EQ(pm::exp2_coarse(128.0f), kInfF);
+  EXPECT_EQ(pm::exp2_coarse(128.0f), FLOAT_INFINITY);
   EXPECT_EQ(pm::exp2_coarse(-150.0f), 0.0f);
   EXPECT_TRUE(std::isnan(pm::exp2_coarse(std::numeric_limits<float>::quiet_NaN())));
 }

@@ -16,7 +16,7 @@ namespace {
 using mosswork::testing::tone_amplitude;
 using mosswork::testing::to_db;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // Runs a double-rate sine of `frequency` (cycles per double-rate sample) through a
 // fresh decimator; returns `count` outputs after the filter has settled.
@@ -25,8 +25,8 @@ std::vector<float> decimate_sine(double frequency, std::size_t count) {
   std::vector<float> out;
   const std::size_t settle = 256;
   for (std::size_t n = 0; n < settle + count; ++n) {
-    const float a = static_cast<float>(std::sin(2.0 * kPi * frequency * static_cast<double>(2 * n)));
-    const float b = static_cast<float>(std::sin(2.0 * kPi * frequency * static_cast<double>(2 * n + 1)));
+    const float a = static_cast<float>(std::sin(2.0 * PI * frequency * static_cast<double>(2 * n)));
+    const float b = static_cast<float>(std::sin(2.0 * PI * frequency * static_cast<double>(2 * n + 1)));
     const float y = down.process(a, b);
     if (n >= settle) out.push_back(y);
   }
@@ -128,7 +128,7 @@ TEST(SteepUpsampler, PassesTheBandAndRejectsTheImage) {
     SteepUpsampler up;
     std::vector<float> out;
     for (std::size_t i = 0; i < 128 + n / 2; ++i) {
-      const auto [a, b] = up.process(static_cast<float>(std::sin(2.0 * kPi * f * static_cast<double>(i))));
+      const auto [a, b] = up.process(static_cast<float>(std::sin(2.0 * PI * f * static_cast<double>(i))));
       if (i >= 128) {
         out.push_back(a);
         out.push_back(b);
@@ -148,7 +148,7 @@ TEST(SteepResamplers, RoundTripKeepsLevelAndDelaysAboutThreeAndAHalfSamples) {
   std::vector<float> in, out;
   const std::size_t settle = 256, n = 48000;
   for (std::size_t i = 0; i < settle + n; ++i) {
-    const float x = static_cast<float>(std::sin(2.0 * kPi * f * static_cast<double>(i)));
+    const float x = static_cast<float>(std::sin(2.0 * PI * f * static_cast<double>(i)));
     const auto [a, b] = up.process(x);
     const float y = down.process(a, b);
     if (i >= settle) {
@@ -162,19 +162,19 @@ TEST(SteepResamplers, RoundTripKeepsLevelAndDelaysAboutThreeAndAHalfSamples) {
   auto phase = [&](const std::vector<float>& s) {
     std::complex<double> sum{};
     for (std::size_t i = 0; i < s.size(); ++i)
-      sum += static_cast<double>(s[i]) * std::polar(1.0, -2.0 * kPi * f * static_cast<double>(i));
+      sum += static_cast<double>(s[i]) * std::polar(1.0, -2.0 * PI * f * static_cast<double>(i));
     return std::arg(sum);
   };
   // Each filter delays low frequencies by about 4 double-rate samples; the
   // decimator's output stands at the later sample of its pair, which takes back
   // one double-rate sample: (4 + 4 - 1) / 2 single-rate samples in all.
-  const double lag = (phase(in) - phase(out)) / (2.0 * kPi * f);
+  const double lag = (phase(in) - phase(out)) / (2.0 * PI * f);
   EXPECT_NEAR(lag, 3.5, 0.1);
 
   // Nothing else is added: the residual after removing the delayed tone is tiny.
   double residual = 0.0;
   for (std::size_t i = 8; i < out.size(); ++i) {
-    const double expected = std::sin(2.0 * kPi * f * (static_cast<double>(i + settle) - lag));
+    const double expected = std::sin(2.0 * PI * f * (static_cast<double>(i + settle) - lag));
     residual = std::fmax(residual, std::fabs(out[i] - expected));
   }
   EXPECT_LT(residual, 2e-4);

@@ -23,11 +23,11 @@ std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 TEST(ParamTable, IsValidWithIdsEqualToRows) {
   const auto table = param_table();
-  ASSERT_EQ(table.size(), param_count);
+  ASSERT_EQ(table.size(), PARAM_TABLE_SIZE);
   const auto map = mosswork::validate_param_table(table);
   ASSERT_TRUE(map.has_value()) << map.error();
-  ASSERT_EQ(map->size(), param_count);
-  for (std::uint32_t i = 0; i < param_count; ++i) {
+  ASSERT_EQ(map->size(), PARAM_TABLE_SIZE);
+  for (std::uint32_t i = 0; i < PARAM_TABLE_SIZE; ++i) {
     EXPECT_EQ((*map)[i], (mosswork::ParamIdEntry{i, i}));
     EXPECT_EQ(mosswork::param_index_of(*map, i), i);
   }
@@ -39,19 +39,19 @@ TEST(ParamTable, IsValidWithIdsEqualToRows) {
 TEST(ParamTable, LayoutHelpersNameTheRightRows) {
   EXPECT_EQ(row(layer_row(1, 19)).name, "L2 Cutoff");
   EXPECT_EQ(row(layer_row(0, 74)).name, "L1 Slot 16 Depth");
-  EXPECT_EQ(row(first_global_row).name, "Bend Range");
-  EXPECT_EQ(row(first_global_row + global_row_count - 1).name, "Dyn Mix");
+  EXPECT_EQ(row(FIRST_GLOBAL_ROW).name, "Bend Range");
+  EXPECT_EQ(row(FIRST_GLOBAL_ROW + GLOBAL_ROW_COUNT - 1).name, "Dyn Mix");
   EXPECT_EQ(row(matrix_row(0, 0, 0)).name, "L1 Slot 1 On");
   EXPECT_EQ(row(matrix_row(0, 2, 1)).name, "L1 Slot 3 Source");
   EXPECT_EQ(row(matrix_row(1, 15, 5)).name, "L2 Slot 16 Scale Curve");
-  EXPECT_EQ(row(first_switch_row).name, "Layer 2");
-  EXPECT_EQ(row(first_switch_row + 3).name, "LFO 2 Link");
+  EXPECT_EQ(row(FIRST_SWITCH_ROW).name, "Layer 2");
+  EXPECT_EQ(row(FIRST_SWITCH_ROW + 3).name, "LFO 2 Link");
   EXPECT_EQ(row(arp_row(0, 0)).name, "L1 Arp");
   EXPECT_EQ(row(arp_row(1, 4)).name, "L2 Arp Rate");
 }
 
 TEST(ParamTable, LayerTwoRepeatsLayerOneButForNameAndId) {
-  for (std::uint32_t r = 0; r < layer_row_count; ++r) {
+  for (std::uint32_t r = 0; r < LAYER_ROW_COUNT; ++r) {
     const ParamSpec& a = row(layer_row(0, r));
     const ParamSpec& b = row(layer_row(1, r));
     SCOPED_TRACE(a.name);
@@ -67,8 +67,8 @@ TEST(ParamTable, LayerTwoRepeatsLayerOneButForNameAndId) {
     EXPECT_EQ(a.decimals, b.decimals);
     EXPECT_EQ(a.automatable, b.automatable);
   }
-  for (std::uint32_t slot = 0; slot < matrix_slot_count; ++slot) {
-    for (std::uint32_t f = 0; f < matrix_field_count; ++f) {
+  for (std::uint32_t slot = 0; slot < MATRIX_SLOT_COUNT; ++slot) {
+    for (std::uint32_t f = 0; f < MATRIX_FIELD_COUNT; ++f) {
       EXPECT_EQ(bits(row(matrix_row(0, slot, f)).default_value), bits(row(matrix_row(1, slot, f)).default_value));
     }
   }
@@ -106,7 +106,7 @@ TEST(ParamTable, HostFlags) {
 TEST(ParamTable, MatrixSlotDefaultsRouteTheFirstThreeSlots) {
   // (On, Source, Dest) per slot; the depths sit in the layer rows.
   for (std::uint32_t layer = 0; layer < 2; ++layer) {
-    for (std::uint32_t slot = 0; slot < matrix_slot_count; ++slot) {
+    for (std::uint32_t slot = 0; slot < MATRIX_SLOT_COUNT; ++slot) {
       const float on = row(matrix_row(layer, slot, 0)).default_value;
       const std::string source = row(matrix_row(layer, slot, 1)).format_value(row(matrix_row(layer, slot, 1)).default_value);
       const std::string dest = row(matrix_row(layer, slot, 2)).format_value(row(matrix_row(layer, slot, 2)).default_value);

@@ -293,7 +293,7 @@ TEST(Process, MinusOneEndsEveryNoteItMatchesAndANoteIdNarrowsItToItsOwnKeys) {
 }
 
 TEST(ThreadChecks, ACallOnTheWrongThreadStopsTheProcessInTheSanitizerBuilds) {
-  if (!kThreadChecks) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
+  if (!THREAD_CHECKS) GTEST_SKIP() << "checks are compiled in the sanitizer builds only";
   ASSERT_TRUE(plugin_entry().init(""));
   const auto* factory = static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
   clap_host_t host{};

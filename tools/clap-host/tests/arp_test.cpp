@@ -81,7 +81,7 @@ class Arpeggiator : public PluginTest {
     SCOPED_TRACE(c.name);
     instance_ = Instance::create(*module_, host_);
     ASSERT_TRUE(instance_ && instance_->init());
-    ASSERT_TRUE(plugin().activate(kRate, 1, 4096));
+    ASSERT_TRUE(plugin().activate(RATE, 1, 4096));
     ASSERT_TRUE(plugin().start_processing());
 
     Score score;
@@ -96,7 +96,7 @@ class Arpeggiator : public PluginTest {
 
     // Step k starts at beat (k + swing for odd k) x step on the host's grid; the first
     // step is the first grid point at or after the key press.
-    const double frames_per_beat = kRate * 60.0 / c.tempo;
+    const double frames_per_beat = RATE * 60.0 / c.tempo;
     const auto first = static_cast<std::int64_t>(std::ceil(c.start_beat / c.step - 1e-9));
     auto beat_of = [&](std::int64_t k) {
       return (static_cast<double>(k) + ((k & 1) != 0 ? c.swing / 100.0 : 0.0)) * c.step;

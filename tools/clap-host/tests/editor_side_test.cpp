@@ -53,7 +53,7 @@ class EditorSide : public ::testing::Test {
     plugin_entry().deinit();
   }
   void start() {
-    ASSERT_TRUE(plugin_->activate(plugin_, kRate, 1, 4096));
+    ASSERT_TRUE(plugin_->activate(plugin_, RATE, 1, 4096));
     ASSERT_TRUE(plugin_->start_processing(plugin_));
     active_ = true;
   }
@@ -207,7 +207,7 @@ TEST_F(EditorSide, ABusyRenderAllocatesNothing) {
     score.param(0, row(on), 1.0);
   }
   score.param(0, row(ParamId::quality), 1.0);
-  score.param(0, kLayer2Switch, 1.0);
+  score.param(0, LAYER2_SWITCH, 1.0);
   score.param(0, row(ParamId::stack_width, 1), 2.0);
   for (std::uint32_t layer = 0; layer < 2; ++layer) {
     score.param(0, arp(layer, 0), 1.0);

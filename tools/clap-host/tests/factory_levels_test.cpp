@@ -27,7 +27,7 @@ TEST_F(FactorySound, EveryPresetPlaysAChordWithoutClippingAndLoudEnough) {
     SCOPED_TRACE(std::string(preset.name));
     instance_ = Instance::create(*module_, host_);
     ASSERT_TRUE(instance_ && instance_->init());
-    ASSERT_TRUE(plugin().activate(kRate, 1, 4096));
+    ASSERT_TRUE(plugin().activate(RATE, 1, 4096));
     ASSERT_TRUE(plugin().start_processing());
     Score notes;
     for (const std::int16_t key : chord_for(preset.category, preset.name)) hold(notes, key, 0.0, 1.5);

@@ -27,12 +27,12 @@ inline void load_factory_preset(Score& score, std::string_view name) {
   FAIL() << "no factory preset " << name;
 }
 
-// An instance, active at kRate, for playing presets.
+// An instance, active at RATE, for playing presets.
 class FactorySound : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    ASSERT_TRUE(plugin().activate(kRate, 1, 4096));
+    ASSERT_TRUE(plugin().activate(RATE, 1, 4096));
     ASSERT_TRUE(plugin().start_processing());
   }
   void TearDown() override {
@@ -67,13 +67,13 @@ inline std::vector<float> mono(const Take& take, double from, double to) {
   return out;
 }
 
-inline double brightness_hz(std::span<const float> s) { return mosswork::testing::spectral_centroid(s) * kRate; }
+inline double brightness_hz(std::span<const float> s) { return mosswork::testing::spectral_centroid(s) * RATE; }
 
 // Brightness of a pitched sound: the amplitude-weighted mean harmonic number of
 // its first 32 harmonics (1 for a sine), blind to noise between the harmonics.
 inline double harmonic_brightness(std::span<const float> s, double f0) {
   double weighted = 0.0, total = 0.0;
-  for (int h = 1; h <= 32 && h * f0 < 0.45 * kRate; ++h) {
+  for (int h = 1; h <= 32 && h * f0 < 0.45 * RATE; ++h) {
     const double a = level(s, h * f0);
     weighted += h * a;
     total += a;
@@ -84,7 +84,7 @@ inline double harmonic_brightness(std::span<const float> s, double f0) {
 // The frequency of the strongest peak within a semitone of `f`, in cents from `f`.
 inline double cents_near(std::span<const float> s, double f) {
   const auto spectrum = mosswork::testing::amplitude_spectrum(s);
-  const double bin_hz = kRate / static_cast<double>((spectrum.size() - 1) * 2);
+  const double bin_hz = RATE / static_cast<double>((spectrum.size() - 1) * 2);
   const auto lo = static_cast<std::size_t>(f * std::pow(2.0, -1.0 / 12.0) / bin_hz);
   const auto hi = static_cast<std::size_t>(f * std::pow(2.0, 1.0 / 12.0) / bin_hz) + 1;
   std::size_t best = lo;

@@ -108,7 +108,7 @@ TEST_F(FactorySound, PhaseModBellIsInharmonicAndItsIndexFalls) {
   const Take take = play_over("Phase Mod Bell", notes, 2.0);
   const double f0 = key_hz(69);
   const auto spectrum = mosswork::testing::amplitude_spectrum(mono(take, 0.02, 0.37));
-  const double bin_hz = kRate / static_cast<double>((spectrum.size() - 1) * 2);
+  const double bin_hz = RATE / static_cast<double>((spectrum.size() - 1) * 2);
   double strongest = 0.0, at = 0.0;
   for (std::size_t k = static_cast<std::size_t>(1.2 * f0 / bin_hz); k < spectrum.size(); ++k) {
     if (spectrum[k] > strongest) strongest = spectrum[k], at = static_cast<double>(k) * bin_hz;

@@ -22,14 +22,14 @@ using korvo::ParamId;
 
 // Sanitizer builds play fewer patches; scripts/random-patch-sound plays any count.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint32_t kDefaultPatches = 24;
+constexpr std::uint32_t DEFAULT_PATCHES = 24;
 #else
-constexpr std::uint32_t kDefaultPatches = 200;
+constexpr std::uint32_t DEFAULT_PATCHES = 200;
 #endif
 
 std::uint32_t patch_count() {
   if (const char* text = std::getenv("KORVO_RANDOM_PATCHES")) return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10));
-  return kDefaultPatches;
+  return DEFAULT_PATCHES;
 }
 
 std::vector<float> defaults() {
@@ -44,7 +44,7 @@ class RandomPatchSound : public PluginTest {
   Take play_seed(std::uint32_t seed, std::string& category) {
     instance_ = Instance::create(*module_, host_);
     EXPECT_TRUE(instance_ && instance_->init());
-    EXPECT_TRUE(plugin().activate(kRate, 1, 4096));
+    EXPECT_TRUE(plugin().activate(RATE, 1, 4096));
     EXPECT_TRUE(plugin().start_processing());
 
     const std::vector<float> start = defaults();

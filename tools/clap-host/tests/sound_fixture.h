@@ -26,7 +26,7 @@
 
 namespace mosswork::clap_host::testing {
 
-inline constexpr double kRate = 48000.0;
+inline constexpr double RATE = 48000.0;
 
 // Host id of a layer parameter (layer 0 or 1) or of a global one.
 inline clap_id row(korvo::ParamId id, std::uint32_t layer = 0) {
@@ -34,14 +34,14 @@ inline clap_id row(korvo::ParamId id, std::uint32_t layer = 0) {
 }
 // Host id of an arpeggiator field of a layer (0 Arp, 1 Hold, 2 Mode, 3 Octaves, 4 Rate, 5 Gate, 6 Swing).
 inline clap_id arp(std::uint32_t layer, std::uint32_t field) { return korvo::arp_row(layer, field); }
-inline constexpr clap_id kLayer2Switch = korvo::first_switch_row + 0;
-inline constexpr clap_id kSplitSwitch = korvo::first_switch_row + 1;
-inline constexpr clap_id kSplitPoint = korvo::first_switch_row + 2;
+inline constexpr clap_id LAYER2_SWITCH = korvo::FIRST_SWITCH_ROW + 0;
+inline constexpr clap_id SPLIT_SWITCH = korvo::FIRST_SWITCH_ROW + 1;
+inline constexpr clap_id SPLIT_POINT = korvo::FIRST_SWITCH_ROW + 2;
 
 // Frequency of a MIDI key in Hz.
 inline double key_hz(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
 
-inline std::size_t at_seconds(double seconds) { return static_cast<std::size_t>(std::llround(seconds * kRate)); }
+inline std::size_t at_seconds(double seconds) { return static_cast<std::size_t>(std::llround(seconds * RATE)); }
 
 // A timed list of event records; events at one frame keep their order of insertion.
 class Score {
@@ -123,7 +123,7 @@ inline clap_event_transport_t transport_at(const Song& song, std::size_t frame) 
   t.header.type = CLAP_EVENT_TRANSPORT;
   t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
   t.tempo = song.tempo;
-  const double beat = song.start_beat + static_cast<double>(frame) * song.tempo / 60.0 / kRate;
+  const double beat = song.start_beat + static_cast<double>(frame) * song.tempo / 60.0 / RATE;
   t.song_pos_beats = static_cast<clap_beattime>(std::llround(beat * static_cast<double>(CLAP_BEATTIME_FACTOR)));
   return t;
 }
@@ -184,9 +184,9 @@ inline Take play(const clap_plugin_t* plugin, const Score& score, std::size_t fr
 }
 
 // Measuring helpers over a span of output.
-inline double hz(std::span<const float> s) { return mosswork::testing::dominant_frequency(s) * kRate; }
+inline double hz(std::span<const float> s) { return mosswork::testing::dominant_frequency(s) * RATE; }
 inline double level(std::span<const float> s, double frequency_hz) {
-  return mosswork::testing::tone_amplitude(s, frequency_hz / kRate);
+  return mosswork::testing::tone_amplitude(s, frequency_hz / RATE);
 }
 inline double cents(double measured_hz, double expected_hz) { return 1200.0 * std::log2(measured_hz / expected_hz); }
 inline double db(double a) { return 20.0 * std::log10(std::max(a, 1e-30)); }

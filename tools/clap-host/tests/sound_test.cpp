@@ -24,7 +24,7 @@ class Sound : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    ASSERT_TRUE(plugin().activate(kRate, 1, 4096));
+    ASSERT_TRUE(plugin().activate(RATE, 1, 4096));
     ASSERT_TRUE(plugin().start_processing());
   }
   void TearDown() override {
@@ -44,7 +44,7 @@ class Sound : public PluginTest {
     instance_ = Instance::create(*module_, host_);
     ASSERT_NE(instance_, nullptr);
     ASSERT_TRUE(instance_->init());
-    ASSERT_TRUE(plugin().activate(kRate, 1, 4096));
+    ASSERT_TRUE(plugin().activate(RATE, 1, 4096));
     ASSERT_TRUE(plugin().start_processing());
   }
   Take run(const Score& score, double seconds, std::uint32_t block = 128,
@@ -256,9 +256,9 @@ TEST_F(Sound, SplitAndLayerRouteByKey) {
   for (const Case& c : cases) {
     fresh();
     Score score;
-    score.param(0, kLayer2Switch, c.layer2 ? 1.0 : 0.0);
-    score.param(0, kSplitSwitch, c.split ? 1.0 : 0.0);
-    score.param(0, kSplitPoint, 60.0);
+    score.param(0, LAYER2_SWITCH, c.layer2 ? 1.0 : 0.0);
+    score.param(0, SPLIT_SWITCH, c.split ? 1.0 : 0.0);
+    score.param(0, SPLIT_POINT, 60.0);
     score.param(0, row(ParamId::layer_pan, 0), -1.0);
     score.param(0, row(ParamId::layer_pan, 1), 1.0);
     score.note_on(0, static_cast<std::int16_t>(c.key));
@@ -324,7 +324,7 @@ TEST_F(Sound, PitchBendFollowsTheBendRangeInBothLayers) {
     score.param(0, row(ParamId::pitch_bend_range), c.range);
     if (c.layered) {
       plain_sine(score, 1);
-      score.param(0, kLayer2Switch, 1.0);
+      score.param(0, LAYER2_SWITCH, 1.0);
       score.param(0, row(ParamId::layer_pan, 0), -1.0);
       score.param(0, row(ParamId::layer_pan, 1), 1.0);
     }

@@ -18,7 +18,7 @@ using korvo::ParamId;
 
 // Both layers, every effect, the limiter and High quality.
 void every_effect_on(Score& score) {
-  score.param(0, kLayer2Switch, 1.0);
+  score.param(0, LAYER2_SWITCH, 1.0);
   score.param(0, row(ParamId::quality), 1.0);
   score.param(0, row(ParamId::limiter_on), 1.0);
   for (ParamId on : {ParamId::chorus_on, ParamId::phaser_on, ParamId::delay_on, ParamId::reverb_on,
@@ -54,7 +54,7 @@ class WholePatch : public PluginTest {
 // the Windows test runs both check: any transcendental left to the C library
 // (they round differently in the last bits) fails one of the two runs.
 TEST_F(WholePatch, EveryUnitOnGivesTheSameBitsOnEveryBuild) {
-  ASSERT_TRUE(start(kRate));
+  ASSERT_TRUE(start(RATE));
   Score score;
   every_effect_on(score);
   for (std::uint32_t layer : {0u, 1u}) {
@@ -92,11 +92,11 @@ std::vector<double> running_level(const std::vector<float>& x, std::size_t windo
 // A chord held and released with every effect and both layers on, at every
 // rate from the lowest a host may ask for to the highest.
 TEST_F(WholePatch, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysSoundly) {
-  constexpr double kAttack = 0.1, kRelease = 0.1;
-  constexpr double kOn = 0.02, kOff = 0.3, kEnd = 0.9;
-  constexpr std::uint32_t kBlock = 64;
+  constexpr double ATTACK = 0.1, RELEASE = 0.1;
+  constexpr double ON = 0.02, OFF = 0.3, END = 0.9;
+  constexpr std::uint32_t BLOCK = 64;
   // The level is read through every effect over windows of 18 ms.
-  constexpr double kTimeTolerance = 0.02;
+  constexpr double TIME_TOLERANCE = 0.02;
   for (const double rate : {1000.0, 1234.5678, 8000.0, 22050.0, 44100.0, 96000.0, 384000.0, 768000.0}) {
     SCOPED_TRACE(rate);
     fresh();
@@ -107,8 +107,8 @@ TEST_F(WholePatch, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysSoundly
     for (std::uint32_t layer : {0u, 1u}) {
       plain_sine(score, layer);
       score.param(0, row(ParamId::env2_shape, layer), 0.0);  // straight-line attack and release
-      score.param(0, row(ParamId::env2_attack, layer), kAttack);
-      score.param(0, row(ParamId::env2_release, layer), kRelease);
+      score.param(0, row(ParamId::env2_attack, layer), ATTACK);
+      score.param(0, row(ParamId::env2_release, layer), RELEASE);
     }
     score.param(0, row(ParamId::delay_time), 0.01);
     score.param(0, row(ParamId::delay_feedback), 0.3);
@@ -120,9 +120,9 @@ TEST_F(WholePatch, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysSoundly
     score.param(0, row(ParamId::chorus_depth), 0.0);
     score.param(0, row(ParamId::phaser_depth), 0.0);
     const std::int16_t chord[] = {45, 52, 61};  // A2, E3, C#4
-    for (std::int16_t key : chord) score.note_on(frame(kOn), key, 0.7);
-    for (std::int16_t key : chord) score.note_off(frame(kOff), key);
-    const Take take = play(plugin().plugin(), score, frame(kEnd), kBlock);
+    for (std::int16_t key : chord) score.note_on(frame(ON), key, 0.7);
+    for (std::int16_t key : chord) score.note_off(frame(OFF), key);
+    const Take take = play(plugin().plugin(), score, frame(END), BLOCK);
 
     double loudest = 0.0;
     bool finite = true;
@@ -142,21 +142,21 @@ TEST_F(WholePatch, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysSoundly
     EXPECT_TRUE(std::ranges::any_of(chord, [&](std::int16_t k) { return std::fabs(cents(pitch, key_hz(k))) < 10.0; }))
         << pitch << " Hz";
     const auto level = running_level(take.left, std::max<std::size_t>(3, frame(1.0 / 55.0)));
-    const double held = level[frame(kOff - 0.01)];
+    const double held = level[frame(OFF - 0.01)];
     const auto first = [&](std::size_t from, auto pred) {
       std::size_t i = from;
       while (i < level.size() && !pred(level[i])) ++i;
       return static_cast<double>(i) / rate;
     };
-    const double up10 = first(frame(kOn), [&](double v) { return v >= 0.1 * held; });
-    const double up90 = first(frame(kOn), [&](double v) { return v >= 0.9 * held; });
-    const double down90 = first(frame(kOff), [&](double v) { return v <= 0.9 * held; });
-    const double down30 = first(frame(kOff), [&](double v) { return v <= 0.3 * held; });
+    const double up10 = first(frame(ON), [&](double v) { return v >= 0.1 * held; });
+    const double up90 = first(frame(ON), [&](double v) { return v >= 0.9 * held; });
+    const double down90 = first(frame(OFF), [&](double v) { return v <= 0.9 * held; });
+    const double down30 = first(frame(OFF), [&](double v) { return v <= 0.3 * held; });
     // Straight lines: 10 to 90 % of the attack takes 0.8 of its time, 90 to 30 % of the release 0.6.
-    EXPECT_NEAR(up90 - up10, 0.8 * kAttack, kTimeTolerance);
-    EXPECT_NEAR(down30 - down90, 0.6 * kRelease, kTimeTolerance);
+    EXPECT_NEAR(up90 - up10, 0.8 * ATTACK, TIME_TOLERANCE);
+    EXPECT_NEAR(down30 - down90, 0.6 * RELEASE, TIME_TOLERANCE);
     EXPECT_GT(held, 0.1);
-    EXPECT_LT(mosswork::testing::peak(span(kEnd - 0.1, kEnd)), 2e-3) << "only the chorus's noise floor is left";
+    EXPECT_LT(mosswork::testing::peak(span(END - 0.1, END)), 2e-3) << "only the chorus's noise floor is left";
   }
 }
 

@@ -101,7 +101,7 @@ void sine_patch(testing::ParamChanges& changes) {
   changes.addParameterData(19, index)->addPoint(0, 1.0, index);  // L1 Cutoff: 16 kHz
 }
 
-constexpr double kRate = 48000.0;
+constexpr double RATE = 48000.0;
 
 // Plays `key` from the start of a sine patch and returns `blocks` blocks of 512 frames (left channel).
 std::vector<float> play(Instance& instance, int16 key, int blocks, IParameterChanges* extra = nullptr) {
@@ -124,11 +124,11 @@ TEST(Vst3ModuleSound, ANotePlaysItsPitch) {
   for (const int16 key : {57, 69, 81}) {
     auto instance = Instance::create(*module);
     ASSERT_TRUE(instance.has_value());
-    ASSERT_TRUE((*instance)->start(kRate, 512));
+    ASSERT_TRUE((*instance)->start(RATE, 512));
     const std::vector<float> out = play(**instance, key, 24);
     const std::span<const float> settled(out.data() + 4096, out.size() - 4096);
     const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-    EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * kRate, expected, expected * 0.002) << key;
+    EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * RATE, expected, expected * 0.002) << key;
     EXPECT_GT(mosswork::testing::rms(settled), 0.01) << key;
   }
 }
@@ -145,7 +145,7 @@ TEST(Vst3ModuleSound, PitchBendThroughTheMidiMappingBends) {
   ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, kPitchBend, bend_id), kResultTrue);
   mapping->release();
 
-  ASSERT_TRUE((*instance)->start(kRate, 512));
+  ASSERT_TRUE((*instance)->start(RATE, 512));
   testing::ParamChanges bend;
   int32 index = 0;
   bend.addParameterData(bend_id, index)->addPoint(0, 1.0, index);
@@ -153,7 +153,7 @@ TEST(Vst3ModuleSound, PitchBendThroughTheMidiMappingBends) {
   const std::span<const float> settled(out.data() + 4096, out.size() - 4096);
   // Full bend up with the default range of 2 semitones (8191 of 8192 steps).
   const double expected = 440.0 * std::pow(2.0, 2.0 * 8191.0 / 8192.0 / 12.0);
-  EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * kRate, expected, expected * 0.002);
+  EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * RATE, expected, expected * 0.002);
 }
 
 TEST(Vst3ModuleSound, AParameterChangeReachesTheSoundAtItsSamplePosition) {
@@ -162,22 +162,22 @@ TEST(Vst3ModuleSound, AParameterChangeReachesTheSoundAtItsSamplePosition) {
   auto steady = Instance::create(*module);
   auto changed = Instance::create(*module);
   ASSERT_TRUE(steady.has_value() && changed.has_value());
-  ASSERT_TRUE((*steady)->start(kRate, 2048));
-  ASSERT_TRUE((*changed)->start(kRate, 2048));
+  ASSERT_TRUE((*steady)->start(RATE, 2048));
+  ASSERT_TRUE((*changed)->start(RATE, 2048));
   testing::EventList notes;
   notes.note(true, 0, 60, 0.8f);
   (*steady)->process(2048, &notes, nullptr);
   (*changed)->process(2048, &notes, nullptr);
 
-  constexpr int32 kAt = 1000;
+  constexpr int32 AT = 1000;
   testing::ParamChanges change;
   int32 index = 0;
-  change.addParameterData(4, index)->addPoint(kAt, 0.0, index);  // L1 Osc 1 Level to 0
+  change.addParameterData(4, index)->addPoint(AT, 0.0, index);  // L1 Osc 1 Level to 0
   const Block a = (*steady)->process(2048, nullptr, nullptr);
   const Block b = (*changed)->process(2048, nullptr, &change);
-  for (int32 i = 0; i < kAt; ++i) ASSERT_EQ(a.left[static_cast<std::size_t>(i)], b.left[static_cast<std::size_t>(i)]) << i;
+  for (int32 i = 0; i < AT; ++i) ASSERT_EQ(a.left[static_cast<std::size_t>(i)], b.left[static_cast<std::size_t>(i)]) << i;
   double difference = 0.0;
-  for (int32 i = kAt; i < kAt + 64; ++i) {
+  for (int32 i = AT; i < AT + 64; ++i) {
     difference = std::max(difference, std::fabs(static_cast<double>(a.left[static_cast<std::size_t>(i)]) -
                                                 b.left[static_cast<std::size_t>(i)]));
   }
@@ -189,7 +189,7 @@ TEST(Vst3ModuleSound, RestoredStateSoundsTheSame) {
   ASSERT_NE(module, nullptr);
   auto source = Instance::create(*module);
   ASSERT_TRUE(source.has_value());
-  ASSERT_TRUE((*source)->start(kRate, 512));
+  ASSERT_TRUE((*source)->start(RATE, 512));
   testing::ParamChanges patch;
   sine_patch(patch);
   (*source)->process(512, nullptr, &patch);
@@ -201,7 +201,7 @@ TEST(Vst3ModuleSound, RestoredStateSoundsTheSame) {
     auto copy = Instance::create(*module);
     ASSERT_TRUE(copy.has_value());
     ASSERT_TRUE((*copy)->load_state(saved));
-    ASSERT_TRUE((*copy)->start(kRate, 512));
+    ASSERT_TRUE((*copy)->start(RATE, 512));
     testing::EventList notes;
     notes.note(true, 0, 69, 0.8f);
     for (int b = 0; b < 12; ++b) {
@@ -211,20 +211,20 @@ TEST(Vst3ModuleSound, RestoredStateSoundsTheSame) {
   }
   EXPECT_EQ(renders[0], renders[1]);
   const std::span<const float> settled(renders[0].data() + 2048, renders[0].size() - 2048);
-  EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * kRate, 440.0, 1.0) << "the sine patch came back";
+  EXPECT_NEAR(mosswork::testing::dominant_frequency(settled) * RATE, 440.0, 1.0) << "the sine patch came back";
 }
 
 // A host that runs at an odd low rate: setActive(true) succeeds at 1 234.5678 Hz
 // and a chord through both layers and every effect plays its pitch, stays
 // finite and bounded, and falls silent after its release.
 TEST(Vst3ModuleSound, AnOddLowRatePlaysWithEveryEffectOn) {
-  constexpr double kLowRate = 1234.5678;
-  constexpr int32 kBlock = 64;
+  constexpr double LOW_RATE = 1234.5678;
+  constexpr int32 BLOCK = 64;
   auto module = load_module();
   ASSERT_NE(module, nullptr);
   auto instance = Instance::create(*module);
   ASSERT_TRUE(instance.has_value());
-  ASSERT_TRUE((*instance)->start(kLowRate, kBlock));
+  ASSERT_TRUE((*instance)->start(LOW_RATE, BLOCK));
   testing::ParamChanges patch;
   int32 index = 0;
   const auto set = [&](ParamID id, double normalised) {
@@ -235,22 +235,22 @@ TEST(Vst3ModuleSound, AnOddLowRatePlaysWithEveryEffectOn) {
     set(korvo::layer_row(layer, 11), 0.0);  // Osc 2 Level
     set(korvo::layer_row(layer, 35), 0.0);  // Env 2 Release: shortest
   }
-  set(korvo::first_switch_row, 1.0);  // Layer 2
+  set(korvo::FIRST_SWITCH_ROW, 1.0);  // Layer 2
   for (ParamID on : {154u, 155u, 156u, 160u, 166u, 172u, 177u}) set(on, 1.0);  // limiter, High, every effect
   set(168, 0.0);  // Delay FB
   set(174, 0.0);  // Reverb Decay: shortest
-  (*instance)->process(kBlock, nullptr, &patch);
+  (*instance)->process(BLOCK, nullptr, &patch);
 
   std::vector<float> out;
   for (int b = 0; b < 60; ++b) {  // about 3.1 s
     testing::EventList notes;
     for (int16 key : {45, 52}) notes.note(b == 0, 0, key, 0.8f);  // on in the first block, off in block 20
-    const Block block = (*instance)->process(kBlock, b == 0 || b == 20 ? &notes : nullptr, nullptr);
+    const Block block = (*instance)->process(BLOCK, b == 0 || b == 20 ? &notes : nullptr, nullptr);
     out.insert(out.end(), block.left.begin(), block.left.end());
   }
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v) && std::fabs(v) <= 1.0f; }));
   const std::span<const float> held(out.data() + 300, 900);
-  const double pitch = mosswork::testing::dominant_frequency(held) * kLowRate;
+  const double pitch = mosswork::testing::dominant_frequency(held) * LOW_RATE;
   const bool a2_or_e3 = std::fabs(pitch / 110.0 - 1.0) < 0.006 || std::fabs(pitch / 164.81 - 1.0) < 0.006;
   EXPECT_TRUE(a2_or_e3) << pitch << " Hz";
   EXPECT_GT(mosswork::testing::rms(held), 0.02);

@@ -35,7 +35,7 @@ const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>:
 const clap_plugin_factory_t* real_factory() {
   return static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
 }
-const clap_plugin_factory_t kSpyFactory{
+const clap_plugin_factory_t SPY_FACTORY{
     [](const clap_plugin_factory_t*) { return real_factory()->get_plugin_count(real_factory()); },
     [](const clap_plugin_factory_t*, uint32_t index) {
       return real_factory()->get_plugin_descriptor(real_factory(), index);
@@ -44,14 +44,14 @@ const clap_plugin_factory_t kSpyFactory{
       g_host.store(host);
       return real_factory()->create_plugin(real_factory(), host, id);
     }};
-const clap_plugin_entry_t kSpyEntry{
+const clap_plugin_entry_t SPY_ENTRY{
     CLAP_VERSION_INIT, [](const char* path) { return plugin_entry().init(path); },
     [] { plugin_entry().deinit(); },
     [](const char* id) -> const void* {
-      return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kSpyFactory : plugin_entry().get_factory(id);
+      return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &SPY_FACTORY : plugin_entry().get_factory(id);
     }};
 
-const ClassConfig kConfig{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
+const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
 
 template <typename I>
 I* as(FUnknown* object, const Uid& id) {
@@ -90,10 +90,10 @@ void play(IAudioProcessor* processor, const std::atomic<bool>& done, std::atomic
 
 TEST(Vst3Threads, AUiThreadAndAnAudioThreadShareTheLayerWithoutRaces) {
   ASSERT_TRUE(init_dll());
-  auto* factory = static_cast<IPluginFactory3*>(get_plugin_factory(&kSpyEntry, "", kConfig));
+  auto* factory = static_cast<IPluginFactory3*>(get_plugin_factory(&SPY_ENTRY, "", CONFIG));
   ASSERT_NE(factory, nullptr);
   void* obj = nullptr;
-  ASSERT_EQ(factory->createInstance(kConfig.class_id.bytes, iid::IComponent.bytes, &obj), kResultOk);
+  ASSERT_EQ(factory->createInstance(CONFIG.class_id.bytes, iid::IComponent.bytes, &obj), kResultOk);
   auto* component = static_cast<IComponent*>(obj);
   ASSERT_EQ(component->initialize(nullptr), kResultOk);
   component->addRef();
@@ -122,7 +122,7 @@ TEST(Vst3Threads, AUiThreadAndAnAudioThreadShareTheLayerWithoutRaces) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
     host_params->request_flush(host);
-    module_timers().tick(now_ms += kTimerWindowPeriodMs);
+    module_timers().tick(now_ms += TIMER_WINDOW_PERIOD_MS);
     controller->setParamNormalized(5, (round % 10) / 10.0);
     controller->getParamNormalized(5);
     controller->setParamNormalized(ParamMirror::midi_param(0, 1), (round % 7) / 7.0);
@@ -143,7 +143,7 @@ TEST(Vst3Threads, AUiThreadAndAnAudioThreadShareTheLayerWithoutRaces) {
 
   processor->setProcessing(0);
   component->setActive(0);
-  module_timers().tick(now_ms += kTimerWindowPeriodMs);  // the flush asked for while active runs now
+  module_timers().tick(now_ms += TIMER_WINDOW_PERIOD_MS);  // the flush asked for while active runs now
   controller->setComponentHandler(nullptr);
   component->terminate();
   processor->release();

@@ -10,20 +10,20 @@
 namespace korvo {
 namespace {
 
-using Lanes = std::array<float, kOscillatorLanes>;
+using Lanes = std::array<float, OSCILLATOR_LANES>;
 
-constexpr int kSamplesPerIteration = 256;
+constexpr int SAMPLES_PER_ITERATION = 256;
 
 PolyOscillator make(float base) {
   PolyOscillator osc = PolyOscillator::make_default();
-  for (int l = 0; l < kOscillatorLanes; ++l) osc.increment[l] = base * (1.0f + 0.07f * static_cast<float>(l));
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) osc.increment[l] = base * (1.0f + 0.07f * static_cast<float>(l));
   return osc;
 }
 
 void finish(benchmark::State& state) {
   // Seconds per lane-sample, reported in nanoseconds.
   state.counters["ns_per_lane_sample"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kSamplesPerIteration * kOscillatorLanes * 1e-9,
+      static_cast<double>(state.iterations()) * SAMPLES_PER_ITERATION * OSCILLATOR_LANES * 1e-9,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -33,7 +33,7 @@ void BM_Plain(benchmark::State& state) {
   Lanes widths{}, out{};
   widths.fill(0.37f);
   for (auto _ : state) {
-    for (int i = 0; i < kSamplesPerIteration; ++i) {
+    for (int i = 0; i < SAMPLES_PER_ITERATION; ++i) {
       osc.render(wave, widths, out);
       benchmark::DoNotOptimize(out);
     }
@@ -51,7 +51,7 @@ void BM_PlainWithFundamental(benchmark::State& state) {
   blend.coef.fill(0.3f);
   blend.gain.fill(0.9f);
   for (auto _ : state) {
-    for (int i = 0; i < kSamplesPerIteration; ++i) {
+    for (int i = 0; i < SAMPLES_PER_ITERATION; ++i) {
       osc.render(wave, widths, out);
       osc.render_fundamental(wave, widths, blend, out);
       benchmark::DoNotOptimize(out);
@@ -68,7 +68,7 @@ void BM_Fm(benchmark::State& state) {
   Lanes widths{}, a{}, b{};
   widths.fill(0.37f);
   for (auto _ : state) {
-    for (int i = 0; i < kSamplesPerIteration; ++i) {
+    for (int i = 0; i < SAMPLES_PER_ITERATION; ++i) {
       PolyOscillator::render_fm(car, mod, 0.3f, carrier_wave, modulator_wave, widths, widths, a, b);
       benchmark::DoNotOptimize(a);
       benchmark::DoNotOptimize(b);
@@ -84,9 +84,9 @@ void BM_FmPerLane(benchmark::State& state) {
   PolyOscillator car = make(0.0137f), mod = make(0.0051f);
   Lanes widths{}, amounts{}, a{}, b{};
   widths.fill(0.37f);
-  for (int l = 0; l < kOscillatorLanes; ++l) amounts[l] = 0.05f * static_cast<float>(l);
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) amounts[l] = 0.05f * static_cast<float>(l);
   for (auto _ : state) {
-    for (int i = 0; i < kSamplesPerIteration; ++i) {
+    for (int i = 0; i < SAMPLES_PER_ITERATION; ++i) {
       PolyOscillator::render_fm_per_lane(car, mod, amounts, carrier_wave, modulator_wave, widths, widths, a, b);
       benchmark::DoNotOptimize(a);
       benchmark::DoNotOptimize(b);
@@ -103,8 +103,8 @@ void BM_FmLanePhase(benchmark::State& state) {
   Lanes widths{};
   widths.fill(0.37f);
   for (auto _ : state) {
-    for (int i = 0; i < kSamplesPerIteration; ++i) {
-      for (int l = 0; l < kOscillatorLanes; ++l) {
+    for (int i = 0; i < SAMPLES_PER_ITERATION; ++i) {
+      for (int l = 0; l < OSCILLATOR_LANES; ++l) {
         benchmark::DoNotOptimize(fm_lane_phase(mod, modulator_wave, widths, car, 0.3f, l));
       }
     }
@@ -120,7 +120,7 @@ void BM_Sync(benchmark::State& state) {
   Lanes widths{}, a{}, b{};
   widths.fill(0.37f);
   for (auto _ : state) {
-    for (int i = 0; i < kSamplesPerIteration; ++i) {
+    for (int i = 0; i < SAMPLES_PER_ITERATION; ++i) {
       PolyOscillator::render_sync(slave, master, slave_wave, master_wave, widths, widths, a, b);
       benchmark::DoNotOptimize(a);
       benchmark::DoNotOptimize(b);
@@ -133,7 +133,7 @@ BENCHMARK(BM_Sync)->ArgNames({"slave", "master"})->ArgsProduct({{0, 1, 2, 3}, {0
 void BM_Drift(benchmark::State& state) {
   PolyOscillator osc = make(0.01f);
   for (auto _ : state) {
-    for (int i = 0; i < kSamplesPerIteration; ++i) {
+    for (int i = 0; i < SAMPLES_PER_ITERATION; ++i) {
       osc.advance_drift(0.4f);
       benchmark::DoNotOptimize(osc.drift);
     }

@@ -21,7 +21,7 @@ using mosswork::testing::to_db;
 using mosswork::testing::tone_amplitude;
 using namespace korvo::testing;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // A sine carrier moved by A x sin(2π f_m t) cycles has sidebands at
 // f_c + n f_m of amplitude |J_n(2πA)|.
@@ -31,7 +31,7 @@ TEST(FmPair, SineSidebandsFollowBesselAmplitudes) {
   for (float amount : {0.1f, 0.25f, 0.6f}) {
     const PairOutput y = render_fm_lane(oscillator(static_cast<float>(fc)), oscillator(static_cast<float>(fm)),
                                         amount, Waveform::Sine, Waveform::Sine, 0.5f, 0.5f, n, 4);
-    const double beta = 2.0 * kPi * amount;
+    const double beta = 2.0 * PI * amount;
     for (int k = -6; k <= 6; ++k) {
       const double expected = std::fabs(std::cyl_bessel_j(std::abs(k), beta));
       EXPECT_NEAR(tone_amplitude(y.first, fc + k * fm), expected, 2e-3) << "amount " << amount << " sideband " << k;
@@ -46,16 +46,16 @@ TEST(FmPair, PerLaneAmountsModulateEachLaneOnItsOwn) {
   PolyOscillator car = oscillator(static_cast<float>(fc));
   PolyOscillator mod = oscillator(static_cast<float>(fm));
   Lanes amounts{};
-  for (int l = 0; l < kOscillatorLanes; ++l) amounts[l] = 0.05f * static_cast<float>(l);
-  std::array<std::vector<float>, kOscillatorLanes> out;
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) amounts[l] = 0.05f * static_cast<float>(l);
+  std::array<std::vector<float>, OSCILLATOR_LANES> out;
   for (auto& v : out) v.resize(n);
   Lanes a{}, b{};
   for (std::size_t i = 0; i < n; ++i) {
     PolyOscillator::render_fm_per_lane(car, mod, amounts, Waveform::Sine, Waveform::Sine, all(0.5f), all(0.5f), a, b);
-    for (int l = 0; l < kOscillatorLanes; ++l) out[l][i] = a[l];
+    for (int l = 0; l < OSCILLATOR_LANES; ++l) out[l][i] = a[l];
   }
-  for (int l = 0; l < kOscillatorLanes; ++l) {
-    const double beta = 2.0 * kPi * amounts[l];
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
+    const double beta = 2.0 * PI * amounts[l];
     EXPECT_NEAR(tone_amplitude(out[l], fc), std::fabs(std::cyl_bessel_j(0, beta)), 2e-3) << l;
     EXPECT_NEAR(tone_amplitude(out[l], fc + fm), std::fabs(std::cyl_bessel_j(1, beta)), 2e-3) << l;
     EXPECT_NEAR(tone_amplitude(out[l], fc - 2 * fm), std::fabs(std::cyl_bessel_j(2, beta)), 2e-3) << l;
@@ -65,8 +65,8 @@ TEST(FmPair, PerLaneAmountsModulateEachLaneOnItsOwn) {
 // Without modulation the pair is two plain oscillators (a Sine is the pure sine in this mode).
 TEST(FmPair, NoAmountMeansPlainOscillators) {
   constexpr std::size_t n = 2000;
-  for (Waveform cw : kWaves) {
-    for (Waveform mw : kWaves) {
+  for (Waveform cw : WAVES) {
+    for (Waveform mw : WAVES) {
       PolyOscillator car = oscillator(0.0123f), mod = oscillator(0.0371f);
       make_pure(car);
       make_pure(mod);
@@ -167,11 +167,11 @@ TEST(FmPair, CarrierAliasesFarLessThanNaivePhaseModulation) {
 // fundamental. Away from a modulator's steps (where the carrier gets its
 // step corrections) a Sine carrier is exactly the sine of that phase.
 TEST(FmPair, LanePhaseIsThePhaseTheCarrierWasReadAt) {
-  for (Waveform mw : kWaves) {
+  for (Waveform mw : WAVES) {
     const float inc_m = 0.0061f;
     PolyOscillator car = oscillator(0.0173f), mod = oscillator(inc_m);
     Lanes amounts{};
-    for (int l = 0; l < kOscillatorLanes; ++l) amounts[l] = 0.07f * static_cast<float>(l);
+    for (int l = 0; l < OSCILLATOR_LANES; ++l) amounts[l] = 0.07f * static_cast<float>(l);
     const Lanes widths = all(0.4f);
     Lanes a{}, b{};
     auto far_from_steps = [&](int l) {
@@ -187,19 +187,19 @@ TEST(FmPair, LanePhaseIsThePhaseTheCarrierWasReadAt) {
     int compared = 0;
     for (int i = 0; i < 600; ++i) {
       PolyOscillator::render_fm(car, mod, 0.3f, Waveform::Sine, mw, all(0.5f), widths, a, b);
-      for (int l = 0; l < kOscillatorLanes; ++l) {
+      for (int l = 0; l < OSCILLATOR_LANES; ++l) {
         const float phi = fm_lane_phase(mod, mw, widths, car, 0.3f, l);
         ASSERT_GE(phi, 0.0f);
         ASSERT_LT(phi, 1.0f);
         if (!far_from_steps(l)) continue;
         ++compared;
-        ASSERT_NEAR(std::sin(2.0 * kPi * phi), a[l], 1e-5) << wave_name(mw) << " sample " << i << " lane " << l;
+        ASSERT_NEAR(std::sin(2.0 * PI * phi), a[l], 1e-5) << wave_name(mw) << " sample " << i << " lane " << l;
       }
       PolyOscillator::render_fm_per_lane(car, mod, amounts, Waveform::Sine, mw, all(0.5f), widths, a, b);
-      for (int l = 0; l < kOscillatorLanes; ++l) {
+      for (int l = 0; l < OSCILLATOR_LANES; ++l) {
         const float phi = fm_lane_phase_per_lane(mod, mw, widths, car, amounts, l);
         if (!far_from_steps(l)) continue;
-        ASSERT_NEAR(std::sin(2.0 * kPi * phi), a[l], 1e-5) << wave_name(mw) << " sample " << i << " lane " << l;
+        ASSERT_NEAR(std::sin(2.0 * PI * phi), a[l], 1e-5) << wave_name(mw) << " sample " << i << " lane " << l;
       }
     }
     EXPECT_GT(compared, 4000) << wave_name(mw);
@@ -209,8 +209,8 @@ TEST(FmPair, LanePhaseIsThePhaseTheCarrierWasReadAt) {
 TEST(FmPair, BoundedForDeepModulationAndAnyIncrement) {
   const float inf = std::numeric_limits<float>::infinity();
   float worst_carrier = 0.0f, worst_modulator = 0.0f;
-  for (Waveform cw : kWaves) {
-    for (Waveform mw : kWaves) {
+  for (Waveform cw : WAVES) {
+    for (Waveform mw : WAVES) {
       for (float inc : {0.3f, 0.9f, 1.0f, 1.5f, 13.0f, 1e9f, inf, std::nanf("")}) {
         for (float amount : {0.0f, 0.5f, 7.0f, 1e6f}) {
           PolyOscillator car = oscillator(inc), mod = oscillator(inc * 0.37f);
@@ -238,8 +238,8 @@ TEST(FmPair, RenderingAllocatesNothing) {
   mosswork::testing::AllocationGuard guard;
   float sink = 0.0f;
   for (int i = 0; i < 500; ++i) {
-    for (Waveform cw : kWaves) {
-      for (Waveform mw : kWaves) {
+    for (Waveform cw : WAVES) {
+      for (Waveform mw : WAVES) {
         PolyOscillator::render_fm(car, mod, 0.3f, cw, mw, all(0.5f), all(0.5f), a, b);
         PolyOscillator::render_fm_per_lane(car, mod, amounts, cw, mw, all(0.5f), all(0.5f), a, b);
         sink += fm_lane_phase(mod, mw, all(0.5f), car, 0.3f, i % 8);

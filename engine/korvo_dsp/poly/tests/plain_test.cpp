@@ -24,7 +24,7 @@ using namespace korvo::testing;
 
 TEST(PlainOscillator, EveryWavePlaysItsIncrement) {
   constexpr std::size_t n = 16384;
-  for (Waveform w : kWaves) {
+  for (Waveform w : WAVES) {
     for (float inc : {0.0021f, 0.0113f, 0.0371f, 0.0917f, 0.2113f}) {
       const std::vector<float> y = render_lane(oscillator(inc), w, 0.3f, n, 5);
       EXPECT_NEAR(dominant_frequency(y), inc, 0.05 / n) << wave_name(w) << " at " << inc;
@@ -35,9 +35,9 @@ TEST(PlainOscillator, EveryWavePlaysItsIncrement) {
 
 TEST(PlainOscillator, LanesRunTheirOwnIncrements) {
   PolyOscillator osc = oscillator(0.0f);
-  for (int l = 0; l < kOscillatorLanes; ++l) osc.increment[l] = 0.005f * static_cast<float>(l + 1);
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) osc.increment[l] = 0.005f * static_cast<float>(l + 1);
   const auto lanes = render_plain(osc, Waveform::Saw, all(0.5f), 8192);
-  for (int l = 0; l < kOscillatorLanes; ++l)
+  for (int l = 0; l < OSCILLATOR_LANES; ++l)
     EXPECT_NEAR(dominant_frequency(lanes[l]), 0.005 * (l + 1), 0.05 / 8192) << "lane " << l;
 }
 
@@ -47,7 +47,7 @@ TEST(PlainOscillator, SineCarriesEachLanesAnalogCharacter) {
   const PolyOscillator def = PolyOscillator::make_default();
   PolyOscillator osc = oscillator(1.0f / 64.0f);
   const auto lanes = render_plain(osc, Waveform::Sine, all(0.5f), n);
-  for (int l = 0; l < kOscillatorLanes; ++l) {
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
     const std::vector<float>& y = lanes[l];
     const AnalogCharacter& c = def.character[l];
     const double fundamental = tone_amplitude(y, 1.0 / 64.0);
@@ -147,13 +147,13 @@ TEST(PlainOscillator, FullBlendLeavesOnlyTheFundamental) {
     blend.gain = all(0.5f);
     blend.coef[1] = 0.0f;  // lane 1 keeps its wave
     blend.coef[2] = 0.5f;  // lane 2 sits half way
-    std::array<std::vector<float>, kOscillatorLanes> lanes;
+    std::array<std::vector<float>, OSCILLATOR_LANES> lanes;
     for (auto& v : lanes) v.resize(n);
     Lanes y{};
     for (std::size_t i = 0; i < n; ++i) {
       osc.render(c.wave, all(c.width), y);
       osc.render_fundamental(c.wave, all(c.width), blend, y);
-      for (int l = 0; l < kOscillatorLanes; ++l) lanes[l][i] = y[l];
+      for (int l = 0; l < OSCILLATOR_LANES; ++l) lanes[l][i] = y[l];
     }
     SCOPED_TRACE(wave_name(c.wave));
     EXPECT_NEAR(tone_amplitude(lanes[0], inc), 0.5 * c.level, 1e-4);
@@ -187,12 +187,12 @@ TEST(PlainOscillator, SineIgnoresTheBlend) {
 // does not leave the phase broken once it is good again.
 TEST(PlainOscillator, BoundedAtAnyIncrement) {
   const float inf = std::numeric_limits<float>::infinity();
-  for (Waveform w : kWaves) {
+  for (Waveform w : WAVES) {
     for (float inc : {0.999f, 1.0f, 1.5f, 2.0f, 13.0f, 1234.567f, 1e9f, 3e38f, inf, std::nanf(""), -0.25f}) {
       PolyOscillator osc = oscillator(inc);
-      for (int l = 0; l < kOscillatorLanes; ++l) osc.phase[l] = 0.11f * static_cast<float>(l);
+      for (int l = 0; l < OSCILLATOR_LANES; ++l) osc.phase[l] = 0.11f * static_cast<float>(l);
       const auto lanes = render_plain(osc, w, all(0.05f), 512);
-      for (int l = 0; l < kOscillatorLanes; ++l) {
+      for (int l = 0; l < OSCILLATOR_LANES; ++l) {
         for (float v : lanes[l]) {
           ASSERT_TRUE(std::isfinite(v)) << wave_name(w) << " inc " << inc;
           ASSERT_LE(std::fabs(v), 2.0f) << wave_name(w) << " inc " << inc;
@@ -220,7 +220,7 @@ TEST(PlainOscillator, PhaseAdvancesByPlainAddition) {
   Lanes y{};
   for (int i = 0; i < 20000; ++i) {
     osc.render(static_cast<Waveform>(i % 4), all(0.5f), y);
-    for (int l = 0; l < kOscillatorLanes; ++l) {
+    for (int l = 0; l < OSCILLATOR_LANES; ++l) {
       float p = expected[l] + incs[l];
       if (p >= 1.0f) p -= 1.0f;
       expected[l] = p;
@@ -238,7 +238,7 @@ TEST(PlainOscillator, RenderingAllocatesNothing) {
   Lanes y{};
   mosswork::testing::AllocationGuard guard;
   for (int i = 0; i < 1000; ++i) {
-    for (Waveform w : kWaves) {
+    for (Waveform w : WAVES) {
       osc.render(w, all(0.4f), y);
       osc.render_fundamental(w, all(0.4f), blend, y);
     }

@@ -11,7 +11,7 @@
 
 namespace korvo::testing {
 
-using Lanes = std::array<float, kOscillatorLanes>;
+using Lanes = std::array<float, OSCILLATOR_LANES>;
 
 inline Lanes all(float v) {
   Lanes l;
@@ -36,14 +36,14 @@ inline void make_pure(PolyOscillator& osc) {
 }
 
 // n samples of every lane of the plain kernel: result[lane][i].
-inline std::array<std::vector<float>, kOscillatorLanes> render_plain(PolyOscillator& osc, Waveform wave,
+inline std::array<std::vector<float>, OSCILLATOR_LANES> render_plain(PolyOscillator& osc, Waveform wave,
                                                                       const Lanes& widths, std::size_t n) {
-  std::array<std::vector<float>, kOscillatorLanes> out;
+  std::array<std::vector<float>, OSCILLATOR_LANES> out;
   for (auto& v : out) v.resize(n);
   Lanes y{};
   for (std::size_t i = 0; i < n; ++i) {
     osc.render(wave, widths, y);
-    for (int l = 0; l < kOscillatorLanes; ++l) out[l][i] = y[l];
+    for (int l = 0; l < OSCILLATOR_LANES; ++l) out[l][i] = y[l];
   }
   return out;
 }
@@ -95,6 +95,6 @@ AliasLevels alias_levels(std::span<const float> signal, std::size_t grid, double
 
 const char* wave_name(Waveform w);
 
-inline constexpr std::array<Waveform, 4> kWaves{Waveform::Sine, Waveform::Triangle, Waveform::Saw, Waveform::Pulse};
+inline constexpr std::array<Waveform, 4> WAVES{Waveform::Sine, Waveform::Triangle, Waveform::Saw, Waveform::Pulse};
 
 }  // namespace korvo::testing

@@ -14,7 +14,7 @@ namespace {
 using testing::all;
 
 void expect_same_state(const PolyOscillator& a, const PolyOscillator& b) {
-  for (int l = 0; l < kOscillatorLanes; ++l) {
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
     EXPECT_EQ(a.character[l].h2, b.character[l].h2) << "lane " << l;
     EXPECT_EQ(a.character[l].h3, b.character[l].h3) << "lane " << l;
     EXPECT_EQ(a.character[l].h5, b.character[l].h5) << "lane " << l;
@@ -38,7 +38,7 @@ TEST(OscillatorState, DefaultIsAZeroedOscillatorSeededWithTheDefaultSeed) {
   PolyOscillator seeded{};
   seeded.seed(0xD1F70001u);
   const PolyOscillator def = PolyOscillator::make_default();
-  for (int l = 0; l < kOscillatorLanes; ++l) {
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
     EXPECT_NEAR(seeded.character[l].h2, def.character[l].h2, 4e-7f * std::fabs(def.character[l].h2)) << l;
     EXPECT_NEAR(seeded.character[l].h3, def.character[l].h3, 4e-7f * std::fabs(def.character[l].h3)) << l;
     EXPECT_NEAR(seeded.character[l].h5, def.character[l].h5, 4e-7f * std::fabs(def.character[l].h5)) << l;
@@ -75,7 +75,7 @@ TEST(OscillatorState, DrawnCharactersStayWithinTheirRanges) {
 
 TEST(OscillatorState, SeedKeepsPhasesIncrementsAndSyncState) {
   PolyOscillator osc = PolyOscillator::make_default();
-  for (int l = 0; l < kOscillatorLanes; ++l) {
+  for (int l = 0; l < OSCILLATOR_LANES; ++l) {
     osc.phase[l] = 0.1f * static_cast<float>(l);
     osc.increment[l] = 0.01f;
     osc.sync_held[l] = 0.5f;
@@ -95,8 +95,8 @@ TEST(OscillatorState, SeedKeepsPhasesIncrementsAndSyncState) {
 TEST(OscillatorState, LanesOfABankDiffer) {
   PolyOscillator osc = PolyOscillator::make_default();
   osc.seed(0x5eed);
-  for (int a = 0; a < kOscillatorLanes; ++a)
-    for (int b = a + 1; b < kOscillatorLanes; ++b) EXPECT_NE(osc.character[a].h3, osc.character[b].h3);
+  for (int a = 0; a < OSCILLATOR_LANES; ++a)
+    for (int b = a + 1; b < OSCILLATOR_LANES; ++b) EXPECT_NE(osc.character[a].h3, osc.character[b].h3);
 }
 
 TEST(OscillatorDrift, StepsOnEverySecondCallWithinAmountOverEight) {

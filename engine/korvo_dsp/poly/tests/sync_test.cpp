@@ -19,8 +19,8 @@ using namespace korvo::testing;
 
 TEST(SyncPair, RepeatsExactlyAtTheMastersPeriod) {
   constexpr std::size_t period = 128, n = period * 24;
-  for (Waveform sw : kWaves) {
-    for (Waveform mw : kWaves) {
+  for (Waveform sw : WAVES) {
+    for (Waveform mw : WAVES) {
       PolyOscillator slave = oscillator(3.37f / period), master = oscillator(1.0f / period);
       const PairOutput y = render_sync_lane(slave, master, sw, mw, 0.3f, 0.5f, n, 3);
       SCOPED_TRACE(::testing::Message() << wave_name(sw) << " slave, " << wave_name(mw) << " master");
@@ -121,8 +121,8 @@ TEST(SyncPair, PulseSlaveRestartsCleanly) {
 TEST(SyncPair, BoundedAtAnyIncrement) {
   const float inf = std::numeric_limits<float>::infinity();
   const float incs[] = {0.0f, 0.3f, 1.0f, 1.5f, 13.0f, 1e9f, inf, std::nanf("")};
-  for (Waveform sw : kWaves) {
-    for (Waveform mw : kWaves) {
+  for (Waveform sw : WAVES) {
+    for (Waveform mw : WAVES) {
       for (float si : incs) {
         for (float mi : incs) {
           const PairOutput y = render_sync_lane(oscillator(si), oscillator(mi), sw, mw, 0.05f, 0.95f, 128, 2);
@@ -144,8 +144,8 @@ TEST(SyncPair, RenderingAllocatesNothing) {
   Lanes a{}, b{};
   mosswork::testing::AllocationGuard guard;
   for (int i = 0; i < 500; ++i)
-    for (Waveform sw : kWaves)
-      for (Waveform mw : kWaves) PolyOscillator::render_sync(slave, master, sw, mw, all(0.5f), all(0.5f), a, b);
+    for (Waveform sw : WAVES)
+      for (Waveform mw : WAVES) PolyOscillator::render_sync(slave, master, sw, mw, all(0.5f), all(0.5f), a, b);
   EXPECT_EQ(guard.allocations(), 0u);
 }
 
