@@ -58,6 +58,7 @@ EditorView::EditorView(EditorState& state, EditorWidgets widgets, std::unique_pt
 EditorView::~EditorView() = default;
 
 void EditorView::on_input(EditorState& state, const InputEvent& input, double time_ms) {
+  roles_.expect_main("EditorView::on_input");
   fresh_ = false;
   now_ = state.now_ms = time_ms;
   std::visit(
@@ -188,6 +189,7 @@ void EditorView::run_command(EditorState& state, const EditorEvent& command) {
 }
 
 void EditorView::cancel_pointer(EditorState& state) {
+  roles_.expect_main("EditorView::cancel_pointer");
   fresh_ = false;
   input_.cancel(queue_);
   dispatch(state);

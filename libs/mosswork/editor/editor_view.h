@@ -18,6 +18,7 @@
 #include "mosswork/editor/build_widgets.h"
 #include "mosswork/editor/overlay.h"
 #include "mosswork/editor_state.h"
+#include "support/thread_roles.h"
 
 namespace mosswork {
 
@@ -84,6 +85,7 @@ class EditorView {
   void damage_design(const DesignRect& rect);
   bool stale(const EditorState& state) const;
 
+  ThreadRoles roles_;  // the window's thread: every entry point checks it in sanitizer builds
   Compositor compositor_;
   std::unique_ptr<Backdrop> backdrop_;
   std::vector<std::pair<ControlId, LiveWidgetCell>> live_;

@@ -43,6 +43,7 @@ bool panel_opaque(const Theme& theme) { return (theme.panel >> 24) == 0xff; }
 }  // namespace
 
 void EditorView::show_overlay(EditorState& state, std::unique_ptr<Overlay> overlay) {
+  roles_.expect_main("EditorView::show_overlay");
   if (!overlay) return;
   if (overlays_.empty()) {
     // The controls below lose the pointer: a drag ends (its gesture closes), hover ends.

@@ -121,6 +121,7 @@ bool EditorView::stale(const EditorState& state) const {
 }
 
 std::vector<PixelRect> EditorView::paint(EditorState& state, raster::PixmapMut target) {
+  roles_.expect_main("EditorView::paint");
   if (stale(state)) refresh(state);
   compositor_.prepare_damage();
   const auto& controls = state.faceplate().controls;
@@ -140,6 +141,7 @@ std::vector<PixelRect> EditorView::paint(EditorState& state, raster::PixmapMut t
 }
 
 void EditorView::tick(EditorState& state, double now_ms) {
+  roles_.expect_main("EditorView::tick");
   if (std::exchange(first_tick_, false)) state.seed ^= std::bit_cast<std::uint64_t>(now_ms);
   now_ = state.now_ms = now_ms;
   input_.poll_hover(now_ms, queue_);
@@ -164,6 +166,7 @@ void EditorView::tick(EditorState& state, double now_ms) {
 }
 
 void EditorView::set_scale(float scale) {
+  roles_.expect_main("EditorView::set_scale");
   fresh_ = false;
   compositor_.set_scale(scale);
   drop_tooltip();

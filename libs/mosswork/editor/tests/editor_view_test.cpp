@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "editor_fixture.h"
 #include "mosswork/bindings/command_bindings.h"
 #include "mosswork/bindings/param_bindings.h"
@@ -158,6 +161,25 @@ TEST(EditorView, CommandsWithoutTargetsSaySoAndTheStatusLastsItsTime) {
   rig.release(280, 30);
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(rig.state->status(), "Saved \u201cPad\u201d");
+}
+
+TEST(EditorView, DroppedPresetFilesGoToTheImportAndOthersToTheControls) {
+  KnobEditor rig;
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvo-editor-drop-test";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Pad.PRESET") << "name=Pad\n";
+  std::vector<std::string> imported;
+  rig.state->targets.import_text = [&](EditorState&, std::string text) { imported.push_back(std::move(text)); };
+  rig.input(input::FilesDropped{{(folder / "Pad.PRESET").string(), (folder / "gone.preset").string()}, {40, 40}});
+  EXPECT_EQ(imported, std::vector<std::string>{"name=Pad\n"});
+  ASSERT_TRUE(rig.state->status());
+  EXPECT_TRUE(rig.state->status()->starts_with("Couldn't import: ")) << *rig.state->status();
+  // Not a preset name: the drop goes on to the control under it, which ignores it.
+  rig.input(input::FilesDropped{{(folder / "Pad.presets").string()}, {40, 40}});
+  EXPECT_EQ(imported.size(), 1u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(EditorView, ACanvasWithoutAWidgetFailsTheWindowNotTheEditor) {
