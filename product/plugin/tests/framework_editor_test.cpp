@@ -48,27 +48,22 @@ EditorState broken_editor(std::unique_ptr<GuiBridge> bridge) {
                                           std::move(bridge));
 }
 
-constinit const ProductDescription knob_product{
-    .descriptor = {CLAP_VERSION_INIT, "labs.tarvik.editor-test", "editor-test", "Tarvik Labs", "", "", "", "0.0.1", "",
-                   features},
-    .params = &korvo::param_table,
-    .build_engine = &korvo::build_engine,
-    .min_sample_rate = 1000.0,
-    .max_sample_rate = 768000.0,
-    .build_editor = &knob_editor,
-    .make_editor_view = &open_hosted_editor,
-};
+// The test plug-in: korvo-7b's parameters and engine under an editor of its own.
+constexpr ProductDescription described(EditorState (*build_editor)(std::unique_ptr<GuiBridge>)) {
+  return ProductDescription{
+      .descriptor = {CLAP_VERSION_INIT, "labs.tarvik.editor-test", "editor-test", "Tarvik Labs", "", "", "", "0.0.1",
+                     "", features},
+      .params = &korvo::param_table,
+      .build_engine = &korvo::build_engine,
+      .min_sample_rate = 1000.0,
+      .max_sample_rate = 768000.0,
+      .build_editor = build_editor,
+      .make_editor_view = &open_hosted_editor,
+  };
+}
 
-constinit const ProductDescription broken_product{
-    .descriptor = {CLAP_VERSION_INIT, "labs.tarvik.editor-test", "editor-test", "Tarvik Labs", "", "", "", "0.0.1", "",
-                   features},
-    .params = &korvo::param_table,
-    .build_engine = &korvo::build_engine,
-    .min_sample_rate = 1000.0,
-    .max_sample_rate = 768000.0,
-    .build_editor = &broken_editor,
-    .make_editor_view = &open_hosted_editor,
-};
+constinit const ProductDescription knob_product = described(&knob_editor);
+constinit const ProductDescription broken_product = described(&broken_editor);
 
 template <const ProductDescription& product>
 struct Opened {

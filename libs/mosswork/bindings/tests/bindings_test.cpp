@@ -5,6 +5,7 @@
 #include "mosswork/bindings/command_bindings.h"
 #include "mosswork/bindings/control_names.h"
 #include "mosswork/bindings/param_bindings.h"
+#include "mosswork/bindings/testing/controls.h"
 
 namespace mosswork {
 namespace {
@@ -31,16 +32,7 @@ std::vector<ParamSpec> table() {
   return rows;
 }
 
-Control control(ControlKindCode kind, std::string name, DesignRect rect = {0, 0, 40, 40}, std::string group = {},
-                std::uint16_t position = 0) {
-  Control c;
-  c.kind.code = kind;
-  c.kind.group = std::move(group);
-  c.kind.position = position;
-  c.identifier = std::move(name);
-  c.rect = rect;
-  return c;
-}
+using testing::make_control;
 
 struct Rig {
   std::vector<ParamSpec> rows = table();
@@ -65,10 +57,10 @@ struct Rig {
 };
 
 TEST(ControlNames, LabelsKindNamesAndCursors) {
-  EXPECT_EQ(control_label(control(ControlKindCode::radio, "filter_mode_l1_2", {}, "filter_mode_l1", 2)),
+  EXPECT_EQ(control_label(make_control(ControlKindCode::radio, "filter_mode_l1_2", {}, "filter_mode_l1", 2)),
             "radio.filter_mode_l1.2");
-  EXPECT_EQ(control_label(control(ControlKindCode::fader, "cutoff_l1")), "fader.cutoff_l1");
-  EXPECT_EQ(control_label(control(ControlKindCode::action, "save_as")), "action.save_as");
+  EXPECT_EQ(control_label(make_control(ControlKindCode::fader, "cutoff_l1")), "fader.cutoff_l1");
+  EXPECT_EQ(control_label(make_control(ControlKindCode::action, "save_as")), "action.save_as");
   EXPECT_EQ(default_cursor(ControlKindCode::selector), CursorKind::resize_vertical);
   EXPECT_EQ(default_cursor(ControlKindCode::tab), CursorKind::hand);
   EXPECT_EQ(default_cursor(ControlKindCode::canvas), CursorKind::arrow);
@@ -116,8 +108,8 @@ TEST(BindAll, EveryRefusalNamesTheControlAndTheBindingInItsOwnWords) {
   };
   for (const BindCase& c : cases) {
     Rig rig;
-    rig.add(control(ControlKindCode::knob, "fine"), std::make_unique<ParamKnob>(0));
-    rig.add(control(c.kind, "x"), c.binding());
+    rig.add(make_control(ControlKindCode::knob, "fine"), std::make_unique<ParamKnob>(0));
+    rig.add(make_control(c.kind, "x"), c.binding());
     const auto bound = rig.bind();
     ASSERT_FALSE(bound) << c.what;
     EXPECT_EQ(bound.error(), "control \"" + std::string(kind_name(c.kind)) + ".x\" " + c.message) << c.what;
@@ -126,21 +118,21 @@ TEST(BindAll, EveryRefusalNamesTheControlAndTheBindingInItsOwnWords) {
 
 TEST(BindAll, RadioGroupsSkinsAndCountsAreChecked) {
   Rig radios;
-  radios.add(control(ControlKindCode::radio, "m0", {}, "mode", 0), std::make_unique<ParamRadio>(0));
+  radios.add(make_control(ControlKindCode::radio, "m0", {}, "mode", 0), std::make_unique<ParamRadio>(0));
   EXPECT_EQ(radios.bind().error(),
             "control \"radio.mode.0\" uses ParamRadio on param \"Cutoff\", which is not stepped. Make it "
             "ParamSpec::stepped(..) with one label per button of group \"mode\"");
 
   Rig two;
-  two.add(control(ControlKindCode::radio, "m0", {}, "mode", 0), std::make_unique<ParamRadio>(4));
-  two.add(control(ControlKindCode::radio, "m1", {}, "mode", 1), std::make_unique<ParamRadio>(4));
+  two.add(make_control(ControlKindCode::radio, "m0", {}, "mode", 0), std::make_unique<ParamRadio>(4));
+  two.add(make_control(ControlKindCode::radio, "m1", {}, "mode", 1), std::make_unique<ParamRadio>(4));
   EXPECT_EQ(two.bind().error(),
             "control \"radio.mode.0\" is in radio group \"mode\", which has 2 buttons, but param \"Mode\" has 3 "
             "positions. Give the param one label per button");
 
   Skin three{"switch3", std::vector<SkinFrame>(3), 270.0f, 0.0f};
   Rig skinned;
-  Control sw = control(ControlKindCode::toggle, "sync");
+  Control sw = make_control(ControlKindCode::toggle, "sync");
   sw.skin = &three;
   skinned.add(sw, std::make_unique<ParamToggle>(2));
   EXPECT_EQ(skinned.bind().error(),
@@ -148,20 +140,20 @@ TEST(BindAll, RadioGroupsSkinsAndCountsAreChecked) {
             "which flips between two. Bind it with ParamSelector to a stepped param");
 
   Rig short_list;
-  short_list.add(control(ControlKindCode::knob, "a"), std::make_unique<ParamKnob>(0));
-  short_list.add(control(ControlKindCode::knob, "b"), std::make_unique<ParamKnob>(0));
+  short_list.add(make_control(ControlKindCode::knob, "a"), std::make_unique<ParamKnob>(0));
+  short_list.add(make_control(ControlKindCode::knob, "b"), std::make_unique<ParamKnob>(0));
   short_list.bindings.pop_back();
   EXPECT_EQ(short_list.bind().error(), "one binding per control is required");
 
   Rig last_row;  // one below the count is a parameter
-  last_row.add(control(ControlKindCode::knob, "a"), std::make_unique<ParamKnob>(4));
+  last_row.add(make_control(ControlKindCode::knob, "a"), std::make_unique<ParamKnob>(4));
   EXPECT_TRUE(last_row.bind());
 }
 
 TEST(ParamKnob, DragCoversTheRangeInTwoHundredPixelsAndShiftIsTenTimesFiner) {
   Rig rig;
   rig.rows[0].default_value = 0.0f;
-  rig.add(control(ControlKindCode::knob, "cut"), std::make_unique<ParamKnob>(0));
+  rig.add(make_control(ControlKindCode::knob, "cut"), std::make_unique<ParamKnob>(0));
   ASSERT_TRUE(rig.bind());
   rig.send(0, control_event::DragStart{});
   for (int i = 0; i < 4; ++i) rig.send(0, control_event::Drag{{}, 0.0f, -50.0f, {}});
@@ -184,7 +176,7 @@ TEST(ParamKnob, DragCoversTheRangeInTwoHundredPixelsAndShiftIsTenTimesFiner) {
 
 TEST(ParamKnob, SteppedWheelMovesOnePositionAndSmallDragsAddUp) {
   Rig rig;
-  rig.add(control(ControlKindCode::knob, "wave"), std::make_unique<ParamKnob>(1));
+  rig.add(make_control(ControlKindCode::knob, "wave"), std::make_unique<ParamKnob>(1));
   ASSERT_TRUE(rig.bind());
   EXPECT_EQ(rig.bindings[0]->display(rig.model).steps, 5);
   rig.send(0, control_event::Wheel{{}, 0.0f, 0.0f});
@@ -199,8 +191,8 @@ TEST(ParamKnob, SteppedWheelMovesOnePositionAndSmallDragsAddUp) {
 
 TEST(ParamKnob, OnlyTheBipolarLinearTaperDrawsFromTheMiddle) {
   Rig rig;
-  rig.add(control(ControlKindCode::knob, "pan"), std::make_unique<ParamKnob>(3));
-  rig.add(control(ControlKindCode::knob, "cut"), std::make_unique<ParamKnob>(0));
+  rig.add(make_control(ControlKindCode::knob, "pan"), std::make_unique<ParamKnob>(3));
+  rig.add(make_control(ControlKindCode::knob, "cut"), std::make_unique<ParamKnob>(0));
   ASSERT_TRUE(rig.bind());
   EXPECT_EQ(rig.bindings[0]->display(rig.model).origin, 0.5f);
   EXPECT_EQ(rig.bindings[1]->display(rig.model).origin, 0.0f);
@@ -209,7 +201,7 @@ TEST(ParamKnob, OnlyTheBipolarLinearTaperDrawsFromTheMiddle) {
 TEST(ParamFader, PressOnTheCapKeepsTheValueAndAPressBesideItJumpsOnClick) {
   Rig rig;
   rig.rows[0].default_value = 0.0f;
-  rig.add(control(ControlKindCode::fader, "lvl", {0, 0, 18, 82}), std::make_unique<ParamFader>(0));
+  rig.add(make_control(ControlKindCode::fader, "lvl", {0, 0, 18, 82}), std::make_unique<ParamFader>(0));
   ASSERT_TRUE(rig.bind());
   // Cap 10.8 long, travel 71.2; at value 0 the cap spans y 71.2 to 82.
   rig.send(0, control_event::Press{{}, {9, 75}, {}});
@@ -230,8 +222,8 @@ TEST(ParamFader, PressOnTheCapKeepsTheValueAndAPressBesideItJumpsOnClick) {
 TEST(ParamRadioAndToggle, TheLitButtonRecordsNothingAndAToggleFlipsPerClick) {
   Rig rig;
   for (std::uint16_t i = 0; i < 3; ++i)
-    rig.add(control(ControlKindCode::radio, "m" + std::to_string(i), {}, "mode", i), std::make_unique<ParamRadio>(4));
-  rig.add(control(ControlKindCode::toggle, "sync"), std::make_unique<ParamToggle>(2));
+    rig.add(make_control(ControlKindCode::radio, "m" + std::to_string(i), {}, "mode", i), std::make_unique<ParamRadio>(4));
+  rig.add(make_control(ControlKindCode::toggle, "sync"), std::make_unique<ParamToggle>(2));
   ASSERT_TRUE(rig.bind());
   rig.send(0, control_event::Click{{}, 1});  // already 0
   EXPECT_TRUE(rig.log().empty());
@@ -247,10 +239,10 @@ TEST(ParamRadioAndToggle, TheLitButtonRecordsNothingAndAToggleFlipsPerClick) {
 
 TEST(CommandBindings, QueueTheirCommandsWithUnusedFieldsZero) {
   Rig rig;
-  rig.add(control(ControlKindCode::preset, "program", {10, 0, 200, 24}), std::make_unique<PresetButton>());
-  rig.add(control(ControlKindCode::tab, "t1", {}, "main", 1), std::make_unique<TabButton>());
-  rig.add(control(ControlKindCode::action, "save"), std::make_unique<PresetCommand>(PresetAction::save_as));
-  rig.add(control(ControlKindCode::button, "copy"), std::make_unique<PanelButton>());
+  rig.add(make_control(ControlKindCode::preset, "program", {10, 0, 200, 24}), std::make_unique<PresetButton>());
+  rig.add(make_control(ControlKindCode::tab, "t1", {}, "main", 1), std::make_unique<TabButton>());
+  rig.add(make_control(ControlKindCode::action, "save"), std::make_unique<PresetCommand>(PresetAction::save_as));
+  rig.add(make_control(ControlKindCode::button, "copy"), std::make_unique<PanelButton>());
   ASSERT_TRUE(rig.bind());
   const auto click_at = [&](float x) {
     rig.send(0, control_event::Press{{}, {x, 10}, {}});

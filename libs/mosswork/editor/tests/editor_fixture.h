@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mosswork-bridge/link.h"
+#include "mosswork/bindings/testing/controls.h"
 #include "mosswork/editor/editor_view.h"
 
 namespace mosswork::testing {
@@ -21,17 +22,6 @@ struct HostRecord final : EditSink {
   void gesture_begin(std::uint32_t id) noexcept override { lines.push_back("begin " + std::to_string(id)); }
   void gesture_end(std::uint32_t id) noexcept override { lines.push_back("end " + std::to_string(id)); }
 };
-
-inline Control make_control(ControlKindCode kind, std::string name, DesignRect rect, std::string group = {},
-                            std::uint16_t position = 0) {
-  Control c;
-  c.kind.code = kind;
-  c.kind.group = std::move(group);
-  c.kind.position = position;
-  c.identifier = std::move(name);
-  c.rect = rect;
-  return c;
-}
 
 struct EditorRig {
   std::vector<ParamSpec> table;
