@@ -36,6 +36,7 @@ using EditorKey = std::pair<std::string, std::string>;
 
 class EditorState;
 class Overlay;  // mosswork/editor/overlay.h
+struct PromptSlotState;  // mosswork/editor/overlay.h
 class LiveWidget;
 
 // Ten RGBA colours (red in the low byte) the framework's overlays and widgets use.
@@ -208,6 +209,11 @@ class EditorState {
   DesignPoint pointer;
   // The random state of seed draws: 0 here, mixed with the clock by every new window.
   std::uint64_t seed = 0;
+  // Installed by the window layer: the clipboard's text, and the native text prompt
+  // (caption, starting text) that answers once into the slot it returns. Unset where
+  // the window offers none.
+  std::function<std::optional<std::string>()> clipboard;
+  std::function<SharedCell<PromptSlotState>(std::string_view caption, std::string_view text)> prompt_host;
 
   // --- presets ---
   const PresetStatus& preset_status() const noexcept { return preset_; }
