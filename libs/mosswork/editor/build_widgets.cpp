@@ -2,6 +2,7 @@
 
 #include "mosswork/bindings/control_names.h"
 #include "mosswork/editor_state.h"
+#include "mosswork/widgets/dropdown_widget.h"
 
 namespace mosswork {
 
@@ -25,6 +26,13 @@ std::expected<EditorWidgets, std::string> build_widgets(EditorState& state) {
       case ControlKindCode::meter:
         add_live(control.id, std::make_unique<MeterWidget>(control.id, state.live().meter_style));
         break;
+      case ControlKindCode::dropdown: {
+        const auto params = state.bindings()[control.id]->params();
+        const auto table = state.model().table();
+        out.widgets.push_back(std::make_unique<DropdownWidget>(
+            !params.empty() && params[0] < table.size() ? option_labels(table[params[0]]) : std::vector<std::string>{}));
+        break;
+      }
       case ControlKindCode::canvas:
         return std::unexpected("control \"" + control_label(control) +
                                "\" has nothing to paint it: give it a widget with EditorState::set_widget");

@@ -1,5 +1,7 @@
 #include "mosswork/editor/hosted_editor.h"
 
+#include "mosswork/editor/window_services.h"
+
 namespace mosswork {
 HostedEditor::HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view)
     : editor_(std::move(editor)), view_(std::move(view)) {}
@@ -39,12 +41,29 @@ void HostedEditor::cancel_pointer() {
 
 void HostedEditor::set_corner_label(std::string_view text) { view_->set_corner_label(std::string(text)); }
 
+namespace {
+// The window's clipboard and native prompt; a prompt answers once into its slot.
+void install_window_services(EditorState& state, const ViewContext& context) {
+  state.clipboard = window_clipboard(context.window);
+  state.prompt_host = [open = window_prompt(context.window)](std::string_view caption,
+                                                             std::string_view text) -> PromptSlot {
+    PromptSlot slot = prompt::new_slot();
+    std::weak_ptr<Cell<PromptSlotState>> weak = slot;
+    std::shared_ptr<void> handle =
+        open(caption, text, [weak](std::optional<std::string> answer) { prompt::answer(weak, std::move(answer)); });
+    if (!handle) return nullptr;
+    if (auto held = slot->try_borrow()) (*held)->prompt = std::move(handle);
+    return slot;
+  };
+}
+}  // namespace
 
 std::expected<std::unique_ptr<HostedView>, std::string> open_hosted_editor(SharedCell<EditorState> editor,
-                                                                           const ViewContext&) {
+                                                                           const ViewContext& context) {
   auto state = editor->try_borrow();
   if (!state) return std::unexpected(std::string("editor state is busy"));
   if (const auto& fault = (*state)->build_fault()) return std::unexpected(*fault);
+  install_window_services(**state, context);
   auto view = EditorView::open(**state, nullptr);
   if (!view) return std::unexpected(view.error());
   state.reset();

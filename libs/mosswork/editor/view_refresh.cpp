@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "mosswork/editor/editor_view.h"
+#include "mosswork/widgets/theme.h"
+#include "mosswork/widgets/tooltip.h"
 
 namespace mosswork {
 
@@ -113,6 +115,8 @@ void EditorView::update_tooltip(EditorState& state, bool values_changed) {
   tooltip_text_ = std::move(text);
   tooltip_control_ = control;
   tooltip_scale_ = scale();
+  compositor_.set_top_overlay(std::make_unique<Tooltip>(*tooltip_text_, state.faceplate().controls[*control].rect,
+                                                        state.design_width(), state.design_height(), scale()));
 }
 
 bool EditorView::stale(const EditorState& state) const {
@@ -137,6 +141,7 @@ std::vector<PixelRect> EditorView::paint(EditorState& state, raster::PixmapMut t
     }
     displays_[control.id] = d;
   }
+  const ThemeScope theme(state.theme);
   return compositor_.render(target, *backdrop_, displays_);
 }
 
