@@ -107,8 +107,6 @@ COLORREF screen_pixel(POINT p) {
   return c;
 }
 
-COLORREF rgb(const std::uint8_t (&c)[3]) { return RGB(c[0], c[1], c[2]); }
-
 void send_mouse(POINT at, DWORD flags) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -134,11 +132,19 @@ TEST_F(Win32Editor, ClientSizeIsTheFrameSizeAndTheScreenShowsTheFrame) {
     ASSERT_FALSE(instance.trace->presents.empty());
     EXPECT_TRUE(instance.trace->presents.front().whole);
 
-    // Known frame pixels: the backdrop, a slider's track near its top, its fill at the bottom.
+    // The screen shows the frame: pixels on the backdrop, inside a fader and on the corner label.
+    ASSERT_TRUE(instance.trace->last_frame.has_value());
+    const raster::Pixmap& frame = *instance.trace->last_frame;
     const StandInSlider& slider = stand_in_sliders[0];
-    EXPECT_EQ(screen_pixel(on_screen(20.0f, 20.0f, zoom)), rgb(stand_in_backdrop));
-    EXPECT_EQ(screen_pixel(on_screen(slider.rect.x + 5.0f, slider.rect.y + slider.rect.height - 2.0f, zoom)),
-              instance.normalized(slider.param) > 0.01f ? rgb(stand_in_fill) : rgb(stand_in_track));
+    const std::pair<float, float> points[] = {{20.0f, 20.0f},
+                                              {slider.rect.x + slider.rect.width / 2, slider.rect.y + 10.0f},
+                                              {slider.rect.x + slider.rect.width / 2, slider.rect.y + slider.rect.height - 3.0f},
+                                              {9.0f, 586.0f - 11.0f}};
+    for (const auto& [x, y] : points) {
+      const auto px = static_cast<std::uint32_t>(x * zoom), py = static_cast<std::uint32_t>(y * zoom);
+      const raster::PremultipliedColorU8 c = frame.pixel(px, py);
+      EXPECT_EQ(screen_pixel(on_screen(x, y, zoom)), RGB(c.r, c.g, c.b)) << "at " << x << ", " << y;
+    }
     instance.gui->destroy(instance.plugin);
   }
 }
