@@ -89,6 +89,7 @@ double Script::end_seconds() const {
   double end = 0.0;
   for (const ScriptNote& note : notes) end = std::fmax(end, seconds(note.time) + seconds(note.length));
   for (const ScriptParam& param : params) end = std::fmax(end, seconds(param.time));
+  for (const ScriptControl& control : controls) end = std::fmax(end, seconds(control.time));
   return end;
 }
 
@@ -121,8 +122,8 @@ std::expected<Script, ScriptError> parse_script(std::string_view text) {
       }
       script.tempo = *bpm;
       tempo_seen = true;
-    } else if (command == "note" || command == "param") {
-      if (script.notes.size() + script.params.size() >= max_events) {
+    } else if (command == "note" || command == "param" || command == "wheel" || command == "pressure") {
+      if (script.notes.size() + script.params.size() + script.controls.size() >= max_events) {
         return fail("more than " + std::to_string(max_events) + " events");
       }
       if (command == "note") {
@@ -145,6 +146,19 @@ std::expected<Script, ScriptError> parse_script(std::string_view text) {
         note.velocity = *velocity;
         note.length = *length;
         script.notes.push_back(note);
+      } else if (command == "wheel" || command == "pressure") {
+        if (values != 2) return fail(count_error(command, 2, values, "time, amount"));
+        ScriptControl control;
+        control.line = line_number;
+        control.kind = command == "wheel" ? ScriptControl::Kind::wheel : ScriptControl::Kind::pressure;
+        auto time = parse_time(words[1], "time");
+        if (!time) return fail(time.error());
+        auto amount = parse_number(words[2], "amount");
+        if (!amount) return fail(amount.error());
+        if (!(*amount >= 0.0 && *amount <= 1.0)) return fail("amount " + quoted(words[2]) + " is outside 0 to 1");
+        control.time = *time;
+        control.amount = *amount;
+        script.controls.push_back(control);
       } else {
         if (values != 3) return fail(count_error(command, 3, values, "time, parameter index, value"));
         ScriptParam param;
@@ -161,7 +175,7 @@ std::expected<Script, ScriptError> parse_script(std::string_view text) {
         script.params.push_back(param);
       }
     } else {
-      return fail("unknown command " + quoted(command) + " (expected tempo, note or param)");
+      return fail("unknown command " + quoted(command) + " (expected tempo, note, param, wheel or pressure)");
     }
   }
   return script;
@@ -182,7 +196,7 @@ std::expected<RenderPlan, std::string> plan_render(const Script& script, std::ui
   auto frame_at = [&](double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * rate)); };
 
   RenderPlan plan;
-  plan.events.reserve(script.params.size() + 2 * script.notes.size());
+  plan.events.reserve(script.params.size() + script.controls.size() + 2 * script.notes.size());
   for (const ScriptParam& param : script.params) {
     TimedEvent event;
     event.frame = frame_at(script.seconds(param.time));
@@ -190,6 +204,19 @@ std::expected<RenderPlan, std::string> plan_render(const Script& script, std::ui
     event.line = param.line;
     event.index = param.index;
     event.value = param.value;
+    plan.events.push_back(event);
+  }
+  for (const ScriptControl& control : script.controls) {
+    TimedEvent event;
+    event.frame = frame_at(script.seconds(control.time));
+    event.kind = TimedEvent::Kind::control;
+    event.line = control.line;
+    const auto amount = static_cast<std::uint8_t>(std::lround(control.amount * 127.0));
+    if (control.kind == ScriptControl::Kind::wheel) {
+      event.midi[0] = 0xB0, event.midi[1] = 1, event.midi[2] = amount;
+    } else {
+      event.midi[0] = 0xD0, event.midi[1] = amount, event.midi[2] = 0;
+    }
     plan.events.push_back(event);
   }
   for (const ScriptNote& note : script.notes) {

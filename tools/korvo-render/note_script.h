@@ -9,12 +9,14 @@
 //                                  key 0-127 (60 is middle C), velocity 0-1, length > 0
 //   param <time> <index> <value>   sets the parameter at this index of the plug-in's list
 //                                  (0-based, as the host sees it) to a plain value in its range
+//   wheel <time> <amount>          the modulation wheel (MIDI controller 1), amount 0-1
+//   pressure <time> <amount>       channel pressure (aftertouch), amount 0-1
 //
 // Times and lengths are beats (quarter notes at the tempo) when written as a bare number or
 // with a "b" suffix ("2", "2.5b"), seconds with an "s" suffix ("1.25s"); times count from
 // the start of the render and may not be negative. Numbers are plain decimals ("0.5", "1e-3"
-// is also taken). Events at the same sample play in this order: parameter changes, note
-// releases, note starts, each kind in script order, so a note that ends where the same key
+// is also taken). Events at the same sample play in this order: parameter changes, wheel
+// and pressure, note releases, note starts, each kind in script order, so a note that ends where the same key
 // starts again is retriggered. A release ends its key, so notes on one key should not
 // overlap. Lines are at most max_line_bytes long, a script has at most max_events notes and
 // parameter changes, and a render lasts at most max_render_seconds.
@@ -58,10 +60,20 @@ struct ScriptParam {
   double value = 0.0;
 };
 
+// A performance control: the modulation wheel or channel pressure.
+struct ScriptControl {
+  enum class Kind : std::uint8_t { wheel, pressure };
+  int line = 0;
+  ScriptTime time;
+  Kind kind = Kind::wheel;
+  double amount = 0.0;  // 0-1
+};
+
 struct Script {
   double tempo = default_tempo;
   std::vector<ScriptNote> notes;
   std::vector<ScriptParam> params;
+  std::vector<ScriptControl> controls;
 
   double seconds(ScriptTime t) const { return t.seconds ? t.amount : t.amount * 60.0 / tempo; }
   // Where the last note ends or the last parameter change happens, in seconds.
@@ -78,7 +90,8 @@ std::expected<Script, ScriptError> parse_script(std::string_view text);
 
 // One event of a render, at a frame counted from the start of the render.
 struct TimedEvent {
-  enum class Kind : std::uint8_t { param = 0, note_off = 1, note_on = 2 };  // the order at one frame
+  // The order at one frame.
+  enum class Kind : std::uint8_t { param = 0, control = 1, note_off = 2, note_on = 3 };
   std::uint64_t frame = 0;
   Kind kind = Kind::note_on;
   int line = 0;             // the script line it came from
@@ -86,6 +99,7 @@ struct TimedEvent {
   double velocity = 0.0;    // note_on
   std::uint32_t index = 0;  // param: the parameter's index
   double value = 0.0;       // param
+  std::uint8_t midi[3] = {};  // control: the MIDI message
 };
 
 struct RenderPlan {

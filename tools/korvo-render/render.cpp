@@ -193,6 +193,9 @@ std::expected<RenderResult, std::string> render(const RenderOptions& options) {
       const auto key = static_cast<std::int16_t>(event.key);
       switch (event.kind) {
         case TimedEvent::Kind::param: block_events->param_value(time, (*targets)[next_event].id, event.value); break;
+        case TimedEvent::Kind::control:
+          block_events->midi(time, event.midi[0], event.midi[1], event.midi[2]);
+          break;
         case TimedEvent::Kind::note_off: block_events->note_off(time, key); break;
         case TimedEvent::Kind::note_on: block_events->note_on(time, key, event.velocity); break;
       }

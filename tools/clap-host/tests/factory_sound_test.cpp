@@ -244,22 +244,34 @@ TEST_F(FactorySound, DriftingPadPansSlowlyFromSideToSide) {
   EXPECT_NEAR(movement_rate(balance, 0.25), 0.15, 0.06);
 }
 
-// One note without pressure, one with full pressure.
-TEST_F(FactorySound, PressurePadOpensAndSwellsWithPressure) {
+// One note without pressure, one with full pressure; then two notes, one of them
+// pressed with polyphonic pressure: only that note opens and swells.
+TEST_F(FactorySound, PressurePadOpensAndSwellsWithPressureNoteByNote) {
   Score notes;
   notes.param(0, row(ParamId::chorus_on), 0.0);
   notes.param(0, row(ParamId::reverb_on), 0.0);
   hold(notes, 57, 0.0, 2.5);
   hold(notes, 57, 3.0, 5.5);
   notes.midi(frame_at(3.05), 0xD0, 127, 0);
-  const Take take = play_over("Pressure Pad", notes, 5.5);
+  for (const double start : {6.0, 9.0}) {
+    hold(notes, 57, start, start + 2.5);
+    hold(notes, 64, start, start + 2.5);
+  }
+  notes.midi(frame_at(9.05), 0xA0, 64, 127);
+  const Take take = play_over("Pressure Pad", notes, 11.5);
   const double louder = db(rms(take.l(5.0, 5.5))) - db(rms(take.l(2.0, 2.5)));
   const double plain = harmonic_brightness(mono(take, 2.0, 2.5), key_hz(57));
   const double pressed = harmonic_brightness(mono(take, 5.0, 5.5), key_hz(57));
+  const auto gain = [&](std::int16_t key) {
+    return db(level(mono(take, 11.0, 11.5), key_hz(key))) - db(level(mono(take, 8.0, 8.5), key_hz(key)));
+  };
   print("Pressure Pad", "dB louder with pressure", louder, 0.0);
   print("Pressure Pad", "harmonic brightness: no pressure, full pressure", plain, pressed);
+  print("Pressure Pad", "dB: pressed E4, unpressed A3 beside it", gain(64), gain(57));
   EXPECT_GT(louder, 2.0);
   EXPECT_GT(pressed, 1.3 * plain);
+  EXPECT_GT(gain(64), 2.0);
+  EXPECT_LT(std::fabs(gain(57)), 1.0);
 }
 
 // Times (seconds) where a note starts over the tail of the last: a 1 ms frame

@@ -95,6 +95,8 @@ TEST(NoteScript, RefusesMalformedLinesNamingLineAndReason) {
       {"note 0 99999999999 0.5 1", 1, "key '99999999999' is out of range"},
       {"note 0 60 1.01 1", 1, "velocity '1.01' is outside 0 to 1"},
       {"note 0 60 -0.1 1", 1, "velocity '-0.1' is outside 0 to 1"},
+      {"wheel 0 1.5", 1, "amount '1.5' is outside 0 to 1"},
+      {"pressure 0", 1, "pressure takes 2 values (time, amount), got 1"},
       {"note 0 60 nan 1", 1, "velocity 'nan' is not a number"},
       {"note 0 60 0.5 0", 1, "length '0' is not above 0"},
       {"note 0 60 0.5 0s", 1, "length '0s' is not above 0"},
@@ -113,11 +115,11 @@ TEST(NoteScript, RefusesMalformedLinesNamingLineAndReason) {
       {"param 0 4294967296 0.5", 1, "parameter index '4294967296' is out of range"},
       {"param 0 4 half", 1, "value 'half' is not a number"},
       {"param 0 4 -inf", 1, "value '-inf' is not a number"},
-      {"play 0 60", 1, "unknown command 'play' (expected tempo, note or param)"},
-      {"Note 0 60 0.5 1", 1, "unknown command 'Note' (expected tempo, note or param)"},
-      {"note\x01 0 60 0.5 1", 1, "unknown command 'note?' (expected tempo, note or param)"},
-      {"\xC3\xA9t\xC3\xA9", 1, "unknown command '?\?t?\?' (expected tempo, note or param)"},
-      {std::string("no\0te 0 60 0.5 1", 16), 1, "unknown command 'no?te' (expected tempo, note or param)"},
+      {"play 0 60", 1, "unknown command 'play' (expected tempo, note, param, wheel or pressure)"},
+      {"Note 0 60 0.5 1", 1, "unknown command 'Note' (expected tempo, note, param, wheel or pressure)"},
+      {"note\x01 0 60 0.5 1", 1, "unknown command 'note?' (expected tempo, note, param, wheel or pressure)"},
+      {"\xC3\xA9t\xC3\xA9", 1, "unknown command '?\?t?\?' (expected tempo, note, param, wheel or pressure)"},
+      {std::string("no\0te 0 60 0.5 1", 16), 1, "unknown command 'no?te' (expected tempo, note, param, wheel or pressure)"},
       {"tempo " + std::string(40, '9'), 1, "tempo '99999999999999999999999999999999...' is outside 10 to 1000 beats per minute"},
       {"# long\n" + std::string(1001, ' '), 2, "the line is longer than 1000 bytes"},
   };
@@ -178,13 +180,15 @@ TEST(RenderPlan, PlacesBeatsAndSecondsOnFrames) {
   EXPECT_EQ(plan->frames, 76800u + 24000u);  // the last release at 1.6 s, then half a second
 }
 
-TEST(RenderPlan, AtOneFrameChangesComeFirstThenReleasesThenStarts) {
+TEST(RenderPlan, AtOneFrameChangesComeFirstThenControlsThenReleasesThenStarts) {
   // Written in the opposite order; a key that ends where it starts again is retriggered,
   // and the change at that frame is in place before either.
   const auto script = parse_script(
       "note 1 60 1 1\n"
       "note 0 60 1 1\n"
       "param 1 3 0.5\n"
+      "pressure 1 0.5\n"
+      "wheel 1 1\n"
       "param 1 2 0.5\n");
   ASSERT_TRUE(script.has_value());
   const auto plan = plan_render(*script, 1000, 0);
@@ -193,9 +197,12 @@ TEST(RenderPlan, AtOneFrameChangesComeFirstThenReleasesThenStarts) {
   for (const TimedEvent& e : plan->events) order.emplace_back(e.frame, e.kind);
   using P = std::pair<std::uint64_t, Kind>;
   EXPECT_THAT(order, ::testing::ElementsAre(P{0, Kind::note_on}, P{500, Kind::param}, P{500, Kind::param},
-                                            P{500, Kind::note_off}, P{500, Kind::note_on}, P{1000, Kind::note_off}));
+                                            P{500, Kind::control}, P{500, Kind::control}, P{500, Kind::note_off},
+                                            P{500, Kind::note_on}, P{1000, Kind::note_off}));
   EXPECT_EQ(plan->events[1].index, 3u);  // script order within a kind
   EXPECT_EQ(plan->events[2].index, 2u);
+  EXPECT_THAT(plan->events[3].midi, ::testing::ElementsAre(0xD0, 64, 0));  // channel pressure
+  EXPECT_THAT(plan->events[4].midi, ::testing::ElementsAre(0xB0, 1, 127));  // controller 1
   EXPECT_EQ(plan->frames, 1001u);  // the last release is inside the render even with no tail
 }
 
