@@ -11,7 +11,9 @@ namespace korvo {
 
 inline constexpr std::size_t factory_preset_count = 15;
 
-// The built-in preset table; static data for the life of the module.
+// The built-in preset table (FACTORY_PRESETS), static data for the life of the
+// module. A function rather than a global: it is built at first use, since the
+// embedded texts' sizes are defined in other translation units.
 std::span<const mosswork::FactoryPreset> factory_presets();
 
 }  // namespace korvo
