@@ -1,0 +1,90 @@
+// korvo-stress: drives korvo-7b as restless, careless and crowded hosts do.
+//
+//   korvo-stress [legal|abuse|soak|all] [--face clap|vst3|both] [--seconds S]
+//                [--instances N] [--seed N] [--max-growth-kib K]
+//
+// Prints one line per scenario and face with what was done and found; exits 1
+// when any fault was found (a legal call refused, a sample that is not finite, an
+// allocation on an audio thread, a hostile input taken, no sound afterwards, or
+// resident memory growing by more than K KiB after the soak settled).
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/testing/alloc_guard.h"
+#include "tools/stress/faces.h"
+#include "tools/stress/scenarios.h"
+
+namespace {
+
+using namespace korvo::stress;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: korvo-stress [legal|abuse|soak|all] [--face clap|vst3|both] [--seconds S] [--instances N] "
+               "[--seed N] [--max-growth-kib K]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scenario = "all";
+  std::vector<Face> faces{Face::clap, Face::vst3};
+  StressOptions options;
+  std::uint64_t max_growth_kib = 8192;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--face" && has_value) {
+      const std::string_view face = argv[++i];
+      if (face == "clap") faces = {Face::clap};
+      else if (face == "vst3") faces = {Face::vst3};
+      else if (face != "both") return usage();
+    } else if (arg == "--seconds" && has_value) {
+      options.seconds = std::atof(argv[++i]);
+    } else if (arg == "--instances" && has_value) {
+      options.instances = std::atoi(argv[++i]);
+    } else if (arg == "--seed" && has_value) {
+      options.seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--max-growth-kib" && has_value) {
+      max_growth_kib = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "legal" || arg == "abuse" || arg == "soak" || arg == "all") {
+      scenario = arg;
+    } else {
+      return usage();
+    }
+  }
+  if (!(options.seconds > 0.0) || options.instances < 1) return usage();
+  if (!mosswork::testing::allocation_counting_active()) {
+    std::fprintf(stderr, "korvo-stress: allocation counting is not linked in\n");
+    return 2;
+  }
+
+  PluginModule module;
+  bool clean = true;
+  for (const Face face : faces) {
+    options.face = face;
+    for (const std::string_view name : {"legal", "abuse", "soak"}) {
+      if (scenario != "all" && scenario != name) continue;
+      const StressReport report = name == "legal"   ? run_legal(options)
+                                  : name == "abuse" ? run_abuse(options)
+                                                    : run_soak(options);
+      bool ok = report.clean();
+      std::printf("stress %.*s %s: %s\n", static_cast<int>(name.size()), name.data(), face_name(face).c_str(),
+                  report.summary().c_str());
+      if (name == "soak" && report.memory_end_kib > report.memory_settled_kib + max_growth_kib) {
+        std::printf("  fault: resident memory grew by %llu KiB after it settled\n",
+                    static_cast<unsigned long long>(report.memory_end_kib - report.memory_settled_kib));
+        ok = false;
+      }
+      for (const std::string& fault : report.faults) std::printf("  fault: %s\n", fault.c_str());
+      std::fflush(stdout);
+      clean = clean && ok;
+    }
+  }
+  return clean ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Adds one block's outcome to a report; a legal block must be taken and every
+// block must leave finite samples without allocating.
+
+#include <string>
+
+#include "tools/stress/scenarios.h"
+
+namespace korvo::stress {
+
+inline void tally(StressReport& report, const BlockSpec& block, const BlockResult& result, bool legal,
+                  const char* where) {
+  if (block.frames == 0) {
+    ++report.zero_frame_blocks;
+  } else {
+    ++report.blocks;
+    report.frames += block.frames;
+  }
+  report.non_finite_samples += result.non_finite;
+  report.audio_allocations += result.allocations;
+  if (!result.ok) ++report.blocks_refused;
+  // Only the first faults are kept: one fault repeated for minutes says nothing more.
+  if (report.faults.size() >= 20) return;
+  if (legal && !result.ok) report.faults.push_back(std::string(where) + ": a legal block was refused");
+  if (result.non_finite > 0) report.faults.push_back(std::string(where) + ": samples that are not finite");
+  if (result.allocations > 0) report.faults.push_back(std::string(where) + ": the process call allocated");
+}
+
+}  // namespace korvo::stress
