@@ -11,9 +11,9 @@
 //    lists out of order or past the block; output buffers with a channel missing,
 //    null channel pointers or none at all; a state of 1 MB of random bytes. Each
 //    is refused or ignored, and a note played afterwards sounds.
-//  - soak: many instances, each on its own thread, rendering and automating at
-//    once; resident memory is sampled after the first part of the run and at its
-//    end.
+//  - soak: many instances, each rendering and automating on its own audio thread at
+//    once while the main thread saves their states in turn; resident memory is
+//    sampled after the first part of the run and at its end.
 // In every scenario each block is checked: no sample that is not finite, no heap
 // allocation inside the process call.
 

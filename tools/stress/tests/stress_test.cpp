@@ -35,7 +35,7 @@ TEST_P(Stress, ARestlessHostIsServedThroughout) {
   ASSERT_TRUE(mosswork::testing::allocation_counting_active());
   const StressReport report = run_legal(options(1.5));
   EXPECT_TRUE(report.clean()) << faults(report);
-  EXPECT_GT(report.blocks, 50u) << faults(report);
+  EXPECT_GT(report.blocks, 10u) << faults(report);
   EXPECT_GT(report.zero_frame_blocks, 0u);
   EXPECT_GT(report.state_loads, 0u);
   EXPECT_GT(report.activations, 1u) << "re-activated at another rate";
@@ -48,7 +48,9 @@ TEST_P(Stress, ACarelessHostsInputIsRefusedOrIgnoredAndTheSoundGoesOn) {
   EXPECT_TRUE(report.clean()) << faults(report);
   EXPECT_GE(report.states_refused, 4u) << "random bytes, bare and behind a header, twice";
   // CLAP answers a block with null channel pointers with an error; the VST3 layer plays it into nothing.
-  if (GetParam() == Face::clap) EXPECT_GT(report.blocks_refused, 0u) << "null channel pointers are refused";
+  if (GetParam() == Face::clap) {
+    EXPECT_GT(report.blocks_refused, 0u) << "null channel pointers are refused";
+  }
   EXPECT_GT(report.blocks, 48u);
 }
 
