@@ -28,8 +28,10 @@ class TracingPresenter final : public Presenter {
                                            bool exposed) override {
     auto done = inner_->present(frame, rects, whole, exposed);
     const double now = shared_->window->now_ms();
-    shared_->trace->last_frame = raster::Pixmap::from_vec({frame.bytes().begin(), frame.bytes().end()}, frame.width(),
-                                                          frame.height());
+    if (shared_->trace->keep_last_frame) {
+      shared_->trace->last_frame =
+          raster::Pixmap::from_vec({frame.bytes().begin(), frame.bytes().end()}, frame.width(), frame.height());
+    }
     shared_->trace->presents.push_back({now, whole || exposed || rects.empty(), {rects.begin(), rects.end()}});
     if (shared_->pending_input) {
       shared_->trace->input_to_present_ms.push_back(now - *shared_->pending_input);

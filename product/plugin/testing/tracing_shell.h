@@ -26,7 +26,8 @@ struct WindowTrace {
   // The editor's own work for each frame that follows input: handling the events
   // since the previous frame, then rendering and presenting (ms).
   std::vector<double> input_frame_work_ms;
-  // A copy of the frame last presented.
+  // A copy of the frame last presented, kept only when asked for (the copy costs time).
+  bool keep_last_frame = false;
   std::optional<mosswork::raster::Pixmap> last_frame;
   // Every event the shell delivered and the window's answer.
   std::vector<std::pair<mosswork::ShellEvent, mosswork::EventAnswer>> events;

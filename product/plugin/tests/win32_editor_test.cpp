@@ -120,6 +120,7 @@ TEST_F(Win32Editor, ClientSizeIsTheFrameSizeAndTheScreenShowsTheFrame) {
   for (const float zoom : {1.0f, 1.25f, 2.0f}) {
     SCOPED_TRACE(zoom);
     EditorInstance instance;
+    instance.trace->keep_last_frame = true;
     const auto [w, h] = std::pair{std::lround(1060 * zoom), std::lround(586 * zoom)};
     ASSERT_TRUE(instance.gui->set_size(instance.plugin, w, h));
     ASSERT_TRUE(instance.open(parent()));
