@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!(script->tempo >= korvo::render::min_tempo && script->tempo <= korvo::render::max_tempo)) std::abort();
-  if (script->notes.size() + script->params.size() > korvo::render::max_events) std::abort();
+  const std::size_t events = script->notes.size() + script->params.size() + script->controls.size();
+  if (events > korvo::render::max_events) std::abort();
   for (const auto& note : script->notes) {
     if (!valid_time(note.time) || !valid_time(note.length) || !(note.length.amount > 0.0)) std::abort();
     if (note.key < 0 || note.key > 127 || !(note.velocity >= 0.0 && note.velocity <= 1.0)) std::abort();
@@ -33,10 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& param : script->params) {
     if (!valid_time(param.time) || !std::isfinite(param.value)) std::abort();
   }
+  for (const auto& control : script->controls) {
+    if (!valid_time(control.time) || !(control.amount >= 0.0 && control.amount <= 1.0)) std::abort();
+  }
 
   const auto plan = korvo::render::plan_render(*script, 768000, 0.5);
   if (!plan) return 0;
-  if (plan->events.size() != script->params.size() + 2 * script->notes.size()) std::abort();
+  if (plan->events.size() != events + script->notes.size()) std::abort();  // a start and a release per note
   for (std::size_t i = 0; i < plan->events.size(); ++i) {
     if (plan->events[i].frame >= plan->frames) std::abort();
     if (i > 0 && plan->events[i].frame < plan->events[i - 1].frame) std::abort();
