@@ -16,7 +16,7 @@
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
 #include "mosswork-host-native/headless/headless_shell.h"
-#include "mosswork/stand_in_view.h"
+#include "product/faceplate/control_table.h"
 #include "product/plugin/description.h"
 #include "product/plugin/testing/recording_host.h"
 
@@ -26,6 +26,13 @@ namespace {
 using ::testing::ElementsAre;
 using korvo::testing::OutputRecord;
 using korvo::testing::RecordingHost;
+
+// A fader on the faceplate's first page and the parameter it drives ("L1 Env 1 Attack").
+struct PageFader {
+  DesignRect rect;
+  std::uint32_t param;
+};
+const PageFader attack_fader{korvo::control_table()[korvo::control_id("env1_attack_l1")].rect, 27};
 
 const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
 const char* const plugin_id = korvo::product.descriptor.id;
@@ -266,8 +273,8 @@ TEST_F(Editor, OpeningAgainReplacesTheWindowAndKeepsOneHostTimer) {
 
 TEST_F(Editor, ADragOnASliderReachesTheHostAsOneGesture) {
   ASSERT_TRUE(open());
-  const StandInSlider& slider = stand_in_sliders[0];
-  const double x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height / 2;
+  const PageFader& slider = attack_fader;
+  const double x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height * 0.75;
   window_->feed(shell::PointerMoved{{x, y}, {}});
   window_->feed(shell::ButtonPressed{});
   for (int step = 1; step <= 10; ++step) window_->feed(shell::PointerMoved{{x, y - 6.0 * step}, {}});
@@ -290,8 +297,8 @@ TEST_F(Editor, ADragOnASliderReachesTheHostAsOneGesture) {
 
 TEST_F(Editor, ClosingMidDragEndsTheGesture) {
   ASSERT_TRUE(open());
-  const StandInSlider& slider = stand_in_sliders[1];
-  const double x = slider.rect.x + 5, y = slider.rect.y + 100;
+  const PageFader& slider = attack_fader;
+  const double x = slider.rect.x + 5, y = slider.rect.y + 60;
   window_->feed(shell::PointerMoved{{x, y}, {}});
   window_->feed(shell::ButtonPressed{});
   window_->feed(shell::PointerMoved{{x, y - 40}, {}});

@@ -19,7 +19,7 @@
 #include "mosswork-clap/plugin.h"
 #include "mosswork-host-native/testing/win32_fixtures.h"
 #include "mosswork-host-native/win32/shell.h"
-#include "mosswork/stand_in_view.h"
+#include "product/faceplate/control_table.h"
 #include "product/plugin/description.h"
 #include "product/plugin/testing/recording_host.h"
 #include "product/plugin/testing/tracing_shell.h"
@@ -107,6 +107,13 @@ COLORREF screen_pixel(POINT p) {
   return c;
 }
 
+// A fader on the faceplate's first page and the parameter it drives ("L1 Env 1 Attack").
+struct PageFader {
+  DesignRect rect;
+  std::uint32_t param;
+};
+const PageFader attack_fader{korvo::control_table()[korvo::control_id("env1_attack_l1")].rect, 27};
+
 void send_mouse(POINT at, DWORD flags) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -136,7 +143,7 @@ TEST_F(Win32Editor, ClientSizeIsTheFrameSizeAndTheScreenShowsTheFrame) {
     // The screen shows the frame: pixels on the backdrop, inside a fader and on the corner label.
     ASSERT_TRUE(instance.trace->last_frame.has_value());
     const raster::Pixmap& frame = *instance.trace->last_frame;
-    const StandInSlider& slider = stand_in_sliders[0];
+    const PageFader& slider = attack_fader;
     const std::pair<float, float> points[] = {{20.0f, 20.0f},
                                               {slider.rect.x + slider.rect.width / 2, slider.rect.y + 10.0f},
                                               {slider.rect.x + slider.rect.width / 2, slider.rect.y + slider.rect.height - 3.0f},
@@ -156,7 +163,7 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
   ASSERT_TRUE(instance.gui->set_size(instance.plugin, 1325, 733));
   ASSERT_TRUE(instance.open(parent()));
   pump_for(100ms);
-  const StandInSlider& slider = stand_in_sliders[1];
+  const PageFader& slider = attack_fader;
   const float before = instance.normalized(slider.param);
   const float x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height * 0.75f;
   send_mouse(on_screen(x, y, zoom), 0);
