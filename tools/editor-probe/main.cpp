@@ -4,7 +4,9 @@
 // messages, settings, status, overlays, tooltip, presented rectangles, saved keys) and
 // writes the requested snapshots as PNG files.
 //
-//   editor-probe --editor FILE --script FILE [--out DIR] [--zoom Z]
+//   editor-probe --editor FILE|--product --script FILE [--out DIR] [--zoom Z]
+//
+// --product plays the script against korvo-7b's own editor.
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "editor_run.h"
+#include "product_editor.h"
 #include "raster/png.h"
 
 namespace {
@@ -26,7 +29,7 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 int usage() {
-  std::fputs("usage: editor-probe --editor FILE --script FILE [--out DIR] [--zoom Z]\n", stderr);
+  std::fputs("usage: editor-probe --editor FILE|--product --script FILE [--out DIR] [--zoom Z]\n", stderr);
   return 2;
 }
 
@@ -36,7 +39,14 @@ int main(int argc, char** argv) {
   using namespace mosswork::probe;
   std::string editor_path, script_path, out = ".";
   float zoom = 1.0f;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool product = false;
+  for (int i = 1; i < argc; i += 2) {
+    if (std::string(argv[i]) == "--product") {
+      product = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return usage();
     const std::string flag = argv[i], value = argv[i + 1];
     if (flag == "--editor") editor_path = value;
     else if (flag == "--script") script_path = value;
@@ -44,13 +54,15 @@ int main(int argc, char** argv) {
     else if (flag == "--zoom") zoom = std::stof(value);
     else return usage();
   }
-  if (editor_path.empty() || script_path.empty()) return usage();
-  const auto editor_text = read_file(editor_path), script_text = read_file(script_path);
+  if ((editor_path.empty() && !product) || script_path.empty()) return usage();
+  const auto editor_text = product ? std::optional<std::string>("") : read_file(editor_path);
+  const auto script_text = read_file(script_path);
   if (!editor_text || !script_text) {
     std::fputs("editor-probe: cannot read the editor or the script\n", stderr);
     return 1;
   }
-  auto editor = build_probe_editor(*editor_text);
+  auto editor = product ? std::expected<std::unique_ptr<ProbeEditor>, std::string>(build_product_probe_editor())
+                        : build_probe_editor(*editor_text);
   if (!editor) {
     std::fprintf(stderr, "editor-probe: %s\n", editor.error().c_str());
     return 1;
