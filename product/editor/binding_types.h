@@ -27,9 +27,6 @@ using BindingPtr = std::unique_ptr<mosswork::Binding>;
 // random buttons, the random hook and the reset dialog.
 using CurrentLayer = std::shared_ptr<std::uint32_t>;
 
-// Rows below this carry an engine definition and get the product tooltip.
-inline constexpr std::uint32_t engine_rows = 185;
-
 // Wraps a layer or global parameter's binding with its tooltip in the engine's words.
 class LayerBinding final : public Binding {
  public:

@@ -24,7 +24,7 @@ void layer_head(Bindings& out, std::uint32_t layer, const CurrentLayer& current)
   out.push_back(std::make_unique<TipPanelButton>(
       [layer](std::span<const float> v) { return std::optional(matrix_tooltip(v, layer)); },
       matrix_lamp_params(layer), [layer](std::span<const float> v) {
-        for (std::uint32_t s = 0; s < matrix_slot_count; ++s)
+        for (std::uint32_t s = 0; s < MATRIX_SLOT_COUNT; ++s)
           if (matrix_slot_active(v, layer, s)) return true;
         return false;
       }));
@@ -142,14 +142,14 @@ void mixer_page(Bindings& out) {
 
 std::vector<std::uint32_t> matrix_lamp_params(std::uint32_t layer) {
   std::vector<std::uint32_t> params;
-  for (std::uint32_t s = 0; s < matrix_slot_count; ++s)
+  for (std::uint32_t s = 0; s < MATRIX_SLOT_COUNT; ++s)
     for (std::uint32_t f = 0; f < 3; ++f) params.push_back(matrix_row(layer, s, f));
   return params;
 }
 
 Bindings build_bindings(const CurrentLayer& current) {
   Bindings out;
-  out.reserve(faceplate_control_count);
+  out.reserve(FACEPLATE_CONTROL_COUNT);
   out.push_back(std::make_unique<mosswork::PresetButton>());
   out.push_back(std::make_unique<mosswork::PresetCommand>(mosswork::PresetAction::browse));
   out.push_back(std::make_unique<mosswork::PresetCommand>(mosswork::PresetAction::save));
@@ -168,7 +168,7 @@ Bindings build_bindings(const CurrentLayer& current) {
   out.push_back(toggle(380));
   layer_body(out, 1);
   mixer_page(out);
-  if (out.size() != faceplate_control_count) mosswork::fatal("korvo-7b binds 240 controls");
+  if (out.size() != FACEPLATE_CONTROL_COUNT) mosswork::fatal("korvo-7b binds 240 controls");
   return out;
 }
 

@@ -45,7 +45,7 @@ mosswork::DisplayState Dimmed::display(const mosswork::Model& model) const {
 }
 
 BindingPtr layer_wrapped(BindingPtr inner, std::uint32_t param) {
-  if (param >= engine_rows) return inner;
+  if (param >= ENGINE_ROW_COUNT) return inner;
   return std::make_unique<LayerBinding>(std::move(inner), param);
 }
 

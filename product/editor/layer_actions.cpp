@@ -29,13 +29,13 @@ class UndoStep {
 
 }  // namespace
 
-std::array<std::uint32_t, layer_params_count> layer_params(std::uint32_t layer) {
-  std::array<std::uint32_t, layer_params_count> rows{};
+std::array<std::uint32_t, LAYER_PARAMS_COUNT> layer_params(std::uint32_t layer) {
+  std::array<std::uint32_t, LAYER_PARAMS_COUNT> rows{};
   std::size_t n = 0;
   for (const ParamId id : LAYER_PARAM_IDS) rows[n++] = row(layer, id);
-  for (std::uint32_t s = 0; s < matrix_slot_count; ++s)
-    for (std::uint32_t f = 0; f < matrix_field_count; ++f) rows[n++] = matrix_row(layer, s, f);
-  for (std::uint32_t k = 0; k < arp_row_count; ++k) rows[n++] = arp_row(layer, k);
+  for (std::uint32_t s = 0; s < MATRIX_SLOT_COUNT; ++s)
+    for (std::uint32_t f = 0; f < MATRIX_FIELD_COUNT; ++f) rows[n++] = matrix_row(layer, s, f);
+  for (std::uint32_t k = 0; k < ARP_ROW_COUNT; ++k) rows[n++] = arp_row(layer, k);
   return rows;
 }
 
@@ -50,7 +50,7 @@ void copy_layer_1_to_2(mosswork::ModelHandle model) {
     one_gesture(model, destinations[i], model.model().value(sources[i]));
   }
   one_gesture(model, row(1, ParamId::layer_detune), 6.0f);
-  one_gesture(model, first_switch_row, 1.0f);
+  one_gesture(model, FIRST_SWITCH_ROW, 1.0f);
 }
 
 void reset_layer(mosswork::ModelHandle model, std::uint32_t layer) {
@@ -62,7 +62,7 @@ void clear_matrix_slot(mosswork::ModelHandle model, std::uint32_t layer, std::ui
   const auto depth = slot_depth_param(slot);
   if (!depth) mosswork::fatal("16 slots have depths");
   const UndoStep step(model);
-  for (std::uint32_t f = 0; f < matrix_field_count; ++f) one_gesture(model, matrix_row(layer, slot, f), 0.0f);
+  for (std::uint32_t f = 0; f < MATRIX_FIELD_COUNT; ++f) one_gesture(model, matrix_row(layer, slot, f), 0.0f);
   one_gesture(model, row(layer, *depth), 0.0f);
 }
 

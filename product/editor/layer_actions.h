@@ -10,11 +10,11 @@
 
 namespace korvo {
 
-inline constexpr std::size_t layer_params_count = 178;
+inline constexpr std::size_t LAYER_PARAMS_COUNT = 178;
 
 // A layer's parameters in the order layer actions visit them: its 75 rows, its 16 matrix
 // slots field by field, its 7 arpeggiator rows.
-std::array<std::uint32_t, layer_params_count> layer_params(std::uint32_t layer);
+std::array<std::uint32_t, LAYER_PARAMS_COUNT> layer_params(std::uint32_t layer);
 
 // Layer 1's sound onto layer 2 (keeping layer 2's level, mute and pan), layer 2 detuned by
 // 6 cents and switched on.

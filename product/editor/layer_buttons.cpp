@@ -27,7 +27,7 @@ bool matrix_slot_active(std::span<const float> values, std::uint32_t layer, std:
 
 std::string matrix_tooltip(std::span<const float> values, std::uint32_t layer) {
   std::uint32_t active = 0;
-  for (std::uint32_t s = 0; s < matrix_slot_count; ++s) active += matrix_slot_active(values, layer, s) ? 1 : 0;
+  for (std::uint32_t s = 0; s < MATRIX_SLOT_COUNT; ++s) active += matrix_slot_active(values, layer, s) ? 1 : 0;
   return "Mod Matrix, Layer " + std::to_string(layer + 1) + "  " + std::to_string(active) + " slot" +
          (active == 1 ? "" : "s") + " active";
 }

@@ -203,7 +203,7 @@ std::vector<ControlRow> build() {
   all.push_back(make(lfo2_link, 1, ""));
   for (const auto& r : layer_body) all.push_back(make(r, 1, "l2"));
   for (const auto& r : mixer_page) all.push_back(make(r, 2, ""));
-  if (all.size() != faceplate_control_count) mosswork::fatal("korvo-7b's faceplate has 240 controls");
+  if (all.size() != FACEPLATE_CONTROL_COUNT) mosswork::fatal("korvo-7b's faceplate has 240 controls");
   return all;
 }
 

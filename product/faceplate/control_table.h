@@ -24,15 +24,15 @@ struct ControlRow {
   int page = -1;  // the page of "main", -1 for the header (always shown)
 };
 
-inline constexpr float faceplate_width = 1060.0f;
-inline constexpr float faceplate_height = 586.0f;
-inline constexpr std::size_t faceplate_control_count = 240;
-inline constexpr std::size_t faceplate_page_count = 3;
+inline constexpr float FACEPLATE_WIDTH = 1060.0f;
+inline constexpr float FACEPLATE_HEIGHT = 586.0f;
+inline constexpr std::size_t FACEPLATE_CONTROL_COUNT = 240;
+inline constexpr std::size_t FACEPLATE_PAGE_COUNT = 3;
 // Where the shown page of "main" is drawn.
-inline constexpr mosswork::DesignRect page_region{10.0f, 88.0f, 1040.0f, 488.0f};
+inline constexpr mosswork::DesignRect PAGE_REGION{10.0f, 88.0f, 1040.0f, 488.0f};
 
 // The 16 skins the controls name.
-inline constexpr std::string_view faceplate_skin_names[] = {
+inline constexpr std::string_view FACEPLATE_SKIN_NAMES[] = {
     "tab_l1",  "tab_l2",   "tab_fx",      "switch_17x17", "switch_16x16", "rocker_23_3x36",
     "rocker_36x23_3", "wave_osc", "wave_lfo", "knob_36",  "knob_48",     "fader_18x82",
     "fader_18x110",   "fader_20x136", "fader_24x146", "fader_24x130"};

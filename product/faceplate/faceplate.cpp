@@ -10,12 +10,12 @@
 namespace korvo {
 namespace {
 
-using Skins = std::array<mosswork::Skin, std::size(faceplate_skin_names)>;
+using Skins = std::array<mosswork::Skin, std::size(FACEPLATE_SKIN_NAMES)>;
 
 const Skins& skins() {
   static const Skins all = [] {
     Skins made;
-    for (std::size_t i = 0; i < made.size(); ++i) made[i] = artwork::embedded_skin(faceplate_skin_names[i]);
+    for (std::size_t i = 0; i < made.size(); ++i) made[i] = artwork::embedded_skin(FACEPLATE_SKIN_NAMES[i]);
     return made;
   }();
   return all;
@@ -23,8 +23,8 @@ const Skins& skins() {
 
 const mosswork::Skin* skin_named(std::string_view name) {
   if (name.empty()) return nullptr;
-  for (std::size_t i = 0; i < std::size(faceplate_skin_names); ++i) {
-    if (faceplate_skin_names[i] == name) return &skins()[i];
+  for (std::size_t i = 0; i < std::size(FACEPLATE_SKIN_NAMES); ++i) {
+    if (FACEPLATE_SKIN_NAMES[i] == name) return &skins()[i];
   }
   mosswork::fatal("korvo-7b's faceplate has no skin " + std::string(name));
 }
@@ -33,12 +33,12 @@ const mosswork::Skin* skin_named(std::string_view name) {
 
 mosswork::Faceplate product_faceplate() {
   mosswork::Faceplate plate;
-  plate.design_width = faceplate_width;
-  plate.design_height = faceplate_height;
+  plate.design_width = FACEPLATE_WIDTH;
+  plate.design_height = FACEPLATE_HEIGHT;
   plate.backdrop = artwork::embedded_frame("backdrop", 0);
   std::vector<mosswork::SkinFrame> pages;
-  for (std::uint32_t p = 0; p < faceplate_page_count; ++p) pages.push_back(artwork::embedded_frame("main", p));
-  plate.page_groups.push_back({"main", std::move(pages), page_region});
+  for (std::uint32_t p = 0; p < FACEPLATE_PAGE_COUNT; ++p) pages.push_back(artwork::embedded_frame("main", p));
+  plate.page_groups.push_back({"main", std::move(pages), PAGE_REGION});
   const auto rows = control_table();
   plate.controls.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {

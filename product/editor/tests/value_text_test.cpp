@@ -78,7 +78,7 @@ TEST(ValueText, NotesAndHostNaNs) {
 
 TEST(MatrixTooltip, CountsSlotsWithOnSourceAndDest) {
   auto values = defaults();
-  for (std::uint32_t s = 0; s < matrix_slot_count; ++s) values[matrix_row(0, s, 0)] = 0.0f;
+  for (std::uint32_t s = 0; s < MATRIX_SLOT_COUNT; ++s) values[matrix_row(0, s, 0)] = 0.0f;
   EXPECT_EQ(matrix_tooltip(values, 0), "Mod Matrix, Layer 1  0 slots active");
   values[matrix_row(0, 4, 0)] = 1.0f;  // on, but no source or destination
   EXPECT_EQ(matrix_tooltip(values, 0), "Mod Matrix, Layer 1  0 slots active");

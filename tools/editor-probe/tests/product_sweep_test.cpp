@@ -171,7 +171,7 @@ TEST(ProductSweep, EveryControlChangesExactlyWhatItDrivesInsideGestures) {
       ++swept;
     }
   }
-  EXPECT_EQ(swept, korvo::faceplate_control_count);
+  EXPECT_EQ(swept, korvo::FACEPLATE_CONTROL_COUNT);
 }
 
 }  // namespace
