@@ -107,12 +107,12 @@ COLORREF screen_pixel(POINT p) {
   return c;
 }
 
-// A fader on the faceplate's first page and the parameter it drives ("L1 Env 1 Attack").
-struct PageFader {
+// A knob on the faceplate's first page and the parameter it drives ("L1 Layer Detune").
+struct PageKnob {
   DesignRect rect;
   std::uint32_t param;
 };
-const PageFader attack_fader{korvo::control_table()[korvo::control_id("env1_attack_l1")].rect, 27};
+const PageKnob detune_knob{korvo::control_table()[korvo::control_id("layer_detune_l1")].rect, 41};
 
 void send_mouse(POINT at, DWORD flags) {
   INPUT input{};
@@ -163,9 +163,9 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
   ASSERT_TRUE(instance.gui->set_size(instance.plugin, 1325, 733));
   ASSERT_TRUE(instance.open(parent()));
   pump_for(100ms);
-  const PageFader& slider = attack_fader;
-  const float before = instance.normalized(slider.param);
-  const float x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height * 0.75f;
+  const PageKnob& knob = detune_knob;
+  const float before = instance.normalized(knob.param);
+  const float x = knob.rect.x + knob.rect.width / 2, y = knob.rect.y + knob.rect.height / 2;
   send_mouse(on_screen(x, y, zoom), 0);
   pump_for(30ms);
   send_mouse(on_screen(x, y, zoom), MOUSEEVENTF_LEFTDOWN);
@@ -181,7 +181,7 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
   pump_for(20ms);
   send_mouse(on_screen(1200.0f, y - 96.0f, zoom), MOUSEEVENTF_LEFTUP);
   pump_for(60ms);
-  EXPECT_GT(instance.normalized(slider.param), before + 0.2f);
+  EXPECT_GT(instance.normalized(knob.param), before + 0.2f);
 
   // What a drag frame costs the editor (events, render, present), reported as a figure.
   std::vector<double> work = instance.trace->input_frame_work_ms;
@@ -203,7 +203,7 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
     begins += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
     ends += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_END;
     if (out.at(i).type == CLAP_EVENT_PARAM_VALUE) {
-      EXPECT_EQ(reinterpret_cast<const clap_event_param_value_t&>(out.at(i)).param_id, slider.param);
+      EXPECT_EQ(reinterpret_cast<const clap_event_param_value_t&>(out.at(i)).param_id, knob.param);
     }
   }
   EXPECT_EQ(begins, 1);
@@ -211,12 +211,11 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
   EXPECT_EQ(out.at(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
   EXPECT_EQ(out.at(out.events.size() - 1).type, CLAP_EVENT_PARAM_GESTURE_END);
 
-  // The drag's frames present only the slider, never the whole frame.
+  // The drag's frames present the knob (and what else shows its value), never the whole frame.
   ASSERT_GE(instance.trace->presents.size(), 3u);
   const auto& last = instance.trace->presents.back();
   EXPECT_FALSE(last.whole);
-  ASSERT_EQ(last.rects.size(), 1u);
-  EXPECT_EQ(last.rects[0], to_pixel_rect(slider.rect, zoom));
+  EXPECT_NE(std::find(last.rects.begin(), last.rects.end(), to_pixel_rect(knob.rect, zoom)), last.rects.end());
 }
 
 TEST_F(Win32Editor, TheWindowTimerRunsEvery16MsAndAnIdleEditorPresentsNothing) {
