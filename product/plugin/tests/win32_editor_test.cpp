@@ -107,12 +107,13 @@ COLORREF screen_pixel(POINT p) {
   return c;
 }
 
-// A knob on the faceplate's first page and the parameter it drives ("L1 Layer Detune").
-struct PageKnob {
+// Controls on the faceplate's first page and the parameters they drive.
+struct PageControl {
   DesignRect rect;
   std::uint32_t param;
 };
-const PageKnob detune_knob{korvo::control_table()[korvo::control_id("layer_detune_l1")].rect, 41};
+const PageControl attack_fader{korvo::control_table()[korvo::control_id("env1_attack_l1")].rect, 27};  // "L1 Env 1 Attack"
+const PageControl detune_knob{korvo::control_table()[korvo::control_id("layer_detune_l1")].rect, 41};  // "L1 Layer Detune"
 
 void send_mouse(POINT at, DWORD flags) {
   INPUT input{};
@@ -143,7 +144,7 @@ TEST_F(Win32Editor, ClientSizeIsTheFrameSizeAndTheScreenShowsTheFrame) {
     // The screen shows the frame: pixels on the backdrop, inside a fader and on the corner label.
     ASSERT_TRUE(instance.trace->last_frame.has_value());
     const raster::Pixmap& frame = *instance.trace->last_frame;
-    const PageFader& slider = attack_fader;
+    const PageControl& slider = attack_fader;
     const std::pair<float, float> points[] = {{20.0f, 20.0f},
                                               {slider.rect.x + slider.rect.width / 2, slider.rect.y + 10.0f},
                                               {slider.rect.x + slider.rect.width / 2, slider.rect.y + slider.rect.height - 3.0f},
@@ -163,7 +164,7 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
   ASSERT_TRUE(instance.gui->set_size(instance.plugin, 1325, 733));
   ASSERT_TRUE(instance.open(parent()));
   pump_for(100ms);
-  const PageKnob& knob = detune_knob;
+  const PageControl& knob = detune_knob;
   const float before = instance.normalized(knob.param);
   const float x = knob.rect.x + knob.rect.width / 2, y = knob.rect.y + knob.rect.height / 2;
   send_mouse(on_screen(x, y, zoom), 0);
