@@ -160,7 +160,9 @@ void Instance::collect_input_events(ProcessData& data) {
       if (queue->getPoint(points - 1, offset, value) != kResultOk || !is_finite(value)) continue;
       const ParamID id = queue->getParameterId();
       if (const auto midi = ParamMirror::midi_target(id)) {
-        midi_values_[static_cast<std::size_t>(id - ParamMirror::MIDI_BASE)].store(value, std::memory_order_relaxed);
+        // A host may send values outside 0..1; the controller answers with the value the plug-in got.
+        midi_values_[static_cast<std::size_t>(id - ParamMirror::MIDI_BASE)].store(std::clamp(value, 0.0, 1.0),
+                                                                                  std::memory_order_relaxed);
         clap_event_midi_t event{};
         event.header = {sizeof(event), frame_of(offset), CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
         const MidiBytes bytes = midi_bytes(*midi, value);

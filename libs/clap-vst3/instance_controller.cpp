@@ -84,7 +84,8 @@ tresult Instance::setParamNormalized(ParamID id, ParamValue value) {
   // answers with the value at once, until the plug-in reports that parameter.
   if (ParamMirror::midi_target(id)) {
     if (is_finite(value)) {
-      midi_values_[static_cast<std::size_t>(id - ParamMirror::MIDI_BASE)].store(value, std::memory_order_relaxed);
+      midi_values_[static_cast<std::size_t>(id - ParamMirror::MIDI_BASE)].store(std::clamp(value, 0.0, 1.0),
+                                                                                std::memory_order_relaxed);
     }
     return kResultOk;
   }

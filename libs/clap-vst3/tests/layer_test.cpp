@@ -259,6 +259,21 @@ TEST_F(ProcessingTest, ParameterQueuesPassTheirLastPointAsAPlainValue) {
   EXPECT_EQ(fake_clap::state().gain, 1.0);
 }
 
+TEST_F(ProcessingTest, MidiParametersReadBackInRangeAfterValuesOutsideIt) {
+  auto* controller = as<IEditController>(component_, iid::IEditController);
+  const ParamID wheel = ParamMirror::midi_param(0, 1);
+  ASSERT_EQ(controller->setParamNormalized(wheel, 7.5), kResultOk);
+  EXPECT_EQ(controller->getParamNormalized(wheel), 1.0);
+
+  ParamChanges changes;
+  int32 index = 0;
+  changes.addParameterData(wheel, index)->addPoint(0, -3.0, index);
+  run(64, nullptr, &changes);
+  EXPECT_EQ(controller->getParamNormalized(wheel), 0.0);
+  ASSERT_EQ(fake_clap::state().events.size(), 1u);
+  EXPECT_EQ(fake_clap::state().events[0].midi[2], 0) << "the wheel message carries the clamped value";
+}
+
 TEST_F(ProcessingTest, TransportReachesThePlugin) {
   ProcessContext context{};
   context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid;
