@@ -91,7 +91,7 @@ StressReport run_abuse(const StressOptions& options) {
 
   const auto initial = target->save_state();
   if (!initial || !target->activate(48000.0, 1024) || !target->start_processing()) {
-    report.faults.push_back("abuse: the instance did not start");
+    note_fault(report, "abuse: the instance did not start");
     return report;
   }
   ++report.activations;
@@ -104,11 +104,25 @@ StressReport run_abuse(const StressOptions& options) {
     tally(report, block, result, false, "abuse");
 
     if (round % 6 == 0) {
-      // The same wild values through a flush between processing calls.
+      // The same wild values through a flush between processing calls, and from the main
+      // thread while inactive (CLAP) or through the controller (VST3).
       target->stop_processing();
       target->flush_while_active(block.events);
       ++report.flushes;
+      if (round % 12 == 0) {
+        target->deactivate();
+        target->set_params_idle(block.events);
+        ++report.flushes;
+        if (target->activate(48000.0, 1024)) {
+          ++report.activations;
+        } else {
+          note_fault(report, "abuse: activation refused after wild values");
+        }
+      }
       if (target->start_processing()) ++report.processing_starts;
+      if (const std::uint32_t wrong = target->params_out_of_range(); wrong > 0) {
+        note_fault(report, "abuse: " + std::to_string(wrong) + " parameters read as out of range after wild values");
+      }
     }
     if (round % 12 == 11) {
       // A megabyte of random bytes as state, bare and behind a real header: refused, the instance unchanged.
@@ -122,19 +136,19 @@ StressReport run_abuse(const StressOptions& options) {
         }
         if (target->load_state(noise)) {
           ++report.state_loads;
-          if (!headed) report.faults.push_back("abuse: a state of random bytes was taken");
+          if (!headed) note_fault(report, "abuse: a state of random bytes was taken");
         } else {
           ++report.states_refused;
-          if (target->save_state() != before) report.faults.push_back("abuse: a refused state changed the instance");
+          if (target->save_state() != before) note_fault(report, "abuse: a refused state changed the instance");
         }
       }
     }
     if (round % 24 == 23) {
       // Audio goes on: from the first state, a plain note sounds.
-      if (!target->load_state(*initial)) report.faults.push_back("abuse: the instance's own state was refused");
+      if (!target->load_state(*initial)) note_fault(report, "abuse: the instance's own state was refused");
       ++report.state_loads;
       const float peak = play_note(*target, report);
-      if (!(peak > 0.01f)) report.faults.push_back("abuse: no sound after the abuse (peak " + std::to_string(peak) + ")");
+      if (!(peak > 0.01f)) note_fault(report, "abuse: no sound after the abuse (peak " + std::to_string(peak) + ")");
     }
   }
   target->stop_processing();

@@ -130,6 +130,14 @@ class ClapTarget final : public StressTarget {
     return opened;
   }
   std::uint32_t param_count() const override { return static_cast<std::uint32_t>(rows_.size()); }
+  std::uint32_t params_out_of_range() override {
+    std::uint32_t wrong = 0;
+    for (const ParamRow& row : rows_) {
+      double value = 0.0;
+      if (!params_->get_value(plugin_, row.id, &value) || !(value >= row.min && value <= row.max)) ++wrong;
+    }
+    return wrong;
+  }
 
   bool start_processing() override { return processing_ = plugin_->start_processing(plugin_); }
   void stop_processing() override {

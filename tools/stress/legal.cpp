@@ -40,7 +40,7 @@ void audio_thread(StressTarget& target, Handshake& hand, std::uint64_t seed, std
     if (!processing) {
       processing = target.start_processing();
       if (!processing) {
-        report.faults.push_back("legal: start_processing refused while active");
+        note_fault(report, "legal: start_processing refused while active");
         return;
       }
       ++report.processing_starts;
@@ -68,7 +68,7 @@ StressReport run_legal(const StressOptions& options) {
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
   if (!target->activate(48000.0, max_block_frames)) {
-    main_report.faults.push_back("legal: activation at 48 kHz refused");
+    note_fault(main_report, "legal: activation at 48 kHz refused");
     return main_report;
   }
   ++main_report.activations;
@@ -89,7 +89,7 @@ StressReport run_legal(const StressOptions& options) {
       if (target->activate(rate, max_block_frames)) {
         ++main_report.activations;
       } else {
-        main_report.faults.push_back("legal: activation at " + std::to_string(rate) + " Hz refused");
+        note_fault(main_report, "legal: activation at " + std::to_string(rate) + " Hz refused");
       }
       hand.park.store(false);
       while (hand.parked.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -97,7 +97,7 @@ StressReport run_legal(const StressOptions& options) {
       // Saved while the audio thread renders, and loaded back (now and then an older one).
       auto state = target->save_state();
       if (!state) {
-        main_report.faults.push_back("legal: state save failed");
+        note_fault(main_report, "legal: state save failed");
         continue;
       }
       ++main_report.state_saves;
@@ -106,13 +106,13 @@ StressReport run_legal(const StressOptions& options) {
       if (target->load_state(load)) {
         ++main_report.state_loads;
       } else {
-        main_report.faults.push_back("legal: a state the plug-in saved was refused");
+        note_fault(main_report, "legal: a state the plug-in saved was refused");
       }
     } else if (action == 5) {
       if (target->open_and_close_editor(3)) {
         ++main_report.editor_opens;
       } else {
-        main_report.faults.push_back("legal: the editor did not open");
+        note_fault(main_report, "legal: the editor did not open");
       }
     } else if (action == 6) {
       target->set_params_idle(maker.legal_changes(maker.uniform(1, 8)));

@@ -10,7 +10,8 @@
 //    out of range; notes on keys, channels and ports that do not exist; event
 //    lists out of order or past the block; output buffers with a channel missing,
 //    null channel pointers or none at all; a state of 1 MB of random bytes. Each
-//    is refused or ignored, and a note played afterwards sounds.
+//    is refused or ignored (every parameter still reads back inside its range),
+//    and a note played afterwards sounds.
 //  - soak: many instances, each rendering and automating on its own audio thread at
 //    once while the main thread saves their states in turn; resident memory is
 //    sampled after the first part of the run and at its end.

@@ -21,7 +21,7 @@ void audio_thread(StressTarget& target, std::uint64_t seed, const std::atomic<bo
   BlockMaker maker(seed, target.param_count());
   while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!target.start_processing()) {
-    report.faults.push_back("soak: start_processing refused");
+    note_fault(report, "soak: start_processing refused");
     return;
   }
   ++report.processing_starts;
@@ -43,7 +43,7 @@ StressReport run_soak(const StressOptions& options) {
   for (int i = 0; i < count; ++i) {
     targets.push_back(make_target(options.face));
     if (!targets.back()->activate(48000.0, 2048)) {
-      total.faults.push_back("soak: an instance did not activate");
+      note_fault(total, "soak: an instance did not activate");
       return total;
     }
     ++total.activations;
@@ -73,7 +73,7 @@ StressReport run_soak(const StressOptions& options) {
     if (targets[next]->save_state()) {
       ++total.state_saves;
     } else {
-      total.faults.push_back("soak: a state save failed");
+      note_fault(total, "soak: a state save failed");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

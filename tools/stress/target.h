@@ -66,6 +66,8 @@ class StressTarget {
   // Opens the editor in a window, lets it run for a few frames, and closes it; false when it could not open.
   virtual bool open_and_close_editor(int frames) = 0;
   virtual std::uint32_t param_count() const = 0;
+  // How many parameters the host would read as not finite or outside their range.
+  virtual std::uint32_t params_out_of_range() = 0;
 
   // --- the audio thread ---
   virtual bool start_processing() = 0;

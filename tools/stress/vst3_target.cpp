@@ -146,6 +146,14 @@ class Vst3Target final : public StressTarget {
     return opened;
   }
   std::uint32_t param_count() const override { return static_cast<std::uint32_t>(ids_.size()); }
+  std::uint32_t params_out_of_range() override {
+    std::uint32_t wrong = 0;
+    for (const ParamID id : ids_) {
+      const ParamValue value = controller_->getParamNormalized(id);
+      if (!(value >= 0.0 && value <= 1.0)) ++wrong;
+    }
+    return wrong;
+  }
 
   bool start_processing() override { return processing_ = processor_->setProcessing(1) == kResultOk; }
   void stop_processing() override {
