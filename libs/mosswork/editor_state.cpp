@@ -175,6 +175,13 @@ void EditorState::match_gain_to_meter(std::uint64_t meter, std::uint32_t param, 
   set_param_value(param, gain);
 }
 
+DesignRect EditorState::dialog_frame() const {
+  const float width = faceplate_.design_width, height = faceplate_.design_height;
+  if (!std::isfinite(width) || !std::isfinite(height)) return {0.0f, 0.0f, 520.0f, 320.0f};
+  const float w = std::min(width - 16.0f, 520.0f), h = std::min(height - 16.0f, 320.0f);
+  return {std::round((width - w) * 0.5f), std::round((height - h) * 0.5f), w, h};
+}
+
 void EditorState::set_widget(ControlId control, WidgetFactory factory) {
   std::erase_if(widgets_, [&](const auto& entry) { return entry.first == control; });
   widgets_.emplace_back(control, std::move(factory));

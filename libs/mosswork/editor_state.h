@@ -65,7 +65,8 @@ using PanelFactory = std::function<std::unique_ptr<Overlay>(EditorState&, Contro
 struct CommandTargets {
   std::function<std::unique_ptr<Overlay>(EditorState&, ControlId control, std::uint32_t param, float ui_scale)>
       open_dropdown;
-  std::function<std::unique_ptr<Overlay>(EditorState&, ControlId asked_by)> open_browser;
+  // The browser in `frame` (dialog_frame), built over the state's store and factory presets.
+  std::function<std::unique_ptr<Overlay>(EditorState&, ControlId asked_by, DesignRect frame)> open_browser;
   std::function<void(EditorState&, bool next)> step;
   // Saves over the current preset and sets the status; false when the sound has no
   // user place or name to save over (the editor then opens Save As).
@@ -214,6 +215,10 @@ class EditorState {
   // the window offers none.
   std::function<std::optional<std::string>()> clipboard;
   std::function<SharedCell<PromptSlotState>(std::string_view caption, std::string_view text)> prompt_host;
+
+  // Where the browser and the Save As dialog sit: min(W - 16, 520) by min(H - 16, 320)
+  // (520 x 320 for a size that is not a number), centred on whole pixels.
+  DesignRect dialog_frame() const;
 
   // --- presets ---
   const PresetStatus& preset_status() const noexcept { return preset_; }

@@ -143,7 +143,8 @@ void EditorView::run_command(EditorState& state, const EditorEvent& command) {
       return;
     case EditorCommand::browse:
       if (!hooks.open_browser) return unavailable(state, "The preset browser");
-      if (auto browser = hooks.open_browser(state, command.arg)) show_overlay(state, std::move(browser));
+      if (auto browser = hooks.open_browser(state, command.arg, state.dialog_frame()))
+        show_overlay(state, std::move(browser));
       return;
     case EditorCommand::panel:
       if (const PanelFactory* factory = state.panel_factory(command.arg)) {
@@ -168,13 +169,7 @@ void EditorView::run_command(EditorState& state, const EditorEvent& command) {
       return;
     case EditorCommand::save_as: {
       if (!hooks.save_as) return unavailable(state, "Save As");
-      const Faceplate& f = state.faceplate();
-      const bool sized = std::isfinite(f.design_width) && std::isfinite(f.design_height);
-      const float w = sized ? std::min(f.design_width - 16.0f, 520.0f) : 520.0f;
-      const float h = sized ? std::min(f.design_height - 16.0f, 320.0f) : 320.0f;
-      const DesignRect frame{sized ? std::round((f.design_width - w) * 0.5f) : 0.0f,
-                             sized ? std::round((f.design_height - h) * 0.5f) : 0.0f, w, h};
-      if (auto dialog = hooks.save_as(state, frame)) show_overlay(state, std::move(dialog));
+      if (auto dialog = hooks.save_as(state, state.dialog_frame())) show_overlay(state, std::move(dialog));
       return;
     }
     case EditorCommand::init:

@@ -182,6 +182,34 @@ TEST(EditorView, DroppedPresetFilesGoToTheImportAndOthersToTheControls) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(EditorView, TheBrowserOpensInTheDialogFrameAndWithoutATargetSaysSo) {
+  KnobEditor rig;
+  const ControlId browse = rig.add(make_control(ControlKindCode::action, "browse", {320, 20, 40, 20}),
+                                   std::make_unique<PresetCommand>(PresetAction::browse));
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  const auto click_browse = [&] {
+    rig.move(330, 30);
+    rig.press(330, 30);
+    rig.release(330, 30);
+  };
+  click_browse();
+  EXPECT_EQ(rig.state->status(), "The preset browser isn't available in this build");
+  std::vector<std::string> seen;
+  std::optional<ControlId> asked_by;
+  rig.state->targets.open_browser = [&](EditorState&, ControlId control, DesignRect frame) {
+    asked_by = control;
+    return std::make_unique<Panel>(frame, &seen);
+  };
+  click_browse();
+  EXPECT_EQ(asked_by, browse);
+  ASSERT_EQ(rig.view->overlay_count(), 1u);
+  auto browser = rig.view->overlays().back()->try_borrow();
+  ASSERT_TRUE(browser);
+  const DesignRect frame = (**browser)->rect();  // a 400 x 300 faceplate
+  EXPECT_EQ((std::array<float, 4>{frame.x, frame.y, frame.width, frame.height}), (std::array<float, 4>{8, 8, 384, 284}));
+}
+
 TEST(EditorView, ACanvasWithoutAWidgetFailsTheWindowNotTheEditor) {
   EditorRig rig;
   rig.add(make_control(ControlKindCode::canvas, "curve", {0, 0, 50, 50}), std::make_unique<Unbound>());
