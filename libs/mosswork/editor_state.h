@@ -22,11 +22,14 @@
 #include <vector>
 
 #include "mosswork-bridge/bridge.h"
+#include "mosswork-host-native/preset_io.h"
 #include "mosswork-model/model.h"
 #include "mosswork/bindings/binding.h"
 #include "mosswork/faceplate.h"
 #include "mosswork/live/live_state.h"
 #include "mosswork/presets.h"
+#include "mosswork/presets/preset_text.h"
+#include "mosswork/random/random.h"
 #include "support/cell.h"
 
 namespace mosswork {
@@ -145,6 +148,9 @@ class EditorState {
   // meter above 3, a peak that is not a number or at most 0.001, or an unknown parameter.
   void match_gain_to_meter(std::uint64_t meter, std::uint32_t param, float level_db);
 
+  // Asks the runtime for a parameter flush although nothing went through flush (a
+  // message sent to the bridge directly).
+  void mark_edits_waiting() noexcept { edits_waiting_ = true; }
   // True once edits were sent since the flag was last taken.
   bool edits_waiting() const noexcept { return edits_waiting_; }
   // Answers the flag and clears it.
@@ -230,6 +236,22 @@ class EditorState {
   const SharedCell<std::unique_ptr<PresetStore>>& preset_store() const noexcept { return store_; }
   std::span<const FactoryPreset> factory_presets() const noexcept { return factory_; }
 
+  // The product's name and version, written into saved presets and checked on import.
+  std::optional<ProductInfo> product;
+  // The product's random patch for a generator state (advanced in place), the current
+  // values and the defaults; without one the Random action uses the framework's own.
+  std::function<RandomPatch(std::uint64_t& rng, std::span<const float> current, std::span<const float> defaults)>
+      random_generator;
+  // The sound category a 25-bit seed's random patch will have, when the product knows.
+  std::function<std::uint64_t(std::uint32_t seed)> category_for_seed;
+  // The category of the last seed drawn while category_for_seed was set.
+  std::optional<std::uint64_t> last_seed_category;
+  // The category name of the last random patch; every preset load clears it.
+  std::optional<std::string> last_random_category;
+  // The platform's preset file dialogs, installed by the window that opens them.
+  const std::shared_ptr<PresetIo>& preset_io() const noexcept { return preset_io_; }
+  void set_preset_io(std::shared_ptr<PresetIo> io) { preset_io_ = std::move(io); }
+
   // The longest restored key value kept (a name or comment is far shorter).
   static constexpr std::size_t max_key_value_bytes = 64 * 1024;
 
@@ -246,6 +268,7 @@ class EditorState {
   PresetStatus preset_;
   SharedCell<std::unique_ptr<PresetStore>> store_;
   std::span<const FactoryPreset> factory_;
+  std::shared_ptr<PresetIo> preset_io_;
   LogCursor flush_cursor_ = 0;
   LogCursor view_cursor_ = 0;
   bool edits_waiting_ = false;

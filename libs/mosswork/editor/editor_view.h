@@ -79,6 +79,8 @@ class EditorView {
   void route_to_overlay(EditorState& state, const InputEvent& input);
   bool offer_dropped_files(EditorState& state, const input::FilesDropped& files);
   void run_command(EditorState& state, const EditorEvent& command);
+  // Acts on every answer the preset file dialogs have ready.
+  void take_file_answers(EditorState& state);
   void sync_pages(EditorState& state);
   void update_tooltip(EditorState& state, bool values_changed);
   void drop_tooltip();

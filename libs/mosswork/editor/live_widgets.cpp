@@ -9,8 +9,8 @@ class LiveWidgetAdapter final : public Widget {
  public:
   explicit LiveWidgetAdapter(LiveWidgetCell cell) : cell_(std::move(cell)) {}
   void paint(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& transform,
-             const DisplayState&) override {
-    if (auto widget = cell_->try_borrow()) (**widget)->paint(target, rect, transform);
+             const DisplayState& display) override {
+    if (auto widget = cell_->try_borrow()) (**widget)->paint_in_state(target, rect, transform, display);
   }
 
  private:

@@ -24,6 +24,11 @@ class LiveWidget {
   // True when what the widget shows changed since the last sync.
   virtual bool sync(const EditorState& state) = 0;
   virtual void paint(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& transform) = 0;
+  // For widgets that show hover or press: the control's display state too.
+  virtual void paint_in_state(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& transform,
+                              const DisplayState&) {
+    paint(target, rect, transform);
+  }
 };
 
 using LiveWidgetCell = SharedCell<std::unique_ptr<LiveWidget>>;

@@ -151,6 +151,7 @@ void EditorView::tick(EditorState& state, double now_ms) {
   now_ = state.now_ms = now_ms;
   input_.poll_hover(now_ms, queue_);
   dispatch(state);
+  take_file_answers(state);
   if (!overlays_.empty()) {
     const OverlayCell top = overlays_.back();
     DesignRect before;
@@ -168,6 +169,25 @@ void EditorView::tick(EditorState& state, double now_ms) {
   state.pull_host_changes();
   state.update_live(now_ms);
   refresh(state);
+}
+
+void EditorView::take_file_answers(EditorState& state) {
+  // Our own reference: an import may replace the installed dialogs.
+  const std::shared_ptr<PresetIo> files = state.preset_io();
+  if (!files) return;
+  while (std::optional<PresetIoEvent> event = files->poll()) {
+    if (auto* imported = std::get_if<preset_io_event::Imported>(&*event)) {
+      if (state.targets.import_text) {
+        state.targets.import_text(state, std::move(imported->text));
+      } else {
+        state.set_status("Preset import isn't available in this build");
+      }
+    } else if (const auto* exported = std::get_if<preset_io_event::Exported>(&*event)) {
+      state.set_status("Exported “" + exported->file_name + "”");
+    } else {
+      state.set_status(std::get<preset_io_event::Failed>(*event).message);
+    }
+  }
 }
 
 void EditorView::set_scale(float scale) {

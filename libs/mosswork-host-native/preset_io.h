@@ -1,0 +1,42 @@
+#pragma once
+
+// How preset files enter and leave the editor: the platform's open and save
+// dialogs behind one interface. Requests start a dialog and return at once; the
+// editor's tick polls for what finished. UI thread only.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace mosswork {
+
+namespace preset_io_event {
+struct Imported {
+  std::string text;  // the chosen file's text (valid UTF-8)
+};
+struct Exported {
+  std::string file_name;  // the written file's name, without its folder
+};
+struct Failed {
+  std::string message;  // shown as it is in the status line
+};
+}  // namespace preset_io_event
+
+using PresetIoEvent = std::variant<preset_io_event::Imported, preset_io_event::Exported, preset_io_event::Failed>;
+
+class PresetIo {
+ public:
+  virtual ~PresetIo() = default;
+  // Asks where to write `text`, proposing `file_name`; dropped while another dialog is open.
+  virtual void export_file(const std::string& file_name, const std::string& text) = 0;
+  // Asks for a preset or library file to read; dropped while another dialog is open.
+  virtual void import_file() = 0;
+  virtual void reserved() {}
+  virtual bool can_share() const { return false; }
+  // Nothing, or why the text could not be shared.
+  virtual std::optional<std::string> share(const std::string&) { return std::string("sharing isn't available here"); }
+  // The oldest finished answer, or nothing.
+  virtual std::optional<PresetIoEvent> poll() = 0;
+};
+
+}  // namespace mosswork
