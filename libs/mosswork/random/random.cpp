@@ -7,8 +7,10 @@ namespace mosswork {
 
 std::uint64_t xorshift_step(std::uint64_t& state) noexcept { return tarvik::dsp::xorshift_star_step(state); }
 
-std::uint64_t seed_hash(std::uint32_t seed) noexcept {
-  std::uint64_t z = static_cast<std::uint64_t>(seed) + 0x9E3779B97F4A7C15ull;
+std::uint64_t seed_hash(std::uint32_t seed) noexcept { return mix_state(seed); }
+
+std::uint64_t mix_state(std::uint64_t state) noexcept {
+  std::uint64_t z = state + 0x9E3779B97F4A7C15ull;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   z ^= z >> 31;

@@ -24,6 +24,9 @@ std::uint64_t xorshift_step(std::uint64_t& state) noexcept;
 // The generator state for a seed (SplitMix64's finaliser); never 0.
 std::uint64_t seed_hash(std::uint32_t seed) noexcept;
 
+// seed_hash over a whole 64-bit word (the editor's random state); never 0.
+std::uint64_t mix_state(std::uint64_t state) noexcept;
+
 // The seed's low 25 bits as five symbols of "0123456789ABCDEFGHJKMNPQRSTVWXYZ",
 // most significant first: 12345 is "00C1S".
 std::string format_seed(std::uint32_t seed);
