@@ -1,0 +1,186 @@
+#include "mosswork/preset_actions/actions.h"
+
+#include <vector>
+
+#include "mosswork/editor/editor_view.h"
+#include "mosswork/preset_actions/apply.h"
+#include "mosswork/presets/library.h"
+#include "mosswork/presets/library_import.h"
+#include "support/utf8.h"
+
+namespace mosswork {
+namespace {
+
+std::string in_quotes(std::string_view text) { return "“" + std::string(text) + "”"; }
+
+// One row of the combined preset list.
+struct StepEntry {
+  PresetPlace place;
+  std::string name;
+};
+
+std::vector<StepEntry> step_entries(EditorState& state) {
+  std::vector<StepEntry> entries;
+  for (const FactoryPreset& preset : state.factory_presets()) {
+    entries.push_back({PresetPlace::factory(std::string(preset.category)), std::string(preset.name)});
+  }
+  std::vector<PresetFolder> folders;
+  if (auto store = state.preset_store()->try_borrow(); store && **store) folders = (**store)->list();
+  for (const PresetFolder& folder : folders) {
+    for (const std::string& name : folder.names) entries.push_back({PresetPlace::user(folder.folder), name});
+  }
+  return entries;
+}
+
+std::optional<std::string> entry_text(EditorState& state, const StepEntry& entry) {
+  if (entry.place.kind == PresetPlace::Kind::factory) {
+    for (const FactoryPreset& preset : state.factory_presets()) {
+      if (preset.category == entry.place.text && preset.name == entry.name) return std::string(preset.text);
+    }
+    return std::nullopt;
+  }
+  auto store = state.preset_store()->try_borrow();
+  if (!store || !**store) return std::nullopt;
+  return (**store)->load(PresetRef{entry.name, entry.place.text});
+}
+
+bool has_user_store(const EditorState& state) { return state.preset_store() != nullptr; }
+
+std::optional<std::string> checked_against_product(const EditorState& state, const std::optional<std::string>& product,
+                                                   const std::optional<std::string>& version) {
+  if (!state.product) return std::nullopt;
+  return check_preset_compat(*state.product, product, version);
+}
+
+}  // namespace
+
+std::optional<std::string> step_preset(EditorState& state, bool next) {
+  if (!has_user_store(state)) return std::string("No presets yet");
+  const std::vector<StepEntry> entries = step_entries(state);
+  if (entries.empty()) return std::string("No presets yet");
+  const std::size_t n = entries.size();
+  const PresetPlace place = place_of(state.preset_status());
+  std::optional<std::size_t> current;
+  if (place.kind != PresetPlace::Kind::none && state.preset_status().name) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (entries[i].place == place && entries[i].name == *state.preset_status().name) {
+        current = i;
+        break;
+      }
+    }
+  }
+  std::size_t target = next ? 0 : n - 1;
+  if (current) target = next ? (*current + 1) % n : (*current + n - 1) % n;
+  const StepEntry& entry = entries[target];
+  const std::optional<std::string> text = entry_text(state, entry);
+  if (!text) return in_quotes(entry.name) + " has gone";
+  auto preset = parse_preset(*text);
+  if (!preset) return in_quotes(entry.name) + ": " + preset.error();
+  // The listed name wins over the text's own name line.
+  preset->name = entry.name;
+  apply_preset(state, *preset);
+  set_place(state, entry.place);
+  return std::nullopt;
+}
+
+std::expected<QuickSave, std::string> quick_save(EditorState& state) {
+  const PresetPlace place = place_of(state.preset_status());
+  if (place.kind != PresetPlace::Kind::user || !state.preset_status().name) return QuickSave::not_applicable;
+  const std::string name = *state.preset_status().name;
+  if (auto saved = save_preset(state, name, place.text); !saved) return std::unexpected(saved.error());
+  return QuickSave::saved;
+}
+
+std::expected<void, std::string> save_preset(EditorState& state, const std::string& name,
+                                             const std::optional<std::string>& folder) {
+  if (!has_user_store(state)) return std::unexpected(std::string("no presets"));
+  const std::string text = write_preset(capture_preset(state, name), state.model().table());
+  {
+    auto store = state.preset_store()->try_borrow();
+    if (!store || !**store) return std::unexpected(std::string("no presets"));
+    if (auto saved = (**store)->save(PresetRef{name, folder}, text); !saved) return std::unexpected(saved.error());
+  }
+  state.preset_status().name = name;
+  set_place(state, PresetPlace::user(folder));
+  state.preset_status().modified = false;
+  return {};
+}
+
+Preset capture_preset(const EditorState& state, const std::string& name) {
+  Preset preset{.name = name};
+  const auto table = state.model().table();
+  preset.params.reserve(table.size());
+  for (std::uint32_t i = 0; i < table.size(); ++i) preset.params.emplace_back(table[i].id, state.model().value(i));
+  if (state.product) {
+    preset.product = state.product->name;
+    preset.version = state.product->version;
+  }
+  preset.comment = state.preset_status().comment;
+  return preset;
+}
+
+std::pair<std::string, std::string> export_current(const EditorState& state) {
+  std::string name = state.preset_status().name.value_or("Init");
+  std::string text = write_preset(capture_preset(state, name), state.model().table());
+  return {std::move(name), std::move(text)};
+}
+
+std::string export_file_name(std::string_view stem, std::string_view extension) {
+  std::string out;
+  for (const char c : stem) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool refused = byte < 0x20 || byte == 0x7f || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    out += refused ? '_' : c;
+  }
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  // A name that is not text would not survive the dialog's wide conversion.
+  if (out.empty() || !utf8::is_valid(out)) out = "Init";
+  return out + "." + std::string(extension);
+}
+
+std::expected<std::string, std::string> import_preset(EditorState& state, std::string_view text) {
+  auto preset = parse_preset(text);
+  if (!preset) return std::unexpected(preset.error());
+  if (auto refused = checked_against_product(state, preset->product, preset->version))
+    return std::unexpected(*refused);
+  apply_preset(state, *preset);
+  set_place(state, PresetPlace{});
+  return preset->name;
+}
+
+void import_text(EditorState& state, std::string_view text) {
+  const auto fail = [&](const std::string& message) { state.set_status("Couldn't import: " + message); };
+  if (text.size() > max_import_bytes) return fail("file is too large");
+  if (!utf8::is_valid(text)) return fail("the file is not valid UTF-8 text");
+  if (!is_library(text)) {
+    auto name = import_preset(state, text);
+    if (!name) return fail(name.error());
+    return state.set_status("Imported " + in_quotes(*name));
+  }
+  auto library = parse_library(text);
+  if (!library) return fail(library.error());
+  if (auto refused = checked_against_product(state, library->product, library->version)) return fail(*refused);
+  auto store = state.preset_store() ? state.preset_store()->try_borrow() : std::nullopt;
+  if (!store || !**store) return fail("this editor keeps no user presets");
+  const ImportReport report = import_library(***store, *library, state.product ? &*state.product : nullptr);
+  store.reset();
+  state.set_status(import_report_text(report));
+}
+
+void export_this_preset(EditorState& state) {
+  if (!state.preset_io()) return;
+  auto [name, text] = export_current(state);
+  state.preset_io()->export_file(export_file_name(name, "preset"), text);
+}
+
+std::optional<std::string> export_user_presets(EditorState& state) {
+  std::pair<std::string, std::size_t> library{{}, 0};
+  if (auto store = state.preset_store() ? state.preset_store()->try_borrow() : std::nullopt; store && **store) {
+    library = write_library(***store, state.product ? &*state.product : nullptr);
+  }
+  if (library.second == 0) return std::string("No user presets to export");
+  if (state.preset_io()) state.preset_io()->export_file("User presets.presetbank", library.first);
+  return std::nullopt;
+}
+
+}  // namespace mosswork

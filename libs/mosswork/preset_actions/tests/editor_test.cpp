@@ -1,0 +1,163 @@
+// The preset actions in an open editor: the faceplate's preset control steps and
+// shows the preset, its commands reach the actions, the file dialogs' answers are
+// acted on at the tick, and the bar draws what it shows.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "../../editor/tests/editor_fixture.h"
+#include "mosswork/bindings/command_bindings.h"
+#include "mosswork/bindings/param_bindings.h"
+#include "mosswork/preset_actions/install.h"
+#include "mosswork/preset_actions/preset_bar.h"
+#include "mosswork/presets/preset_text.h"
+#include "raster/pixmap.h"
+
+namespace mosswork {
+namespace {
+
+using testing::EditorRig;
+using testing::make_control;
+
+struct PresetEditor : EditorRig {
+  ControlId bar, init, random, knob;
+  std::vector<std::string> texts;
+  std::vector<FactoryPreset> factory;
+
+  PresetEditor() {
+    bar = add(make_control(ControlKindCode::preset, "preset", {100, 10, 200, 20}), std::make_unique<PresetButton>());
+    init = add(make_control(ControlKindCode::action, "init", {20, 50, 40, 20}),
+               std::make_unique<PresetCommand>(PresetAction::init));
+    random = add(make_control(ControlKindCode::action, "random", {80, 50, 40, 20}),
+                 std::make_unique<PresetCommand>(PresetAction::random));
+    knob = add(make_control(ControlKindCode::knob, "cut", {20, 100, 40, 40}), std::make_unique<ParamKnob>(0));
+    texts = {write_preset(Preset{.name = "Sub", .params = {{0, 0.2f}, {1, 0.9f}, {2, 1.0f}}}, table),
+             write_preset(Preset{.name = "Lead", .params = {{0, 0.7f}}}, table)};
+    factory = {{"Bass", "Sub", texts[0]}, {"Lead", "Lead", texts[1]}};
+  }
+  void start() {
+    ASSERT_TRUE(build());
+    state->set_presets(std::make_unique<MemoryPresetStore>(), factory);
+    install_preset_actions(*state);
+    ASSERT_TRUE(open());
+    host_lines();
+  }
+  void click(float x, float y) {
+    move(x, y);
+    press(x, y);
+    release(x, y);
+  }
+};
+
+std::vector<float> values(const EditorState& state) {
+  std::vector<float> out;
+  for (std::uint32_t i = 0; i < state.model().param_count(); ++i) out.push_back(state.model().value(i));
+  return out;
+}
+
+TEST(PresetEditor, TheBarsArrowsStepPresetsAsGesturesThatOneUndoTakesBack) {
+  PresetEditor rig;
+  rig.start();
+  rig.click(295, 20);  // the right arrow zone: the first preset
+  EXPECT_EQ(rig.state->preset_status().name, "Sub");
+  EXPECT_EQ(rig.state->preset_status().place, "factory:Bass");
+  EXPECT_EQ(rig.host_lines(), (std::vector<std::string>{"begin 0", "value 0 0.200000", "end 0", "begin 1",
+                                                        "value 1 0.900000", "end 1", "begin 2", "value 2 1.000000",
+                                                        "end 2"}));
+  rig.click(295, 20);
+  EXPECT_EQ(rig.state->preset_status().name, "Lead");
+  rig.host_lines();
+  ASSERT_TRUE(rig.state->undo());
+  EXPECT_EQ(values(*rig.state), (std::vector<float>{0.2f, 0.9f, 1.0f}));
+  rig.click(105, 20);  // the left arrow zone from "Lead": back to "Sub"
+  EXPECT_EQ(rig.state->preset_status().name, "Sub");
+
+  rig.click(40, 60);  // Init
+  EXPECT_EQ(values(*rig.state), Model::default_values(rig.table));
+  EXPECT_EQ(rig.state->preset_status().name, std::nullopt);
+
+  rig.click(100, 60);  // Random: the framework's own patch while the product has none
+  ASSERT_TRUE(rig.state->preset_status().comment);
+  EXPECT_TRUE(rig.state->preset_status().comment->starts_with("Random, seed "));
+  EXPECT_EQ(rig.state->preset_status().place, std::nullopt);
+}
+
+struct ScriptedFiles final : PresetIo {
+  std::deque<PresetIoEvent> answers;
+  void export_file(const std::string&, const std::string&) override {}
+  void import_file() override {}
+  std::optional<PresetIoEvent> poll() override {
+    if (answers.empty()) return std::nullopt;
+    PresetIoEvent next = std::move(answers.front());
+    answers.pop_front();
+    return next;
+  }
+};
+
+TEST(PresetEditor, TheTickActsOnEveryAnswerTheFileDialogsHaveReady) {
+  PresetEditor rig;
+  rig.start();
+  auto files = std::make_shared<ScriptedFiles>();
+  rig.state->set_preset_io(files);
+  files->answers.push_back(preset_io_event::Imported{write_preset(Preset{.name = "Gift", .params = {{1, 0.4f}}}, rig.table)});
+  files->answers.push_back(preset_io_event::Failed{"Couldn't export: disk full"});
+  rig.tick();
+  EXPECT_TRUE(files->answers.empty());
+  EXPECT_EQ(rig.state->preset_status().name, "Gift");  // both answers in the one tick
+  EXPECT_EQ(rig.state->model().value(1), 0.4f);
+  EXPECT_EQ(rig.state->status(), "Couldn't export: disk full");
+  files->answers.push_back(preset_io_event::Exported{"Gift.preset"});
+  rig.tick();
+  EXPECT_EQ(rig.state->status(), "Exported “Gift.preset”");
+}
+
+TEST(PresetBar, ShowsTheNameWithAnAsteriskOnceChangedAndTheStatusInstead) {
+  PresetEditor rig;
+  rig.start();
+  PresetBar bar(TextEngine::for_thread());
+  EXPECT_FALSE(bar.sync(*rig.state));  // a new bar already shows the init sound
+  EXPECT_EQ(bar.shown_text(), "Init");
+  EXPECT_FALSE(bar.shows_asterisk());
+  rig.state->set_param_value(0, 0.3f);
+  EXPECT_TRUE(bar.sync(*rig.state));
+  EXPECT_EQ(bar.shown_text(), "Init");
+  EXPECT_TRUE(bar.shows_asterisk());
+  rig.state->set_status("Saved “Init”");
+  EXPECT_TRUE(bar.sync(*rig.state));
+  EXPECT_EQ(bar.shown_text(), "Saved “Init”");
+  EXPECT_FALSE(bar.shows_asterisk());
+  EXPECT_EQ(PresetBar::arrow_zone(40.0f), 10.0f);
+  EXPECT_EQ(PresetBar::arrow_zone(200.0f), 16.0f);
+}
+
+TEST(PresetBar, ALongNameIsCutAtTheArrowAndHoverLightensTheBackground) {
+  PresetEditor rig;
+  rig.start();
+  const DesignRect r{0, 0, 120, 20};
+  const auto draw = [&](std::string name, bool hovered) {
+    rig.state->preset_status().name = std::move(name);
+    PresetBar bar(TextEngine::for_thread());
+    bar.sync(*rig.state);
+    auto pixmap = raster::Pixmap::create(120, 20);
+    DisplayState display;
+    display.hovered = hovered;
+    bar.paint_in_state(pixmap->as_mut(), r, raster::Transform::identity(), display);
+    return std::move(*pixmap);
+  };
+  const raster::Pixmap long_name = draw("A name far too long to fit in this bar at all", false);
+  const raster::Pixmap short_name = draw("I", false);
+  for (std::uint32_t x = 120 - 16; x < 120; ++x) {
+    for (std::uint32_t y = 0; y < 20; ++y) ASSERT_EQ(long_name.pixel(x, y), short_name.pixel(x, y)) << x << "," << y;
+  }
+  bool text_drawn = false;
+  for (std::uint32_t x = 20; x < 100; ++x) text_drawn |= long_name.pixel(x, 10) != short_name.pixel(x, 10);
+  EXPECT_TRUE(text_drawn);
+
+  const raster::Pixmap hovered = draw("I", true);
+  const auto plain_fill = short_name.pixel(60, 4), hovered_fill = hovered.pixel(60, 4);
+  EXPECT_GT(hovered_fill.r, plain_fill.r);
+}
+
+}  // namespace
+}  // namespace mosswork
