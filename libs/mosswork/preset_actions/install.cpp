@@ -4,6 +4,7 @@
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/preset_actions/preset_bar.h"
 #include "mosswork/preset_actions/random_action.h"
+#include "mosswork/preset_actions/save_as.h"
 
 namespace mosswork {
 
@@ -22,6 +23,7 @@ void install_preset_actions(EditorState& state) {
     s.set_status("Saved “" + s.preset_status().name.value_or("") + "”");
     return true;
   };
+  targets.save_as = [](EditorState& s, DesignRect frame) { return prepare_save_as(s, frame, std::nullopt); };
   targets.init = [](EditorState& s) { init_preset(s); };
   targets.random = [](EditorState& s) { random_preset(s); };
   targets.import_text = [](EditorState& s, std::string text) { import_text(s, text); };

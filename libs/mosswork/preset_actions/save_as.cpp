@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "mosswork/overlays/name_folder_dialog.h"
 #include "mosswork/preset_actions/actions.h"
 #include "mosswork/preset_actions/apply.h"
+#include "mosswork/widgets/dialog_paint.h"
 #include "support/ascii.h"
 
 namespace mosswork {
@@ -52,6 +54,34 @@ SaveAsOutcome commit_save_as(EditorState& state, std::string_view typed_name,
 void confirm_replace(EditorState& state, const std::string& name, const std::optional<std::string>& folder) {
   if (auto saved = save_preset(state, name, folder); !saved) return state.set_status(saved.error());
   state.set_status("Saved “" + name + "”");
+}
+
+std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const DesignRect& frame,
+                                         const std::optional<std::string>& fallback_folder) {
+  std::optional<SaveAsPlan> plan = plan_save_as(state, fallback_folder);
+  if (!plan) return nullptr;
+  const float width = state.design_width(), height = state.design_height();
+  using Answer = std::expected<Response, std::string>;
+  auto save = [frame, width, height](std::string typed, std::optional<std::string> folder, EditorState& s) {
+    SaveAsOutcome outcome = commit_save_as(s, typed, folder);
+    switch (outcome.kind) {
+      case SaveAsOutcome::Kind::saved:
+        return Answer(std::in_place, std::in_place_type<response::Close>);
+      case SaveAsOutcome::Kind::refused:
+        return Answer(std::unexpect, std::move(outcome.message));
+      case SaveAsOutcome::Kind::confirm_replace:
+        break;
+    }
+    auto replace = [name = outcome.name, folder](EditorState& target) -> Response {
+      confirm_replace(target, name, folder);
+      return response::Close{};
+    };
+    return Answer(std::in_place, std::in_place_type<response::Replace>,
+                  std::make_unique<ConfirmDialog>(dialog_place(frame, 260.0f, 74.0f, width, height),
+                                                  "Replace “" + outcome.name + "”?", "Replace", std::move(replace)));
+  };
+  return open_save_as_dialog(dialog_place(frame, 280.0f, 130.0f, width, height), plan->name, plan->folder,
+                             std::move(plan->folders), width, height, std::move(save));
 }
 
 }  // namespace mosswork

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mosswork/editor/overlay.h"
 #include "mosswork/editor_state.h"
 
 namespace mosswork {
@@ -34,5 +35,10 @@ SaveAsOutcome commit_save_as(EditorState& state, std::string_view typed_name,
 
 // Saves over an existing preset once the user confirmed; the status says how it went.
 void confirm_replace(EditorState& state, const std::string& name, const std::optional<std::string>& folder);
+
+// The Save As dialog (280 x 130 on `frame`), or nothing without a user store. Its Save
+// saves, or shows why not, or gives way to a "Replace “{}”?" confirmation (260 x 74).
+std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const DesignRect& frame,
+                                         const std::optional<std::string>& fallback_folder);
 
 }  // namespace mosswork

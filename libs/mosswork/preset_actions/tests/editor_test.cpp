@@ -9,6 +9,7 @@
 #include "../../editor/tests/editor_fixture.h"
 #include "mosswork/bindings/command_bindings.h"
 #include "mosswork/bindings/param_bindings.h"
+#include "mosswork/overlays/name_folder_dialog.h"
 #include "mosswork/preset_actions/install.h"
 #include "mosswork/preset_actions/preset_bar.h"
 #include "mosswork/presets/preset_text.h"
@@ -21,7 +22,7 @@ using testing::EditorRig;
 using testing::make_control;
 
 struct PresetEditor : EditorRig {
-  ControlId bar, init, random, knob;
+  ControlId bar, init, random, knob, save;
   std::vector<std::string> texts;
   std::vector<FactoryPreset> factory;
 
@@ -31,6 +32,8 @@ struct PresetEditor : EditorRig {
                std::make_unique<PresetCommand>(PresetAction::init));
     random = add(make_control(ControlKindCode::action, "random", {80, 50, 40, 20}),
                  std::make_unique<PresetCommand>(PresetAction::random));
+    save = add(make_control(ControlKindCode::action, "save", {140, 50, 40, 20}),
+               std::make_unique<PresetCommand>(PresetAction::save));
     knob = add(make_control(ControlKindCode::knob, "cut", {20, 100, 40, 40}), std::make_unique<ParamKnob>(0));
     texts = {write_preset(Preset{.name = "Sub", .params = {{0, 0.2f}, {1, 0.9f}, {2, 1.0f}}}, table),
              write_preset(Preset{.name = "Lead", .params = {{0, 0.7f}}}, table)};
@@ -81,6 +84,45 @@ TEST(PresetEditor, TheBarsArrowsStepPresetsAsGesturesThatOneUndoTakesBack) {
   ASSERT_TRUE(rig.state->preset_status().comment);
   EXPECT_TRUE(rig.state->preset_status().comment->starts_with("Random, seed "));
   EXPECT_EQ(rig.state->preset_status().place, std::nullopt);
+}
+
+// Types a name into the open Save As dialog and presses its Save.
+void save_as(PresetEditor& rig, std::string_view name) {
+  ASSERT_EQ(rig.view->overlay_count(), 1u);
+  const OverlayCell top = rig.view->overlays().back();
+  auto overlay = top->try_borrow();
+  ASSERT_TRUE(overlay);
+  auto* dialog = dynamic_cast<NameFolderDialog*>(overlay->get().get());
+  ASSERT_NE(dialog, nullptr);
+  const DesignRect before = dialog->rect();
+  dialog->name_field().set_text(name);
+  Response answer = dialog->commit(*rig.state);
+  overlay.reset();
+  rig.view->apply_response(before, std::move(answer));
+}
+
+TEST(PresetEditor, SaveOnABuiltInPresetOpensSaveAsWhichSavesAndAsksBeforeReplacing) {
+  PresetEditor rig;
+  rig.start();
+  rig.click(295, 20);
+  rig.state->set_param_value(1, 0.5f);
+  rig.click(160, 60);  // Save: a built-in preset is saved under a new name
+  save_as(rig, " Mine ");
+  EXPECT_EQ(rig.view->overlay_count(), 0u);
+  EXPECT_EQ(rig.state->status(), "Saved “Mine”");
+  EXPECT_EQ(rig.state->preset_status().place, "user:");
+  const auto stored = (***rig.state->preset_store()->try_borrow()).load(PresetRef{"Mine", std::nullopt});
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(parse_preset(*stored)->params[1].second, 0.5f);
+
+  rig.state->preset_status().place.reset();  // as after an import: Save asks again
+  rig.click(160, 60);
+  save_as(rig, "Mine");
+  ASSERT_EQ(rig.view->overlay_count(), 1u);
+  {
+    auto top = rig.view->overlays().back()->try_borrow();
+    EXPECT_NE(dynamic_cast<ConfirmDialog*>(top->get().get()), nullptr);
+  }
 }
 
 struct ScriptedFiles final : PresetIo {
