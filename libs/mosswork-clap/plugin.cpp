@@ -10,6 +10,7 @@
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/host.h"
 #include "mosswork-clap/instance.h"
+#include "mosswork/preset_actions/install.h"
 
 namespace mosswork {
 namespace {
@@ -90,6 +91,8 @@ bool Plugin::init() {
     EditorState editor = product_.build_editor(std::move(ends.gui));
     editor.set_presets(user_preset_store(product_.descriptor),
                        product_.factory_presets ? product_.factory_presets() : std::span<const FactoryPreset>());
+    editor.product = ProductInfo{product_.descriptor.name, product_.descriptor.version};
+    install_preset_actions(editor);
 
     auto main = std::make_unique<MainThreadState>();
     main->design_width = editor.design_width();

@@ -14,7 +14,10 @@
 
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
+#include "mosswork/preset_actions/random_action.h"
+#include "mosswork/random/random.h"
 #include "product/plugin/description.h"
+#include "product/random/generator.h"
 #include "sound_fixture.h"
 #include "support/testing/alloc_guard.h"
 
@@ -181,6 +184,120 @@ TEST_F(EditorSide, AGuiEditWhileInactiveComesOutOfFlushAsAGestureAndIsHeard) {
   score.note_on(0, 69);
   const Take take = play(plugin_, score, at_seconds(0.4), 256);
   EXPECT_LT(std::fabs(cents(hz(take.l(0.1, 0.4)), 880.0)), 5.0) << hz(take.l(0.1, 0.4));
+}
+
+// The parameter events the host receives at its next flush.
+std::vector<std::pair<std::uint16_t, clap_id>> flushed(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
+                                                       std::vector<double>* values = nullptr) {
+  InputEvents in;
+  OutputEvents out;
+  params->flush(plugin, in.clap(), out.clap());
+  std::vector<std::pair<std::uint16_t, clap_id>> events;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const clap_event_header_t& e = out.at(i);
+    if (e.type == CLAP_EVENT_PARAM_VALUE) {
+      const auto& v = reinterpret_cast<const clap_event_param_value_t&>(e);
+      events.emplace_back(e.type, v.param_id);
+      if (values) values->push_back(v.value);
+    } else {
+      events.emplace_back(e.type, reinterpret_cast<const clap_event_param_gesture_t&>(e).param_id);
+    }
+  }
+  return events;
+}
+
+TEST_F(EditorSide, SteppingToTheNextPresetReachesTheHostAsGesturesAndOneUndoRestoresEveryValue) {
+  const auto* params = ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+  const std::uint32_t count = params->count(plugin_);
+  std::vector<double> before(count);
+  for (std::uint32_t i = 0; i < count; ++i) ASSERT_TRUE(params->get_value(plugin_, i, &before[i]));
+  {
+    auto editor = main_->editor->try_borrow();
+    ASSERT_TRUE(editor.has_value());
+    (*editor)->targets.step(**editor, true);
+    EXPECT_EQ((*editor)->preset_status().name, "Filter Envelope Bass");
+    EXPECT_EQ((*editor)->preset_status().place, "factory:Bass");
+  }
+  const auto events = flushed(plugin_, params);
+  ASSERT_FALSE(events.empty());
+  ASSERT_EQ(events.size() % 3, 0u);
+  for (std::size_t i = 0; i < events.size(); i += 3) {  // begin, value, end of one parameter each
+    EXPECT_EQ(events[i].first, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(events[i + 1], std::make_pair(std::uint16_t{CLAP_EVENT_PARAM_VALUE}, events[i].second));
+    EXPECT_EQ(events[i + 2], std::make_pair(std::uint16_t{CLAP_EVENT_PARAM_GESTURE_END}, events[i].second));
+  }
+  double value = 0.0;
+  ASSERT_TRUE(params->get_value(plugin_, 19, &value));
+  EXPECT_EQ(value, 180.0);
+  ASSERT_TRUE(params->get_value(plugin_, 0, &value));
+  EXPECT_EQ(value, 2.0);
+
+  {
+    auto editor = main_->editor->try_borrow();
+    ASSERT_TRUE((*editor)->undo());
+  }
+  EXPECT_EQ(flushed(plugin_, params).size(), events.size());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(params->get_value(plugin_, i, &value));
+    EXPECT_EQ(value, before[i]) << "parameter " << i;
+  }
+}
+
+// The seed a five-symbol code stands for.
+std::uint32_t decode_seed(std::string_view code) {
+  constexpr std::string_view symbols = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+  std::uint32_t seed = 0;
+  for (const char c : code) seed = seed * 32 + static_cast<std::uint32_t>(symbols.find(c));
+  return seed;
+}
+
+TEST_F(EditorSide, TheRandomPatchsSavedCommentNamesItsCategoryAndACodeThatRebuildsIt) {
+  const auto* state_ext = ext<clap_plugin_state_t>(CLAP_EXT_STATE);
+  ASSERT_NE(state_ext, nullptr);
+  std::vector<double> patch;
+  std::string comment;
+  {
+    auto editor = main_->editor->try_borrow();
+    ASSERT_TRUE(editor.has_value());
+    (*editor)->random_generator = [](std::uint64_t& rng, std::span<const float> current,
+                                     std::span<const float> defaults) {
+      return korvo::random_patch(0, rng, current, defaults);
+    };
+    (*editor)->category_for_seed = korvo::category_for_seed;
+    (*editor)->targets.random(**editor);
+    ASSERT_TRUE((*editor)->preset_status().comment);
+    comment = *(*editor)->preset_status().comment;
+    for (std::uint32_t i = 0; i < (*editor)->model().param_count(); ++i) patch.push_back((*editor)->model().value(i));
+  }
+  // "Random {category}, seed {code}", and the category is the one the code's seed gives.
+  const std::size_t at = comment.rfind(", seed ");
+  ASSERT_NE(at, std::string::npos) << comment;
+  const std::string code = comment.substr(at + 7);
+  ASSERT_EQ(code.size(), 5u) << comment;
+  const std::uint32_t seed = decode_seed(code);
+  EXPECT_EQ(mosswork::format_seed(seed), code);
+  EXPECT_EQ(comment.substr(0, at),
+            "Random " + std::string(korvo::CATEGORY_NAMES[korvo::category_for_seed(seed)]));
+
+  // The comment is in the saved state.
+  std::string saved;
+  clap_ostream_t stream{};
+  stream.ctx = &saved;
+  stream.write = [](const clap_ostream_t* s, const void* buffer, std::uint64_t size) -> std::int64_t {
+    static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(buffer), size);
+    return static_cast<std::int64_t>(size);
+  };
+  ASSERT_TRUE(state_ext->save(plugin_, &stream));
+  EXPECT_NE(saved.find(comment), std::string::npos);
+
+  // From the same sound before it, the code rebuilds the same patch.
+  {
+    auto editor = main_->editor->try_borrow();
+    ASSERT_TRUE((*editor)->undo());
+    mosswork::random_patch(**editor, seed);
+    for (std::uint32_t i = 0; i < patch.size(); ++i) EXPECT_EQ((*editor)->model().value(i), patch[i]) << i;
+    EXPECT_EQ((*editor)->preset_status().comment, comment);
+  }
 }
 
 // An output list that takes every event without allocating.
