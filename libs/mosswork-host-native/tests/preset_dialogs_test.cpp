@@ -1,0 +1,125 @@
+#include "mosswork-host-native/preset_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "mosswork-host-native/headless/scripted_file_dialogs.h"
+
+namespace mosswork {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Dialogs {
+  std::shared_ptr<ScriptedFileDialogs> facility = std::make_shared<ScriptedFileDialogs>();
+  NativePresetIo io{std::weak_ptr<ShellWindow>(), facility};
+  fs::path dir = fs::temp_directory_path() /
+                 ("korvo-dialogs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  Dialogs() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Dialogs() { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+};
+
+std::string describe(const std::optional<PresetIoEvent>& event) {
+  if (!event) return "nothing";
+  if (const auto* i = std::get_if<preset_io_event::Imported>(&*event)) return "imported " + i->text;
+  if (const auto* e = std::get_if<preset_io_event::Exported>(&*event)) return "exported " + e->file_name;
+  return "failed " + std::get<preset_io_event::Failed>(*event).message;
+}
+
+TEST(PresetDialogs, TitlesAndFiltersFollowWhatIsExportedOrImported) {
+  Dialogs d;
+  d.io.export_file("User presets.presetbank", "x");
+  d.facility->answer(std::nullopt);
+  EXPECT_EQ(describe(d.io.poll()), "nothing");  // a cancel says nothing
+  d.io.export_file("Init.preset", "x");
+  d.facility->answer(std::nullopt);
+  d.io.poll();
+  d.io.export_file(".presetbank", "x");  // a leading dot alone is no extension
+  d.facility->answer(std::nullopt);
+  d.io.poll();
+  d.io.import_file();
+  ASSERT_EQ(d.facility->requests.size(), 4u);
+  const auto& r = d.facility->requests;
+  EXPECT_EQ(r[0].title, "Export User Presets");
+  EXPECT_EQ(r[0].filter_name, "Preset library");
+  EXPECT_EQ(r[0].extensions, std::vector<std::string>{"presetbank"});
+  EXPECT_EQ(r[0].file_name, "User presets.presetbank");
+  EXPECT_EQ(r[0].kind, FileDialogRequest::Kind::save);
+  EXPECT_EQ(r[1].title, "Export Preset");
+  EXPECT_EQ(r[1].filter_name, "Preset");
+  EXPECT_EQ(r[1].extensions, std::vector<std::string>{"preset"});
+  EXPECT_EQ(r[2].title, "Export Preset");
+  EXPECT_EQ(r[3].title, "Import Presets");
+  EXPECT_EQ(r[3].filter_name, "Preset or library");
+  EXPECT_EQ(r[3].extensions, (std::vector<std::string>{"preset", "presetbank"}));
+  EXPECT_EQ(r[3].kind, FileDialogRequest::Kind::open);
+}
+
+TEST(PresetDialogs, OneDialogAtATimeAndItsAnswerArrivesOnceReady) {
+  Dialogs d;
+  d.write("Pad.preset", "name = Pad\n");
+  d.io.import_file();
+  d.io.export_file("Init.preset", "dropped");
+  EXPECT_EQ(d.facility->requests.size(), 1u);
+  EXPECT_EQ(describe(d.io.poll()), "nothing");  // still open
+  EXPECT_TRUE(d.io.dialog_open());
+  d.facility->answer(d.path("Pad.preset"));
+  EXPECT_EQ(describe(d.io.poll()), "imported name = Pad\n");
+  EXPECT_FALSE(d.io.dialog_open());
+  EXPECT_EQ(describe(d.io.poll()), "nothing");
+}
+
+TEST(PresetDialogs, ExportWritesTheTextAndNamesTheFile) {
+  Dialogs d;
+  d.write("Old.preset", "an older and much longer text than the new one");
+  d.io.export_file("Init.preset", "name = Init\n");
+  d.facility->answer(d.path("Old.preset"));
+  EXPECT_EQ(describe(d.io.poll()), "exported Old.preset");
+  std::ifstream in(d.dir / "Old.preset", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "name = Init\n");
+
+  d.io.export_file("Init.preset", "x");
+  d.facility->answer(d.path("missing/folder/Init.preset"));
+  const std::string failed = describe(d.io.poll());
+  EXPECT_TRUE(failed.starts_with("failed Couldn't export: ")) << failed;
+}
+
+TEST(PresetDialogs, ImportRefusesFilesThatAreNotTextTooLargeOrGone) {
+  Dialogs d;
+  d.write("binary.preset", std::string("name = \xff\xfe\n", 10));
+  std::ofstream(d.dir / "huge.preset").close();
+  fs::resize_file(d.dir / "huge.preset", max_preset_file_bytes + 1);  // sparse: costs no disk
+  d.write("edge.preset", "");
+  fs::resize_file(d.dir / "edge.preset", max_preset_file_bytes);
+  const std::pair<std::string, std::string> cases[] = {
+      {"binary.preset", "failed Couldn't import: the file is not valid UTF-8 text"},
+      {"huge.preset", "failed Couldn't import: file is too large"},
+  };
+  for (const auto& [name, expected] : cases) {
+    d.io.import_file();
+    d.facility->answer(d.path(name));
+    EXPECT_EQ(describe(d.io.poll()), expected) << name;
+  }
+  d.io.import_file();
+  d.facility->answer(d.path("gone.preset"));
+  const std::string gone = describe(d.io.poll());
+  EXPECT_TRUE(gone.starts_with("failed Couldn't import: ")) << gone;
+  d.io.import_file();
+  d.facility->answer(d.path("edge.preset"));  // exactly at the limit is read
+  const auto edge = d.io.poll();
+  ASSERT_TRUE(edge && std::holds_alternative<preset_io_event::Imported>(*edge));
+  EXPECT_EQ(std::get<preset_io_event::Imported>(*edge).text.size(), max_preset_file_bytes);
+}
+
+}  // namespace
+}  // namespace mosswork
