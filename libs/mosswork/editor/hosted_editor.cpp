@@ -1,5 +1,6 @@
 #include "mosswork/editor/hosted_editor.h"
 
+#include "mosswork-host-native/preset_dialogs.h"
 #include "mosswork/editor/window_services.h"
 
 namespace mosswork {
@@ -7,7 +8,11 @@ HostedEditor::HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<Edito
     : editor_(std::move(editor)), view_(std::move(view)) {}
 
 HostedEditor::~HostedEditor() {
-  if (auto state = editor_->try_borrow()) view_->cancel_pointer(**state);
+  if (auto state = editor_->try_borrow()) {
+    view_->cancel_pointer(**state);
+    // A dialog still open answers no one once its window has gone.
+    (*state)->set_preset_io(nullptr);
+  }
 }
 
 void HostedEditor::set_scale(float device_scale) { view_->set_scale(device_scale); }
@@ -42,9 +47,10 @@ void HostedEditor::cancel_pointer() {
 void HostedEditor::set_corner_label(std::string_view text) { view_->set_corner_label(std::string(text)); }
 
 namespace {
-// The window's clipboard and native prompt; a prompt answers once into its slot.
+// The window's clipboard, native prompt and preset file dialogs; a prompt answers once into its slot.
 void install_window_services(EditorState& state, const ViewContext& context) {
   state.clipboard = window_clipboard(context.window);
+  state.set_preset_io(std::make_shared<NativePresetIo>(context.window, native_file_dialogs()));
   state.prompt_host = [open = window_prompt(context.window)](std::string_view caption,
                                                              std::string_view text) -> PromptSlot {
     PromptSlot slot = prompt::new_slot();
