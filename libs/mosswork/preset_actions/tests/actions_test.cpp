@@ -128,9 +128,11 @@ TEST(SaveAs, CreatesTheFileInTheUserFolderUnderTheTrimmedNameAndAsksBeforeReplac
   EXPECT_EQ(f.state().status(), "Saved “Deep Bass”");
   EXPECT_EQ(f.state().preset_status().name, "Deep Bass");
   EXPECT_EQ(f.state().preset_status().place, "user:Bass");
-  std::ifstream file(root / "Bass" / "Deep Bass.preset", std::ios::binary);
-  const std::string on_disk((std::istreambuf_iterator<char>(file)), {});
-  EXPECT_EQ(on_disk, export_current(f.state()).second);
+  {
+    std::ifstream file(root / "Bass" / "Deep Bass.preset", std::ios::binary);
+    const std::string on_disk((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(on_disk, export_current(f.state()).second);
+  }
 
   f.state().set_param_value(1, 60.0f);
   const SaveAsOutcome again = commit_save_as(f.state(), "Deep Bass ", "Bass");
