@@ -19,6 +19,16 @@ namespace mosswork {
 namespace {
 using namespace testing;
 
+// With MOSSWORK_OVERLAY_SNAPSHOTS set to a folder, frames are written there as PNG to look at.
+void save_snapshot(const raster::Pixmap& frame, const std::string& name) {
+  const char* folder = std::getenv("MOSSWORK_OVERLAY_SNAPSHOTS");
+  if (folder == nullptr) return;
+  auto png = raster::encode_png(frame.as_ref());
+  ASSERT_TRUE(png);
+  std::ofstream(std::filesystem::path(folder) / (name + ".png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+}
+
 struct ViewTest : ::testing::Test {
   EditorRig rig = overlay_rig();
   void SetUp() override {
@@ -51,6 +61,7 @@ TEST_F(ViewTest, ATooltipAppearsAfterTheRestAndGoesWhenThePointerMoves) {
   ASSERT_TRUE(rig.view->compositor().has_top_overlay());
   EXPECT_EQ(rig.view->tooltip(), "Cutoff  " + rig.table[0].format_value(rig.state->model().value(0)));
   const raster::Pixmap shown = frame();
+  save_snapshot(shown, "tooltip");
   const auto px = shown.pixel(40, 66);  // inside the box, 4 px under the knob, left of the text
   EXPECT_EQ(px.r, 24);
   EXPECT_EQ(px.b, 27);
@@ -98,10 +109,8 @@ TEST_F(ViewTest, AHostChangeWhileATableIsOpenDamagesOnlyThatRowsBand) {
   EXPECT_EQ(rig.view->compositor().damage_list(), expected);
 }
 
-// Each overlay at zoom 1, 1.5 and 2: the panel is where the overlay says. With
-// MOSSWORK_OVERLAY_SNAPSHOTS set to a folder the frames are written there as PNG.
+// Each overlay at zoom 1, 1.5 and 2: the panel is where the overlay says.
 TEST_F(ViewTest, OverlaysDrawTheirPanelAtEveryZoom) {
-  const char* folder = std::getenv("MOSSWORK_OVERLAY_SNAPSHOTS");
   std::vector<std::pair<std::string, std::function<std::unique_ptr<Overlay>()>>> overlays;
   overlays.emplace_back("confirm", [] {
     return std::make_unique<ConfirmDialog>(DesignRect{70, 110, 260, 74}, "Copy layer 1 over layer 2?", "Copy",
@@ -115,8 +124,24 @@ TEST_F(ViewTest, OverlaysDrawTheirPanelAtEveryZoom) {
     return d;
   });
   overlays.emplace_back("dropdown", [this] { return open_dropdown(*rig.state, 0, 3, 1.0f); });
+  rig.state->apply_value(0, 0.7f);
+  rig.state->apply_value(4, -0.4f);
+  rig.state->apply_value(2, 1.0f);
+  rig.state->apply_value(3, 4.0f);
   overlays.emplace_back("table", [this] {
-    auto t = table();
+    std::vector<Row> rows;
+    rows.push_back({{cell::Text{"Cutoff"}, cell::Value{0}, cell::Choice{3}, cell::Toggle{2}, cell::RowNote{}}, {}, {}, {}});
+    rows.push_back({{cell::Text{"Pan"}, cell::Value{4}, cell::Choice{3}, cell::Toggle{1}, cell::RowNote{}},
+                    [](const Model&) { return true; }, {}, {}});
+    rows.push_back({{cell::Text{"Drive"}, cell::Value{1}, cell::Button{"Clear", {}}, cell::Toggle{2}, cell::RowNote{}},
+                    {}, {}, [](const Model&) { return std::optional<std::string>("clash"); }});
+    for (int i = 0; i < 6; ++i)
+      rows.push_back({{cell::Text{"Slot " + std::to_string(i)}, cell::Value{0}, cell::Choice{3}, cell::Toggle{2},
+                       cell::RowNote{}}, {}, {}, {}});
+    auto t = std::make_unique<Table>(DesignRect{20, 100, 360, 130},
+                                     std::vector<Column>{{"Name", 70}, {"Amount", 120}, {"Shape", 90}, {"On", 30},
+                                                         {"", 40}},
+                                     std::move(rows), *rig.state);
     t->show_close = true;
     return t;
   });
@@ -130,13 +155,7 @@ TEST_F(ViewTest, OverlaysDrawTheirPanelAtEveryZoom) {
       const auto px = shot.pixel(static_cast<std::uint32_t>((r.x + 4) * zoom), static_cast<std::uint32_t>((r.y + r.height - 4) * zoom));
       EXPECT_EQ(px.r, 24) << name << " at " << zoom;
       EXPECT_EQ(px.b, 27) << name << " at " << zoom;
-      if (folder) {
-        auto png = raster::encode_png(shot.as_ref());
-        ASSERT_TRUE(png);
-        std::ofstream(std::filesystem::path(folder) / (name + "_" + std::to_string(zoom).substr(0, 3) + ".png"),
-                      std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-      }
+      save_snapshot(shot, name + "_" + std::to_string(zoom).substr(0, 3));
       rig.key(key::escape);
     }
   }
