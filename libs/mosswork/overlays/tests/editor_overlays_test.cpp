@@ -99,6 +99,21 @@ TEST_F(ViewTest, ATableDragCancelledByEscapeOrAPressElsewhereEndsItsGesture) {
   }
 }
 
+TEST_F(ViewTest, AWindowClosingMidDragEndsTheGestureEvenAfterAHostChange) {
+  rig.view->show_overlay(*rig.state, table());
+  rig.press(200, 131);
+  rig.move(230, 131);
+  rig.state->apply_value(0, 0.9f);  // the host moves the value under the drag
+  rig.tick();
+  rig.move(240, 131);
+  rig.view->cancel_pointer(*rig.state);
+  rig.view.reset();
+  const auto lines = rig.host_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "end 0");
+  EXPECT_FALSE(rig.state->model().any_gesture_open());
+}
+
 TEST_F(ViewTest, AHostChangeWhileATableIsOpenDamagesOnlyThatRowsBand) {
   rig.view->show_overlay(*rig.state, table());
   frame();
