@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "mosswork-core/vector_widgets.h"
+#include "mosswork-core/widget.h"
 #include "mosswork/widgets/theme.h"
 #include "raster/draw.h"
 
 namespace mosswork {
 
 float horizontal_scale(const raster::Transform& transform) noexcept {
-  const float s = std::hypot(transform.sx, transform.ky);
+  const float s = device_scale_of(transform);
   return s > 0.0f && std::isfinite(s) ? s : 1.0f;
 }
 
