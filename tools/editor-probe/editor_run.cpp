@@ -108,11 +108,11 @@ std::optional<ShellButton> button_named(const std::vector<std::string>& args) {
 std::expected<std::vector<Step>, std::string> parse_editor_script(std::string_view text) {
   std::vector<Step> steps;
   for (const Line& line : split_lines(text)) {
-    const auto time = line.words.empty() ? std::nullopt : parse_double(line.words[0]);
     const double last = steps.empty() ? 0.0 : steps.back().time_ms;
-    if (line.words.size() < 2 || !time || !std::isfinite(*time) || *time < last)
+    const double time = line.words.size() < 2 ? NAN : parse_double(line.words[0]).value_or(NAN);
+    if (!(std::isfinite(time) && time >= last))
       return std::unexpected("line " + std::to_string(line.number) + ": TIME COMMAND [ARGS], times never going back");
-    steps.push_back(Step{*time, line.words[1], {line.words.begin() + 2, line.words.end()}});
+    steps.push_back(Step{time, line.words[1], {line.words.begin() + 2, line.words.end()}});
   }
   return steps;
 }

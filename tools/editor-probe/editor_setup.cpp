@@ -142,11 +142,15 @@ std::expected<std::unique_ptr<ProbeEditor>, std::string> build_probe_editor(std:
   if (!state) return std::unexpected(state.error());
   for (const BindLine& m : meters) {
     const auto id = control_named(m.control);
-    const auto k = m.words.size() == 2 && m.words[0] == "pair" ? parse_float(m.words[1]) : std::nullopt;
-    const bool output = m.words.size() == 1 && m.words[0] == "output";
-    if (!id || (!output && !(k && *k >= 0)))
-      return std::unexpected("line " + std::to_string(m.line) + ": source CONTROL output | pair K");
-    if (!state->bind_meter(*id, output ? MeterSource::output() : MeterSource::pair(static_cast<std::uint32_t>(*k))))
+    std::optional<MeterSource> source;
+    if (m.words.size() == 1 && m.words[0] == "output") {
+      source = MeterSource::output();
+    } else if (m.words.size() == 2 && m.words[0] == "pair") {
+      if (const auto k = parse_float(m.words[1]); k && *k >= 0)
+        source = MeterSource::pair(static_cast<std::uint32_t>(*k));
+    }
+    if (!id || !source) return std::unexpected("line " + std::to_string(m.line) + ": source CONTROL output | pair K");
+    if (!state->bind_meter(*id, *source))
       return std::unexpected("line " + std::to_string(m.line) + ": " + m.control + " is not a meter");
   }
   editor->state = make_shared_cell<EditorState>(std::move(*state));

@@ -169,7 +169,7 @@ TEST(EditorView, DroppedPresetFilesGoToTheImportAndOthersToTheControls) {
   ASSERT_TRUE(rig.open());
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvo-editor-drop-test";
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "Pad.PRESET") << "name=Pad\n";
+  std::ofstream(folder / "Pad.PRESET", std::ios::binary) << "name=Pad\n";
   std::vector<std::string> imported;
   rig.state->targets.import_text = [&](EditorState&, std::string text) { imported.push_back(std::move(text)); };
   rig.input(input::FilesDropped{{(folder / "Pad.PRESET").string(), (folder / "gone.preset").string()}, {40, 40}});
