@@ -237,6 +237,40 @@ TEST_F(Win32Editor, TheWindowTimerRunsEvery16MsAndAnIdleEditorPresentsNothing) {
   EXPECT_LE(mean, 24.0);
 }
 
+TEST_F(Win32Editor, ALostMouseCaptureEndsTheDragAsFocusLost) {
+  EditorInstance instance;
+  ASSERT_TRUE(instance.open(parent()));
+  pump_for(50ms);
+  const StandInSlider& slider = stand_in_sliders[2];
+  const float x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height / 2;
+  send_mouse(on_screen(x, y, 1.0f), 0);
+  pump_for(20ms);
+  send_mouse(on_screen(x, y, 1.0f), MOUSEEVENTF_LEFTDOWN);
+  pump_for(20ms);
+  send_mouse(on_screen(x, y - 30.0f, 1.0f), 0);
+  pump_for(20ms);
+  ASSERT_EQ(GetCapture(), editor_window());
+  SetCapture(parent());  // the host takes the mouse mid-drag
+  pump_for(20ms);
+  send_mouse(on_screen(x, y - 30.0f, 1.0f), MOUSEEVENTF_LEFTUP);
+  ReleaseCapture();
+  pump_for(30ms);
+
+  bool focus_lost = false;
+  for (const auto& [event, answer] : instance.trace->events) focus_lost |= std::holds_alternative<shell::Unfocused>(event);
+  EXPECT_TRUE(focus_lost);
+  instance.timer->on_timer(instance.plugin, 7);
+  OutputRecord out;
+  instance.params->flush(instance.plugin, nullptr, &out.list);
+  int begins = 0, ends = 0;
+  for (std::size_t i = 0; i < out.events.size(); ++i) {
+    begins += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+    ends += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_END;
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+}
+
 // Records the key messages the host's window receives.
 std::vector<UINT> g_host_keys;
 WNDPROC g_host_proc = nullptr;
