@@ -14,6 +14,9 @@ template <typename... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang 16, the fuzz build).
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 Response Table::event(const InputEvent& input, EditorState& state) {
