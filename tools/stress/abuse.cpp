@@ -15,16 +15,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Kind = StressEvent::Kind;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr std::array<double, 8> wild_values{nan, inf, -inf, 1e300, -1e300, 7.5, -3.0, 1e-320};
-constexpr std::array<int, 7> wild_keys{128, 300, -2, -129, 32767, -32768, 1000};
-constexpr std::array<int, 6> wild_channels{16, 99, -2, 255, 32767, -32768};
-constexpr std::array<int, 5> wild_ports{1, 2, -3, 100, 32767};
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::array<double, 8> WILD_VALUES{QUIET_NAN, INF, -INF, 1e300, -1e300, 7.5, -3.0, 1e-320};
+constexpr std::array<int, 7> WILD_KEYS{128, 300, -2, -129, 32767, -32768, 1000};
+constexpr std::array<int, 6> WILD_CHANNELS{16, 99, -2, 255, 32767, -32768};
+constexpr std::array<int, 5> WILD_PORTS{1, 2, -3, 100, 32767};
 
 // One abusive block: `round` picks what is wrong with it.
 BlockSpec abusive_block(BlockMaker& maker, std::uint32_t params, std::uint32_t round,
-                        std::array<StressEvent, max_block_events>& events) {
+                        std::array<StressEvent, MAX_BLOCK_EVENTS>& events) {
   const std::uint32_t frames = maker.uniform(1, 512);
   std::size_t count = maker.uniform(1, 24);
   OutputLayout layout = OutputLayout::stereo;
@@ -36,14 +36,14 @@ BlockSpec abusive_block(BlockMaker& maker, std::uint32_t params, std::uint32_t r
       case 0:  // parameter values that are not numbers, infinite or far out of range, on any row or none
         e.kind = Kind::param;
         e.param = maker.uniform(0, params + 10);
-        e.value = wild_values[maker.uniform(0, wild_values.size() - 1)];
+        e.value = WILD_VALUES[maker.uniform(0, WILD_VALUES.size() - 1)];
         break;
       case 1:  // notes on keys, channels and ports that do not exist, velocities that are not numbers
         e.kind = maker.chance(3) ? Kind::note_off : Kind::note_on;
-        e.key = maker.chance(2) ? wild_keys[maker.uniform(0, wild_keys.size() - 1)] : static_cast<int>(maker.uniform(0, 127));
-        e.channel = maker.chance(2) ? wild_channels[maker.uniform(0, wild_channels.size() - 1)] : 0;
-        e.port = maker.chance(2) ? wild_ports[maker.uniform(0, wild_ports.size() - 1)] : 0;
-        e.value = maker.chance(4) ? wild_values[maker.uniform(0, wild_values.size() - 1)] : maker.unit();
+        e.key = maker.chance(2) ? WILD_KEYS[maker.uniform(0, WILD_KEYS.size() - 1)] : static_cast<int>(maker.uniform(0, 127));
+        e.channel = maker.chance(2) ? WILD_CHANNELS[maker.uniform(0, WILD_CHANNELS.size() - 1)] : 0;
+        e.port = maker.chance(2) ? WILD_PORTS[maker.uniform(0, WILD_PORTS.size() - 1)] : 0;
+        e.value = maker.chance(4) ? WILD_VALUES[maker.uniform(0, WILD_VALUES.size() - 1)] : maker.unit();
         break;
       case 2:  // events out of time order and past the end of the block
         e.kind = maker.chance(2) ? Kind::note_on : Kind::param;
@@ -85,7 +85,7 @@ StressReport run_abuse(const StressOptions& options) {
   auto target = make_target(options.face);
   const std::uint32_t params = target->param_count();
   BlockMaker maker(options.seed, params);
-  std::array<StressEvent, max_block_events> events{};
+  std::array<StressEvent, MAX_BLOCK_EVENTS> events{};
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
 

@@ -31,7 +31,7 @@ class BlockMaker {
  private:
   std::mt19937_64 rng_;
   std::uint32_t param_count_;
-  std::array<StressEvent, max_block_events> events_{};
+  std::array<StressEvent, MAX_BLOCK_EVENTS> events_{};
 };
 
 }  // namespace korvo::stress

@@ -34,7 +34,7 @@ class EventArray {
   const clap_input_events_t* clap() const { return &list_; }
 
  private:
-  std::array<AnyEvent, max_block_events> events_{};
+  std::array<AnyEvent, MAX_BLOCK_EVENTS> events_{};
   std::uint32_t count_ = 0;
   clap_input_events_t list_{this, [](const clap_input_events_t* l) { return static_cast<const EventArray*>(l->ctx)->count_; },
                             [](const clap_input_events_t* l, std::uint32_t i) -> const clap_event_header_t* {
@@ -63,8 +63,8 @@ class ClapTarget final : public StressTarget {
       clap_param_info_t info{};
       if (params_->get_info(plugin_, i, &info)) rows_.push_back({info.id, info.min_value, info.max_value});
     }
-    left_.resize(max_block_frames);
-    right_.resize(max_block_frames);
+    left_.resize(MAX_BLOCK_FRAMES);
+    right_.resize(MAX_BLOCK_FRAMES);
   }
   ~ClapTarget() override {
     if (processing_) plugin_->stop_processing(plugin_);

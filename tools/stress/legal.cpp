@@ -14,7 +14,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<double, 12> sample_rates{8000,   11025,  16000,  22050,  44100,  48000,
+constexpr std::array<double, 12> SAMPLE_RATES{8000,   11025,  16000,  22050,  44100,  48000,
                                               88200,  96000,  176400, 192000, 384000, 768000};
 
 // The main thread parks the audio thread outside processing before it deactivates.
@@ -53,7 +53,7 @@ void audio_thread(StressTarget& target, Handshake& hand, std::uint64_t seed, std
       ++report.flushes;
       continue;
     }
-    const BlockSpec block = maker.legal(max_block_frames);
+    const BlockSpec block = maker.legal(MAX_BLOCK_FRAMES);
     tally(report, block, target.process(block), true, "legal");
   }
   if (processing) target.stop_processing();
@@ -67,7 +67,7 @@ StressReport run_legal(const StressOptions& options) {
   BlockMaker maker(options.seed, target->param_count());
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
-  if (!target->activate(48000.0, max_block_frames)) {
+  if (!target->activate(48000.0, MAX_BLOCK_FRAMES)) {
     note_fault(main_report, "legal: activation at 48 kHz refused");
     return main_report;
   }
@@ -85,8 +85,8 @@ StressReport run_legal(const StressOptions& options) {
       target->deactivate();
       target->set_params_idle(maker.legal_changes(maker.uniform(1, 8)));
       ++main_report.flushes;
-      const double rate = sample_rates[maker.uniform(0, sample_rates.size() - 1)];
-      if (target->activate(rate, max_block_frames)) {
+      const double rate = SAMPLE_RATES[maker.uniform(0, SAMPLE_RATES.size() - 1)];
+      if (target->activate(rate, MAX_BLOCK_FRAMES)) {
         ++main_report.activations;
       } else {
         note_fault(main_report, "legal: activation at " + std::to_string(rate) + " Hz refused");

@@ -14,8 +14,8 @@
 
 namespace korvo::stress {
 
-inline constexpr std::uint32_t max_block_frames = 8192;
-inline constexpr std::size_t max_block_events = 256;
+inline constexpr std::uint32_t MAX_BLOCK_FRAMES = 8192;
+inline constexpr std::size_t MAX_BLOCK_EVENTS = 256;
 
 // One event of a block. Values are "unit" values: 0 to 1 is the legal range
 // (velocity, or the parameter's range from its minimum to its maximum); a face

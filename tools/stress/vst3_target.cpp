@@ -27,7 +27,7 @@ const clap_plugin_factory_t* product_factory() {
   return static_cast<const clap_plugin_factory_t*>(
       mosswork::ProductEntry<product>::entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
 }
-const clap_plugin_factory_t kWatchingFactory{
+const clap_plugin_factory_t WATCHING_FACTORY{
     [](const clap_plugin_factory_t*) { return product_factory()->get_plugin_count(product_factory()); },
     [](const clap_plugin_factory_t*, std::uint32_t index) {
       return product_factory()->get_plugin_descriptor(product_factory(), index);
@@ -36,15 +36,15 @@ const clap_plugin_factory_t kWatchingFactory{
       t_last_plugin = product_factory()->create_plugin(product_factory(), host, id);
       return t_last_plugin;
     }};
-const clap_plugin_entry_t kWatchingEntry{
+const clap_plugin_entry_t WATCHING_ENTRY{
     CLAP_VERSION_INIT, [](const char* path) { return mosswork::ProductEntry<product>::entry.init(path); },
     [] { mosswork::ProductEntry<product>::entry.deinit(); },
     [](const char* id) -> const void* {
-      return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kWatchingFactory
+      return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &WATCHING_FACTORY
                                                           : mosswork::ProductEntry<product>::entry.get_factory(id);
     }};
 
-const ClassConfig kConfig{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
+const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
 
 // Takes the edits a host would record, keeping only their number (a long run must not grow).
 class CountingHandler final : public testing::NoRefCount<IComponentHandler> {
@@ -72,9 +72,9 @@ I* query(FUnknown* object, const Uid& id) {
 class Vst3Target final : public StressTarget {
  public:
   Vst3Target() {
-    IPluginFactory* factory = get_plugin_factory(&kWatchingEntry, "", kConfig);
+    IPluginFactory* factory = get_plugin_factory(&WATCHING_ENTRY, "", CONFIG);
     void* obj = nullptr;
-    if (factory == nullptr || factory->createInstance(kConfig.class_id.bytes, iid::IComponent.bytes, &obj) != kResultOk) {
+    if (factory == nullptr || factory->createInstance(CONFIG.class_id.bytes, iid::IComponent.bytes, &obj) != kResultOk) {
       fail("the VST3 factory made no instance");
     }
     factory->release();
@@ -90,9 +90,9 @@ class Vst3Target final : public StressTarget {
       ParameterInfo info{};
       if (controller_->getParameterInfo(i, info) == kResultOk) ids_.push_back(info.id);
     }
-    left_.resize(max_block_frames);
-    right_.resize(max_block_frames);
-    events_.events.reserve(max_block_events);
+    left_.resize(MAX_BLOCK_FRAMES);
+    right_.resize(MAX_BLOCK_FRAMES);
+    events_.events.reserve(MAX_BLOCK_EVENTS);
   }
   ~Vst3Target() override {
     if (processing_) processor_->setProcessing(0);
@@ -215,7 +215,7 @@ class Vst3Target final : public StressTarget {
         changes_.addParameterData(param_id(e.param), index)->addPoint(static_cast<int32>(e.time), e.value, index);
         continue;
       }
-      if (events_.events.size() == max_block_events) continue;
+      if (events_.events.size() == MAX_BLOCK_EVENTS) continue;
       Event event{};
       event.busIndex = e.port;
       event.sampleOffset = static_cast<int32>(e.time);

@@ -14,11 +14,11 @@ namespace {
 
 // A table of 64 rows whose ids are sparse (every third id from 5), so lookups
 // both hit and miss.
-constexpr std::uint32_t row_count = 64;
+constexpr std::uint32_t ROW_COUNT = 64;
 constexpr std::uint32_t id_of(std::uint32_t row) { return 5 + 3 * row; }
 
 std::optional<std::uint32_t> index_of(std::uint32_t id) {
-  if (id < 5 || (id - 5) % 3 != 0 || (id - 5) / 3 >= row_count) return std::nullopt;
+  if (id < 5 || (id - 5) % 3 != 0 || (id - 5) / 3 >= ROW_COUNT) return std::nullopt;
   return (id - 5) / 3;
 }
 
@@ -33,22 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto parsed = mosswork::parse_state(bytes, index_of);
   if (!parsed) return 0;
-  if (parsed->version < 1 || parsed->version > mosswork::state_version) std::abort();
+  if (parsed->version < 1 || parsed->version > mosswork::STATE_VERSION) std::abort();
   if (parsed->zoom && !std::isfinite(*parsed->zoom)) std::abort();
 
   // The last stored value of each row wins; rows not stored keep 0.
-  std::vector<std::uint32_t> ids(row_count);
-  std::vector<float> values(row_count, 0.0f);
-  for (std::uint32_t row = 0; row < row_count; ++row) ids[row] = id_of(row);
+  std::vector<std::uint32_t> ids(ROW_COUNT);
+  std::vector<float> values(ROW_COUNT, 0.0f);
+  for (std::uint32_t row = 0; row < ROW_COUNT; ++row) ids[row] = id_of(row);
   for (const auto& [index, value] : parsed->entries) {
-    if (index >= row_count) std::abort();
+    if (index >= ROW_COUNT) std::abort();
     values[index] = value;
   }
   const float zoom = parsed->zoom.value_or(1.0f);
   const auto blob = mosswork::encode_state(ids, values, zoom, parsed->pairs);
   const auto again = mosswork::parse_state(blob, index_of);
-  if (!again || again->version != mosswork::state_version || again->entries.size() != row_count) std::abort();
-  for (std::uint32_t row = 0; row < row_count; ++row) {
+  if (!again || again->version != mosswork::STATE_VERSION || again->entries.size() != ROW_COUNT) std::abort();
+  for (std::uint32_t row = 0; row < ROW_COUNT; ++row) {
     if (again->entries[row].first != row || !same_value(again->entries[row].second, values[row])) std::abort();
   }
   if (again->zoom != zoom) std::abort();

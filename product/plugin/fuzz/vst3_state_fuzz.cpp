@@ -21,7 +21,7 @@ namespace {
 
 using namespace mosswork::vst3;
 
-const ClassConfig kConfig{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
+const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
 
 // A host stream over fixed bytes.
 class HostStream final : public testing::NoRefCount<IBStream> {
@@ -65,9 +65,9 @@ struct Vst3Instance {
   Vst3Instance() {
     if (!init_dll()) std::abort();
     auto* factory = static_cast<IPluginFactory3*>(
-        get_plugin_factory(&mosswork::ProductEntry<korvo::product>::entry, "", kConfig));
+        get_plugin_factory(&mosswork::ProductEntry<korvo::product>::entry, "", CONFIG));
     void* obj = nullptr;
-    if (factory == nullptr || factory->createInstance(kConfig.class_id.bytes, iid::IComponent.bytes, &obj) != kResultOk) {
+    if (factory == nullptr || factory->createInstance(CONFIG.class_id.bytes, iid::IComponent.bytes, &obj) != kResultOk) {
       std::abort();
     }
     component = static_cast<IComponent*>(obj);
