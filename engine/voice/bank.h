@@ -149,6 +149,7 @@ class Bank {
   ModSources mod_sources(const BlockSettings& settings, const VoiceSlices& voices, const Lanes& lfo1_out,
                          std::size_t lane) const noexcept;
   Lanes advance_lfo1(const BlockSettings& s, float nf) noexcept;
+  void set_lfo1_rate(int lane, float layer_rate) noexcept;
   void amp_routes(BlockPlan& plan, const BlockSettings& s, const std::array<ModSources, LANES>& src) noexcept;
   RouteSums route_sums(const BlockSettings& s, const std::array<ModSources, LANES>& src) const noexcept;
   void glide(BlockPlan& plan, const BlockSettings& s, const VoiceSlices& voices, float nf) noexcept;

@@ -188,16 +188,20 @@ bool Bank::any_voice(const VoiceSlices& voices) const noexcept {
   return any;
 }
 
+// A lane's LFO 1 rate: the layer's rate times 2^(its LFO 1 Rate route, within +-2 octaves).
+void Bank::set_lfo1_rate(int l, float layer_rate) noexcept {
+  const float rate = clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
+                                 [](float v) { return pm::exp2(v); }) *
+                                layer_rate,
+                            0.001f, 40.0f);
+  lfo1_[l].increment = rate / lfo1_[l].rate_base;
+}
+
 // LFO 1 moves one nominal step scaled by the sub-block's length and is read once.
 Lanes Bank::advance_lfo1(const BlockSettings& s, float nf) noexcept {
   alignas(16) Lanes out{};
   for (int l = 0; l < LANES; ++l) {
-    const float rate =
-        clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
-                    [](float v) { return pm::exp2(v); }) *
-                   s.lfo1_rate,
-               0.001f, 40.0f);
-    lfo1_[l].increment = rate / lfo1_[l].rate_base;
+    set_lfo1_rate(l, s.lfo1_rate);
     lfo1_[l].advance(nf);
     out[l] = lfo1_[l].output(s.lfo1_shape);
   }
@@ -303,12 +307,7 @@ void Bank::lane_targets(BlockPlan& plan, const BlockSettings& s, const VoiceSlic
         env2_sustain_applied_[l] = m2;
         refresh_envelopes(static_cast<std::size_t>(l));
       }
-      const float rate =
-          clampf(memo(rate_memo_[l].x, rate_memo_[l].y, clampf(lfo1_rate_mod_[l], -2.0f, 2.0f),
-                      [](float v) { return pm::exp2(v); }) *
-                     s.lfo1_rate,
-                 0.001f, 40.0f);
-      lfo1_[l].increment = rate / lfo1_[l].rate_base;
+      set_lfo1_rate(l, s.lfo1_rate);
       pitch_mod_1_[l] = pitch_mod_2_[l] = plan.pitch_target[l];
       sweep_1_[l] = sweep_2_[l] = plan.sweep_target[l];
       pw_a_mod_[l] = plan.pw_a_target[l];

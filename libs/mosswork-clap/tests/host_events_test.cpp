@@ -4,18 +4,12 @@
 
 #include <cmath>
 
+#include "mosswork-clap/testing/events.h"
+
 namespace mosswork {
 namespace {
 
-clap_event_param_value_t param_event(clap_id id, double value) {
-  clap_event_param_value_t e{};
-  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  e.param_id = id;
-  e.note_id = -1;
-  e.port_index = e.channel = e.key = -1;
-  e.value = value;
-  return e;
-}
+using clap_testing::param_event;
 
 TEST(DecodeMidi, ShortMessages) {
   struct Case {
@@ -49,16 +43,7 @@ TEST(DecodeMidi, ShortMessages) {
   EXPECT_EQ(decode_midi(0x7F, 1, 2).kind, EventKind::none);
 }
 
-clap_event_note_t note(std::uint16_t type, std::int16_t port, std::int16_t channel, std::int16_t key, double velocity) {
-  clap_event_note_t e{};
-  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-  e.note_id = -1;
-  e.port_index = port;
-  e.channel = channel;
-  e.key = key;
-  e.velocity = velocity;
-  return e;
-}
+using clap_testing::note;
 
 TEST(ConvertEvent, NotesAreCheckedAndVelocityLimited) {
   EngineEvent e = convert_event(note(CLAP_EVENT_NOTE_ON, 0, 2, 69, 1.7).header);

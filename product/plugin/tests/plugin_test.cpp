@@ -12,6 +12,7 @@
 #include "mosswork-clap/appdata.h"
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/host_events.h"
+#include "mosswork-clap/testing/events.h"
 #include "product/params/param_table.h"
 #include "product/plugin/description.h"
 #include "support/testing/alloc_guard.h"
@@ -41,26 +42,9 @@ TEST(UserPresetsFolder, OnlyAnAbsoluteAppDataGivesAFolder) {
   for (const auto& path : not_absolute) EXPECT_FALSE(user_presets_folder(path).has_value()) << path;
 }
 
-clap_event_param_value_t param_event(clap_id id, double value) {
-  clap_event_param_value_t e{};
-  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  e.param_id = id;
-  e.note_id = -1;
-  e.port_index = e.channel = e.key = -1;
-  e.value = value;
-  return e;
-}
+using clap_testing::param_event;
 
-clap_event_note_t note(std::uint16_t type, std::int16_t port, std::int16_t channel, std::int16_t key, double velocity) {
-  clap_event_note_t e{};
-  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-  e.note_id = -1;
-  e.port_index = port;
-  e.channel = channel;
-  e.key = key;
-  e.velocity = velocity;
-  return e;
-}
+using clap_testing::note;
 
 TEST(ReadParamEvent, ClampsAndDropsWhatIsNotAFiniteValueForARow) {
   const auto table = korvo::param_table();
