@@ -43,6 +43,7 @@ inline F4 min(F4 a, F4 b) noexcept { return _mm_min_ps(a, b); }
 inline F4 max(F4 a, F4 b) noexcept { return _mm_max_ps(a, b); }
 
 inline bool any(I4 mask) noexcept { return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0; }
+inline bool all(I4 mask) noexcept { return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xF; }
 
 // True (all ones) for finite lanes.
 inline I4 finite(F4 v) noexcept { return (v - v) == splat(0.0f); }

@@ -104,7 +104,7 @@ void PolyOscillator::advance_drift(float amount) noexcept {
       step[i] = drift_lanes[g + i].step;
     }
     state = state * 1664525u + 1013904223u;
-    const F4 noise = _mm_cvtepi32_ps(reinterpret_cast<__m128i>(state)) * splat(0x1p-31f);
+    const F4 noise = lanes::to_float(reinterpret_cast<lanes::I4>(state)) * splat(0x1p-31f);
     value = min(splat(1.0f), max(splat(-1.0f), value + step * noise));
     for (int i = 0; i < 4; ++i) {
       drift_lanes[g + i].state = state[i];

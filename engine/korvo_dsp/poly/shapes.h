@@ -31,7 +31,7 @@ inline F4 wrap(F4 sum) noexcept {
   // The usual case, every lane in [0, 2): floor is 0 or 1, so frac is one
   // subtraction (the same bits as the general path below).
   const I4 usual = (sum >= splat(0.0f)) & (sum < splat(2.0f));
-  if (_mm_movemask_ps(reinterpret_cast<__m128>(usual)) == 0xF) return frac1(sum);
+  if (lanes::all(usual)) return frac1(sum);
   return frac(sum);
 }
 inline F4 advance(F4 phase, F4 inc) noexcept { return wrap(phase + inc); }
@@ -101,7 +101,7 @@ inline F4 saw(F4 p, F4 g) noexcept {
   const F4 w = from_wrap(p);
   // Two samples or more from the wrap in every lane: x clamps to +-2, where the residual is
   // 0, and the sum below is the naive saw itself (2p - 1 is never -0).
-  if (_mm_movemask_ps(reinterpret_cast<__m128>(lanes::abs(w) >= splat(2.0f) * g)) == 0xF) return naive_saw(p);
+  if (lanes::all(lanes::abs(w) >= splat(2.0f) * g)) return naive_saw(p);
   const F4 x = clamp2(w / g);
   return naive_saw(p) + sgn(x) * blep(lanes::abs(x));
 }
