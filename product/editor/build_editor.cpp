@@ -4,6 +4,7 @@
 #include "product/editor/panels.h"
 #include "product/faceplate/faceplate.h"
 #include "product/params/param_table.h"
+#include "product/random/generator.h"
 
 namespace korvo {
 namespace {
@@ -25,7 +26,14 @@ mosswork::EditorState build_editor(std::unique_ptr<mosswork::GuiBridge> bridge, 
   auto state = mosswork::EditorState::build_or_keep_fault(param_table(), product_faceplate(), build_bindings(current),
                                                           std::move(bridge));
   register_panels(state, current);
+  // A random patch rebuilds the layer last addressed when the patch is asked for.
+  state.random_generator = [current](std::uint64_t& rng, std::span<const float> values,
+                                     std::span<const float> defaults) {
+    return random_patch(*current, rng, values, defaults);
+  };
+  state.category_for_seed = [](std::uint32_t seed) { return korvo::category_for_seed(seed); };
   state.theme = product_theme();
+  state.product = mosswork::ProductInfo{"korvo-7b", "0.1.4"};
   return state;
 }
 

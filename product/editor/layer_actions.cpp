@@ -9,12 +9,6 @@
 namespace korvo {
 namespace {
 
-void one_gesture(mosswork::ModelHandle model, std::uint32_t param, float value) {
-  model.begin_gesture(param);
-  model.set_value(param, value);
-  model.end_gesture(param);
-}
-
 // Groups every gesture of an action into one undo step.
 class UndoStep {
  public:
@@ -28,6 +22,12 @@ class UndoStep {
 };
 
 }  // namespace
+
+void one_gesture(mosswork::ModelHandle model, std::uint32_t param, float value) {
+  model.begin_gesture(param);
+  model.set_value(param, value);
+  model.end_gesture(param);
+}
 
 std::array<std::uint32_t, LAYER_PARAMS_COUNT> layer_params(std::uint32_t layer) {
   std::array<std::uint32_t, LAYER_PARAMS_COUNT> rows{};

@@ -16,6 +16,9 @@ inline constexpr std::size_t LAYER_PARAMS_COUNT = 178;
 // slots field by field, its 7 arpeggiator rows.
 std::array<std::uint32_t, LAYER_PARAMS_COUNT> layer_params(std::uint32_t layer);
 
+// Begin, set, end: one gesture the host sees and one undo entry.
+void one_gesture(mosswork::ModelHandle model, std::uint32_t param, float value);
+
 // Layer 1's sound onto layer 2 (keeping layer 2's level, mute and pan), layer 2 detuned by
 // 6 cents and switched on.
 void copy_layer_1_to_2(mosswork::ModelHandle model);

@@ -19,12 +19,6 @@ std::vector<mosswork::Column> matrix_columns() {
           {"Curve", 124}, {"Scale By", 96}, {"Scale Curve", 124}, {"", 24}};
 }
 
-void one_gesture(mosswork::ModelHandle model, std::uint32_t param, float value) {
-  model.begin_gesture(param);
-  model.set_value(param, value);
-  model.end_gesture(param);
-}
-
 }  // namespace
 
 bool matrix_row_inactive(std::uint32_t layer, std::uint32_t slot, const mosswork::Model& model) {

@@ -4,6 +4,7 @@
 
 #include "mosswork/bindings/control_names.h"
 #include "product/editor/binding_types.h"
+#include "product/editor/layer_actions.h"
 #include "tarvik-dsp/portable_math.h"
 
 namespace korvo {
@@ -12,12 +13,6 @@ namespace {
 namespace ev = mosswork::control_event;
 
 bool ctrl_held(const mosswork::Modifiers& m) { return m.control || m.command; }
-
-void one_gesture(mosswork::ModelHandle model, std::uint32_t param, float value) {
-  model.begin_gesture(param);
-  model.set_value(param, value);
-  model.end_gesture(param);
-}
 
 // NaN-safe clamp to 0..1 (NaN gives 0).
 float unit(float x) { return x >= 0.0f ? std::min(x, 1.0f) : 0.0f; }

@@ -11,6 +11,7 @@
 #include "product/editor/build_editor.h"
 #include "product/faceplate/control_table.h"
 #include "product/params/param_table.h"
+#include "product/random/generator.h"
 
 namespace korvo {
 namespace {
@@ -132,6 +133,31 @@ TEST(FaceplateBindings, LayerTabsAndRandomButtonsSetTheCurrentLayer) {
   EXPECT_EQ(*e.current, 0u);
   e.input("random_l2", ev::Press{});
   EXPECT_EQ(*e.current, 1u);
+}
+
+}  // namespace
+}  // namespace korvo
+
+namespace korvo {
+namespace {
+
+TEST(RandomHooks, ThePatchRebuildsTheLayerLastAddressedAndTheCategoryHookAgrees) {
+  Editor e;
+  ASSERT_TRUE(e.state->random_generator && e.state->category_for_seed);
+  EXPECT_EQ(e.state->product->name, "korvo-7b");
+  EXPECT_EQ(e.state->product->version, "0.1.4");
+  const auto defaults = mosswork::Model::default_values(param_table());
+  const std::vector<float> current(e.state->model().values().begin(), e.state->model().values().end());
+  e.input("main_1", ev::Press{});
+  e.input("main_2", ev::Press{});
+  for (std::uint32_t seed : {5u, 838141u, 1234567u}) {
+    std::uint64_t rng = mosswork::seed_hash(seed);
+    const auto patch = e.state->random_generator(rng, current, defaults);
+    std::uint64_t again = mosswork::seed_hash(seed);
+    EXPECT_EQ(patch.values, random_patch(1, again, current, defaults).values);
+    for (std::uint32_t p = 0; p < 75; ++p) EXPECT_EQ(patch.values[p], current[p]) << p;  // layer 1 stays
+    EXPECT_EQ(*patch.category, CATEGORY_NAMES[e.state->category_for_seed(seed)]);
+  }
 }
 
 }  // namespace
