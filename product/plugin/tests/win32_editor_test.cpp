@@ -241,7 +241,7 @@ TEST_F(Win32Editor, ALostMouseCaptureEndsTheDragAsFocusLost) {
   EditorInstance instance;
   ASSERT_TRUE(instance.open(parent()));
   pump_for(50ms);
-  const StandInSlider& slider = stand_in_sliders[2];
+  const PageControl& slider = attack_fader;
   const float x = slider.rect.x + slider.rect.width / 2, y = slider.rect.y + slider.rect.height / 2;
   send_mouse(on_screen(x, y, 1.0f), 0);
   pump_for(20ms);
