@@ -171,6 +171,7 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
   pump_for(30ms);
   send_mouse(on_screen(x, y, zoom), MOUSEEVENTF_LEFTDOWN);
   pump_for(30ms);
+  const std::size_t presents_before_drag = instance.trace->presents.size();
   for (int step = 1; step <= 12; ++step) {
     send_mouse(on_screen(x, y - 8.0f * step, zoom), 0);
     pump_for(20ms);
@@ -212,11 +213,18 @@ TEST_F(Win32Editor, APointerDragChangesTheParameterAsTheHostSeesItWithOneGesture
   EXPECT_EQ(out.at(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
   EXPECT_EQ(out.at(out.events.size() - 1).type, CLAP_EVENT_PARAM_GESTURE_END);
 
-  // The drag's frames present the knob (and what else shows its value), never the whole frame.
-  ASSERT_GE(instance.trace->presents.size(), 3u);
-  const auto& last = instance.trace->presents.back();
-  EXPECT_FALSE(last.whole);
-  EXPECT_NE(std::find(last.rects.begin(), last.rects.end(), to_pixel_rect(knob.rect, zoom)), last.rects.end());
+  // The drag's frames present the knob (and what else shows its value), not the whole frame
+  // (one whole present is allowed: the system may expose the window meanwhile).
+  const std::vector<korvo::testing::WindowTrace::Present> drag_presents(
+      instance.trace->presents.begin() + static_cast<std::ptrdiff_t>(presents_before_drag), instance.trace->presents.end());
+  ASSERT_GE(drag_presents.size(), 3u);
+  std::size_t whole = 0, with_knob = 0;
+  for (const auto& p : drag_presents) {
+    whole += p.whole;
+    with_knob += !p.whole && std::find(p.rects.begin(), p.rects.end(), to_pixel_rect(knob.rect, zoom)) != p.rects.end();
+  }
+  EXPECT_LE(whole, 1u);
+  EXPECT_GE(with_knob, drag_presents.size() - 1);
 }
 
 TEST_F(Win32Editor, TheWindowTimerRunsEvery16MsAndAnIdleEditorPresentsNothing) {
