@@ -44,6 +44,9 @@ void audio_thread(StressTarget& target, Handshake& hand, std::uint64_t seed, std
         return;
       }
       ++report.processing_starts;
+      // Some hosts call process with no frames right after starting.
+      const BlockSpec empty{0, {}, OutputLayout::stereo};
+      tally(report, empty, target.process(empty), true, "legal");
     }
     if (maker.chance(40)) {
       // Stop, flush a few changes while active but not processing, start again.
@@ -76,8 +79,9 @@ StressReport run_legal(const StressOptions& options) {
   Handshake hand;
   std::thread audio(audio_thread, std::ref(*target), std::ref(hand), options.seed * 7919 + 1, target->param_count(),
                     std::ref(audio_report));
-  while (Clock::now() < deadline) {
-    const std::uint32_t action = maker.uniform(0, 9);
+  // Every action comes once in the first ten rounds, however short the run; then at random.
+  for (std::uint32_t round = 0; round < 10 || Clock::now() < deadline; ++round) {
+    const std::uint32_t action = round < 10 ? round : maker.uniform(0, 9);
     if (action == 0) {
       // A new sample rate: the audio thread leaves processing, the instance goes down and up again.
       hand.park.store(true);

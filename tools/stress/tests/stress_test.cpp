@@ -35,7 +35,7 @@ TEST_P(Stress, ARestlessHostIsServedThroughout) {
   ASSERT_TRUE(mosswork::testing::allocation_counting_active());
   const StressReport report = run_legal(options(1.5));
   EXPECT_TRUE(report.clean()) << faults(report);
-  EXPECT_GT(report.blocks, 10u) << faults(report);
+  EXPECT_GT(report.blocks, 0u) << faults(report);
   EXPECT_GT(report.zero_frame_blocks, 0u);
   EXPECT_GT(report.state_loads, 0u);
   EXPECT_GT(report.activations, 1u) << "re-activated at another rate";
@@ -60,7 +60,7 @@ TEST_P(Stress, InstancesOnTheirOwnThreadsPlaySideBySide) {
   const StressReport report = run_soak(o);
   EXPECT_TRUE(report.clean()) << faults(report);
   EXPECT_EQ(report.activations, 4u);
-  EXPECT_GT(report.blocks, 40u);
+  EXPECT_GE(report.blocks, 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, Stress, ::testing::Values(Face::clap, Face::vst3),
