@@ -1,0 +1,109 @@
+// Building the browser and its two lists from the factory table and the user store.
+
+#include "mosswork/browser/preset_browser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mosswork/editor_state.h"
+#include "support/unicode.h"
+
+namespace mosswork {
+namespace {
+
+List::Choose write_slot(const PresetBrowser::Slot& slot) {
+  return [slot](std::size_t row, EditorState&) -> Response {
+    *slot = row;
+    return response::Ignored{};
+  };
+}
+
+}  // namespace
+
+PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span<const FactoryPreset> factory,
+                             EditorState& state, ApplyPreset apply)
+    : sidebar_({}, {}, {}),
+      rows_({}, {}, {}),
+      search_({}, "", {}),
+      place_activation_(std::make_shared<std::optional<std::size_t>>()),
+      row_activation_(std::make_shared<std::optional<std::size_t>>()),
+      text_(TextHandles::for_thread()),
+      rect_(rect),
+      editor_width_(state.design_width()),
+      editor_height_(state.design_height()),
+      apply_(std::move(apply)) {
+  const std::vector<PresetFolder> listing = store.list();
+  selected_ = first_selected_place(factory, listing, state.preset_status());
+  shared_ = make_shared_cell<BrowserShared>(BrowserShared{std::nullopt, std::nullopt, std::move(store), factory, false});
+  current_ = snapshot_of(state);
+  reset_search();
+  rebuild_sidebar();
+  rebuild_rows(state);
+}
+
+PresetBrowser::Snapshot PresetBrowser::snapshot_of(const EditorState& state) {
+  return {state.preset_status().name, state.preset_status().place, state.status()};
+}
+
+void PresetBrowser::reset_search() {
+  search_ = TextField(search_rect(), "", {});
+  search_.label = "Search";
+  query_.clear();
+}
+
+void PresetBrowser::rebuild_sidebar() {
+  {
+    auto shared = borrow_shared(shared_);
+    places_ = build_places(shared->factory, shared->store.list());
+  }
+  std::vector<std::string> labels;
+  std::vector<std::uint8_t> styles;
+  labels.reserve(places_.size());
+  for (const BrowserPlace& p : places_) {
+    labels.push_back(browser_place_label(p));
+    styles.push_back(p.kind == BrowserPlace::Kind::heading ? 1 : 0);
+  }
+  sidebar_ = List(sidebar_rect(), std::move(labels), write_slot(place_activation_));
+  sidebar_.row_styles = std::move(styles);
+  const auto found = std::find(places_.begin(), places_.end(), selected_);
+  if (found != places_.end()) sidebar_.select_centred(static_cast<std::size_t>(found - places_.begin()));
+}
+
+void PresetBrowser::rebuild_rows(const EditorState& state) {
+  std::vector<BrowserEntry> entries;
+  {
+    auto shared = borrow_shared(shared_);
+    entries = collect_entries(shared->factory, shared->store.list());
+  }
+  const std::string wanted = unicode::to_lower(unicode::trim_white_space(query_));
+  visible_ = wanted.empty() ? filter_entries_by_place(entries, selected_) : filter_entries_by_search(entries, wanted);
+  std::vector<std::string> labels;
+  labels.reserve(visible_.size());
+  for (const BrowserEntry& e : visible_) labels.push_back(browser_row_label(e, !query_.empty()));
+  rows_ = List(rows_rect(), std::move(labels), write_slot(row_activation_));
+  if (auto row = find_current_row(visible_, state.preset_status())) rows_.select_centred(*row);
+}
+
+std::optional<std::string> PresetBrowser::notice() const {
+  auto shared = borrow_shared(shared_);
+  if (shared->notice) return shared->notice;
+  return shared->store.footer_text();
+}
+
+std::unique_ptr<Overlay> open_preset_browser(EditorState& state, ApplyPreset apply) {
+  const PresetStoreCell& cell = state.preset_store();
+  if (!cell) return nullptr;
+  {
+    auto store = cell->try_borrow();
+    if (!store || !**store) return nullptr;
+  }
+  const float fw = state.design_width(), fh = state.design_height();
+  const bool sized = std::isfinite(fw) && std::isfinite(fh);
+  const float w = sized ? std::min(fw - 16.0f, 520.0f) : 520.0f;
+  const float h = sized ? std::min(fh - 16.0f, 320.0f) : 320.0f;
+  const DesignRect rect{sized ? std::round((fw - w) * 0.5f) : 0.0f, sized ? std::round((fh - h) * 0.5f) : 0.0f, w, h};
+  return std::make_unique<PresetBrowser>(rect, SharedPresetStore(state.preset_store()), state.factory_presets(),
+                                         state, std::move(apply));
+}
+
+}  // namespace mosswork
