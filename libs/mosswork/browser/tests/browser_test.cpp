@@ -1,0 +1,353 @@
+#include <filesystem>
+#include <fstream>
+
+#include "mosswork/browser/browser_menus.h"
+#include "mosswork/browser/preset_browser.h"
+#include "mosswork/overlays/confirm_dialog.h"
+#include "mosswork/overlays/text_field.h"
+#include "mosswork/widgets/dialog_paint.h"
+#include "mosswork/overlays/tests/overlay_rig.h"
+
+namespace mosswork {
+namespace {
+using namespace testing;
+namespace fs = std::filesystem;
+
+bool same(const DesignRect& a, const DesignRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+constexpr std::string_view bass_text = "# mosswork preset\nformat = 1\nname = Deep\np0 = 0.25\n";
+constexpr std::string_view keys_text = "# mosswork preset\nformat = 1\nname = Tines\np0 = 0.75\n";
+const FactoryPreset factory[] = {
+    {"Bass", "Deep", bass_text}, {"Bass", "Round", bass_text}, {"Dual", "Split", keys_text},
+    {"Keys", "Tines", keys_text}, {"Bass", "Warm Pad", bass_text}};
+
+std::string user_preset(std::string_view name, float p0) {
+  return "# mosswork preset\nformat = 1\nname = " + std::string(name) + "\np0 = " + std::to_string(p0) + "\n";
+}
+
+struct BrowserTest : ::testing::Test {
+  EditorRig rig = overlay_rig();
+  std::vector<std::string> applied;
+  void SetUp() override { ASSERT_TRUE(rig.build()); }
+
+  void use_store(std::unique_ptr<PresetStore> store) { rig.state->set_presets(std::move(store), factory); }
+  SharedPresetStore store() const { return SharedPresetStore(rig.state->preset_store()); }
+  std::unique_ptr<PresetBrowser> open() {
+    auto overlay = open_preset_browser(*rig.state, [this](EditorState& s, const Preset& p) {
+      applied.push_back(p.name);
+      s.preset_status().name = p.name;
+    });
+    return std::unique_ptr<PresetBrowser>(static_cast<PresetBrowser*>(overlay.release()));
+  }
+  // The centre of a list row as the pointer reaches it.
+  static DesignPoint row_point(const List& list, std::size_t row, float dx = 20.0f) {
+    const DesignRect r = PresetBrowser::row_rect(list, row);
+    return {r.x + dx, r.y + 9.0f};
+  }
+  Response click(PresetBrowser& b, DesignPoint p) {
+    b.event(press_at(p.x, p.y), *rig.state);
+    return b.event(release_at(p.x, p.y), *rig.state);
+  }
+  std::size_t place_index(const PresetBrowser& b, const BrowserPlace& p) {
+    const auto& places = b.places();
+    return static_cast<std::size_t>(std::find(places.begin(), places.end(), p) - places.begin());
+  }
+  std::vector<std::string> row_labels(const PresetBrowser& b) { return b.rows().items; }
+  // Runs an overlay's answer the way the view would: the top overlay is what `stack` ends with.
+  static std::unique_ptr<Overlay> opened(Response r) {
+    if (auto* o = std::get_if<response::Open>(&r)) return std::move(o->overlay);
+    if (auto* o = std::get_if<response::Replace>(&r)) return std::move(o->overlay);
+    return nullptr;
+  }
+};
+
+TEST_F(BrowserTest, SidebarListsFactoryCategoriesOnceThenTheUserPlaces) {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  ASSERT_TRUE(memory->create_folder("Leads"));
+  use_store(std::move(memory));
+  auto b = open();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->sidebar().items, (std::vector<std::string>{"FACTORY", "   Bass", "   Dual", "   Keys", "USER",
+                                                           "   Uncategorised", "   Leads", "   + New Folder"}));
+  EXPECT_EQ(b->sidebar().row_styles[0], 1);
+  EXPECT_EQ(b->sidebar().row_styles[1], 0);
+  // No place yet: the first factory category, its presets in table order.
+  EXPECT_EQ(b->selected(), BrowserPlace::factory("Bass"));
+  EXPECT_EQ(row_labels(*b), (std::vector<std::string>{"Deep", "Round", "Warm Pad"}));
+}
+
+TEST_F(BrowserTest, OpensCentredOnTheFaceplateWithItsSpecifiedGeometry) {
+  use_store(std::make_unique<MemoryPresetStore>());
+  auto b = open();
+  EXPECT_TRUE(same(b->rect(), {8, 8, 384, 284}));  // 400 × 300 faceplate
+  const struct {
+    float width, sidebar;
+  } widths[] = {{300, 108}, {600, 170}, {200, 100}};
+  for (const auto& c : widths) {
+    PresetBrowser sized({0, 0, c.width, 300}, store(), factory, *rig.state, {});
+    EXPECT_FLOAT_EQ(sized.sidebar_width(), c.sidebar) << c.width;
+  }
+  const auto buttons = b->footer_buttons();
+  ASSERT_EQ(buttons.size(), 4u);
+  EXPECT_EQ(buttons.back().label, "Save As\u2026");
+  // Whole-pixel x and floored width: at most a pixel short of 5 px inside the right edge.
+  EXPECT_NEAR(buttons.back().rect.x + buttons.back().rect.width, 8 + 384 - 5, 1.0f);
+  EXPECT_LT(buttons[0].rect.x + buttons[0].rect.width, buttons[1].rect.x);
+}
+
+TEST_F(BrowserTest, SearchNarrowsAcrossPlacesAndChoosingAPlaceClearsIt) {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  ASSERT_TRUE(memory->save({"pad 2", std::nullopt}, user_preset("pad 2", 0.1f)));
+  ASSERT_TRUE(memory->save({"Lead", std::nullopt}, user_preset("Lead", 0.1f)));
+  use_store(std::move(memory));
+  auto b = open();
+  for (char32_t c : std::u32string(U" PAD ")) b->event(input::Key{c, {}, true}, *rig.state);
+  EXPECT_EQ(b->query(), " PAD ");
+  EXPECT_EQ(row_labels(*b), (std::vector<std::string>{"Warm Pad  \u00b7  Factory \u00b7 Bass",
+                                                      "pad 2  \u00b7  User \u00b7 Uncategorised"}));
+  // A press on a heading selects nothing.
+  click(*b, row_point(b->sidebar(), 0));
+  EXPECT_EQ(b->sidebar().selected, place_index(*b, BrowserPlace::factory("Bass")));
+  EXPECT_EQ(b->query(), " PAD ");
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user(std::nullopt))));
+  EXPECT_EQ(b->query(), "");
+  EXPECT_EQ(b->search().char_count(), 0u);
+  EXPECT_EQ(row_labels(*b), (std::vector<std::string>{"Lead", "pad 2"}));
+}
+
+TEST_F(BrowserTest, ArrowDownOnlyMovesEnterOrAClickLoads) {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  ASSERT_TRUE(memory->save({"Mine", "Leads"}, user_preset("Other Name", 0.5f)));
+  use_store(std::move(memory));
+  auto b = open();
+  b->event(key_down(key::arrow_down), *rig.state);
+  b->event(key_down(key::arrow_down), *rig.state);
+  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(b->rows().selected, 1u);
+  EXPECT_TRUE(is<response::Repaint>(b->event(key_down(key::enter), *rig.state)));
+  EXPECT_EQ(applied, std::vector<std::string>{"Round"});
+  EXPECT_EQ(rig.state->preset_status().place, "factory:Bass");
+
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads"))));
+  click(*b, row_point(b->rows(), 0));
+  // The row's name wins over the name inside the file.
+  EXPECT_EQ(applied.back(), "Mine");
+  EXPECT_EQ(rig.state->preset_status().place, "user:Leads");
+  EXPECT_TRUE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(b->rows().selected, 0u);
+}
+
+TEST_F(BrowserTest, APresetGoneOrBrokenSinceTheListWasBuiltSaysSo) {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  ASSERT_TRUE(memory->save({"Vanishing", std::nullopt}, user_preset("Vanishing", 0.5f)));
+  ASSERT_TRUE(memory->save({"Broken", std::nullopt}, "not a preset"));
+  use_store(std::move(memory));
+  rig.state->preset_status().place = "user:";
+  auto b = open();
+  ASSERT_EQ(row_labels(*b), (std::vector<std::string>{"Broken", "Vanishing"}));
+  ASSERT_TRUE(store().remove({"Vanishing", std::nullopt}));
+  click(*b, row_point(b->rows(), 1));
+  EXPECT_EQ(b->notice(), "\u201cVanishing\u201d has gone");
+  click(*b, row_point(b->rows(), 0));
+  ASSERT_TRUE(b->notice());
+  EXPECT_TRUE(b->notice()->starts_with("\u201cBroken\u201d: ")) << *b->notice();
+  EXPECT_TRUE(applied.empty());
+}
+
+TEST_F(BrowserTest, RefreshFollowsTheEditorAndTheSharedRecordOnly) {
+  use_store(std::make_unique<MemoryPresetStore>());
+  auto b = open();
+  EXPECT_FALSE(b->refresh(*rig.state).whole);
+  rig.state->set_status("Saved \u201cX\u201d");
+  EXPECT_TRUE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(b->notice(), "Saved \u201cX\u201d");
+  rig.state->clear_status();
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->notice(), std::nullopt);
+  borrow_shared(b->shared())->place_request = BrowserPlace::user("Gone");
+  borrow_shared(b->shared())->dirty = true;
+  EXPECT_TRUE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(b->selected(), BrowserPlace::user(std::nullopt));  // no such folder: the root
+}
+
+TEST_F(BrowserTest, ContextMenusOpenInsideTheFaceplate) {
+  const MenuFrame frame{400, 300};
+  EXPECT_TRUE(same(menu_rect_at({390, 290}, 60, frame), {248, 230, 150, 60}));
+  EXPECT_TRUE(same(menu_rect_at({10, 10}, 60, MenuFrame{400, 50}), {10, 2, 150, 60}));
+  EXPECT_EQ(delete_folder_question("A", 0), "Delete \u201cA\u201d?");
+  EXPECT_EQ(delete_folder_question("A", 1), "Delete \u201cA\u201d and its preset?");
+  EXPECT_EQ(delete_folder_question("A", 7), "Delete \u201cA\u201d and its 7 presets?");
+
+  auto memory = std::make_unique<MemoryPresetStore>();
+  ASSERT_TRUE(memory->save({"Mine", std::nullopt}, user_preset("Mine", 0.5f)));
+  use_store(std::move(memory));
+  rig.state->preset_status().place = "user:";
+  auto b = open();
+  // A factory row, a heading: nothing opens.
+  const DesignPoint heading = row_point(b->sidebar(), 0);
+  EXPECT_TRUE(is<response::Repaint>(b->event(input::Press{{}, heading, {MouseButtonKind::right}}, *rig.state)));
+  const DesignPoint mine = row_point(b->rows(), 0);
+  auto menu = opened(b->event(input::Press{{}, mine, {MouseButtonKind::right}}, *rig.state));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->rect().height, 60.0f);
+  // Move to… in the root with no named folders: an empty one-row area.
+  auto* list = static_cast<List*>(menu.get());
+  auto moves = opened(list->event(press_at(menu->rect().x + 10, menu->rect().y + 3 + 27), *rig.state));
+  moves = moves ? std::move(moves) : opened(list->event(release_at(menu->rect().x + 10, menu->rect().y + 3 + 27), *rig.state));
+  ASSERT_TRUE(moves);
+  EXPECT_EQ(moves->rect().height, 24.0f);
+  EXPECT_TRUE(static_cast<List*>(moves.get())->items.empty());
+}
+
+// A real folder of presets on disk, with a file outside it that nothing may touch.
+struct DiskBrowserTest : BrowserTest {
+  fs::path base = fs::temp_directory_path() / ("browser-test-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path root = base / "Presets";
+  fs::path outside = base / "outside.preset";
+  void SetUp() override {
+    BrowserTest::SetUp();
+    fs::remove_all(base);
+    fs::create_directories(root);
+    std::ofstream(outside) << user_preset("Outside", 0.5f);
+    use_store(std::make_unique<FolderPresetStore>(root));
+    ASSERT_TRUE(store().save({"Mine", std::nullopt}, user_preset("Mine", 0.5f)));
+    ASSERT_TRUE(store().save({"Mine", "Leads"}, user_preset("Mine", 0.5f)));
+    ASSERT_TRUE(store().save({"Other", "Leads"}, user_preset("Other", 0.5f)));
+    ASSERT_TRUE(store().create_folder("Pads"));
+  }
+  void TearDown() override { fs::remove_all(base); }
+  std::size_t files_in(const fs::path& folder) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) n += e.is_regular_file();
+    return n;
+  }
+};
+
+TEST_F(DiskBrowserTest, DraggingTheEditorsPresetOntoAFolderMovesTheFileAndFollowsIt) {
+  rig.state->preset_status().name = "Mine";
+  rig.state->preset_status().place = "user:";
+  auto b = open();
+  ASSERT_EQ(b->selected(), BrowserPlace::user(std::nullopt));
+  const DesignPoint from = row_point(b->rows(), 0);
+  const DesignPoint pads = row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads")));
+  b->event(press_at(from.x, from.y), *rig.state);
+  EXPECT_TRUE(is<response::Ignored>(b->event(move_to(from.x + 4, from.y), *rig.state)) || !b->dragging());
+  EXPECT_FALSE(b->dragging());
+  b->event(move_to(from.x + 4.1f, from.y), *rig.state);
+  EXPECT_TRUE(b->dragging());
+  // Its own folder and a factory category are no targets.
+  EXPECT_FALSE(b->drop_target(0, row_point(b->sidebar(), place_index(*b, BrowserPlace::user(std::nullopt)))));
+  EXPECT_FALSE(b->drop_target(0, row_point(b->sidebar(), 1)));
+  EXPECT_TRUE(is<response::Damage>(b->event(move_to(pads.x, pads.y), *rig.state)));
+  b->event(release_at(pads.x, pads.y), *rig.state);
+  EXPECT_TRUE(applied.empty());  // a drag is no click
+  EXPECT_TRUE(fs::exists(root / "Pads" / "Mine.preset"));
+  EXPECT_FALSE(fs::exists(root / "Mine.preset"));
+  EXPECT_EQ(rig.state->preset_status().place, "user:Pads");
+  EXPECT_EQ(b->selected(), BrowserPlace::user("Pads"));
+  EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Mine"});
+  EXPECT_EQ(b->rows().selected, 0u);
+}
+
+TEST_F(DiskBrowserTest, MovingOntoAnExistingNameIsRefusedAndBothFilesStay) {
+  rig.state->preset_status().place = "user:";
+  auto b = open();
+  const auto moved = move_preset(b->shared(), {"Mine", std::nullopt}, BrowserPlace::user(std::nullopt), "Leads",
+                                 *rig.state);
+  EXPECT_FALSE(moved);
+  EXPECT_TRUE(fs::exists(root / "Mine.preset"));
+  EXPECT_TRUE(fs::exists(root / "Leads" / "Mine.preset"));
+}
+
+TEST_F(DiskBrowserTest, RenamingAPresetToAnExistingNameKeepsBothAndTheFieldOpen) {
+  rig.state->preset_status().place = "user:Leads";
+  auto b = open();
+  ASSERT_EQ(row_labels(*b), (std::vector<std::string>{"Mine", "Other"}));
+  const DesignPoint other = row_point(b->rows(), 1);
+  auto menu = opened(b->event(input::Press{{}, other, {MouseButtonKind::right}}, *rig.state));
+  ASSERT_TRUE(menu);
+  const float item_y = menu->rect().y + 3 + 9;  // "Rename"
+  menu->event(press_at(menu->rect().x + 10, item_y), *rig.state);
+  auto field = opened(menu->event(release_at(menu->rect().x + 10, item_y), *rig.state));
+  ASSERT_TRUE(field);
+  auto* text = static_cast<TextField*>(field.get());
+  EXPECT_EQ(text->text(), "Other");
+  EXPECT_EQ(text->label, "Preset Name");
+  text->set_text("Mine");
+  EXPECT_TRUE(is<response::Repaint>(field->event(key_down(key::enter), *rig.state)));
+  ASSERT_TRUE(b->refresh(*rig.state).whole);
+  ASSERT_TRUE(b->notice());
+  EXPECT_NE(b->notice()->find("Mine"), std::string::npos) << *b->notice();
+  EXPECT_TRUE(fs::exists(root / "Leads" / "Mine.preset"));
+  EXPECT_TRUE(fs::exists(root / "Leads" / "Other.preset"));
+  text->set_text("  Brighter ");
+  EXPECT_TRUE(is<response::Close>(field->event(key_down(key::enter), *rig.state)));
+  EXPECT_TRUE(fs::exists(root / "Leads" / "Brighter.preset"));
+}
+
+TEST_F(DiskBrowserTest, DeletingAFolderAfterItsQuestionRemovesItAndNothingElse) {
+  // A link inside the folder to a file outside it: deleting the folder must not follow it.
+  std::error_code linked;
+  fs::create_symlink(outside, root / "Leads" / "Linked.preset", linked);
+  rig.state->preset_status().name = "Other";
+  rig.state->preset_status().place = "user:Leads";
+  auto b = open();
+  ASSERT_EQ(b->selected(), BrowserPlace::user("Leads"));
+  const DesignPoint leads = row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads")));
+  auto menu = opened(b->event(input::Press{{}, leads, {MouseButtonKind::right}}, *rig.state));
+  ASSERT_TRUE(menu);
+  const float item_y = menu->rect().y + 3 + 18 + 9;  // "Delete"
+  menu->event(press_at(menu->rect().x + 10, item_y), *rig.state);
+  auto dialog = opened(menu->event(release_at(menu->rect().x + 10, item_y), *rig.state));
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(same(dialog->rect(), b->dialog_rect()));
+  // Cancel changes nothing.
+  const DesignRect cancel = dialog_button_rect(dialog->rect(), 0), verb = dialog_button_rect(dialog->rect(), 1);
+  EXPECT_TRUE(is<response::Close>(dialog->event(press_at(cancel.x + 2, cancel.y + 2), *rig.state)));
+  EXPECT_TRUE(fs::exists(root / "Leads"));
+  EXPECT_TRUE(is<response::Close>(dialog->event(press_at(verb.x + 2, verb.y + 2), *rig.state)));
+  EXPECT_FALSE(fs::exists(root / "Leads"));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(root / "Mine.preset"));
+  EXPECT_TRUE(fs::exists(root / "Pads"));
+  EXPECT_EQ(rig.state->preset_status().place, std::nullopt);
+  EXPECT_EQ(rig.state->preset_status().name, "Other");
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->notice(), "Deleted \u201cLeads\u201d");
+  EXPECT_EQ(b->selected(), BrowserPlace::user(std::nullopt));
+}
+
+TEST_F(DiskBrowserTest, ChangesBehindItsBackShowAtTheNextRebuild) {
+  rig.state->preset_status().place = "user:Leads";
+  auto b = open();
+  fs::remove_all(root / "Leads");
+  std::ofstream(root / "Pads" / "Fresh.preset") << user_preset("Fresh", 0.5f);
+  std::ofstream(root / "Pads" / "..weird.preset") << "junk";
+  click(*b, row_point(b->rows(), 0));  // gone since the list was built
+  EXPECT_EQ(b->notice(), "\u201cMine\u201d has gone");
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads"))));
+  EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Fresh"});
+  EXPECT_EQ(b->places().end(), std::find(b->places().begin(), b->places().end(), BrowserPlace::user("Leads")));
+}
+
+TEST_F(DiskBrowserTest, ANewFolderOpensItsNameFieldAndKeepsItSelected) {
+  auto b = open();
+  const DesignPoint add = row_point(b->sidebar(), b->places().size() - 1);
+  b->event(press_at(add.x, add.y), *rig.state);
+  auto field = opened(b->event(release_at(add.x, add.y), *rig.state));
+  ASSERT_TRUE(field);
+  EXPECT_EQ(b->selected(), BrowserPlace::user("New Folder"));
+  auto* text = static_cast<TextField*>(field.get());
+  EXPECT_EQ(text->label, "Folder Name");
+  text->set_text("Strings");
+  EXPECT_TRUE(is<response::Close>(field->event(key_down(key::enter), *rig.state)));
+  EXPECT_TRUE(fs::is_directory(root / "Strings"));
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->selected(), BrowserPlace::user("Strings"));
+}
+
+}  // namespace
+}  // namespace mosswork
