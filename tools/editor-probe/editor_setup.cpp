@@ -1,8 +1,12 @@
 #include "editor_setup.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
+#include "product/presets/factory.h"
 #include "mosswork/bindings/command_bindings.h"
+#include "mosswork/browser/preset_browser.h"
 #include "mosswork/bindings/param_bindings.h"
 #include "text_lines.h"
 
@@ -82,6 +86,28 @@ std::expected<std::unique_ptr<Binding>, std::string> make_binding(const std::vec
                                      "unbound or command ACTION"));
 }
 
+// Loads a chosen preset the simple way: its first value for each parameter, defaults for
+// the rest, all in one undoable edit.
+void apply_for_probe(EditorState& state, const Preset& preset) {
+  std::vector<float> values;
+  for (const ParamSpec& spec : state.model().table()) {
+    float value = spec.default_value;
+    for (const auto& [id, v] : preset.params)
+      if (id == spec.id) {
+        value = std::clamp(v, spec.min, spec.max);
+        break;
+      }
+    values.push_back(value);
+  }
+  state.flush();
+  state.preset_loading = true;
+  state.model().handle(Origin::gui).set_all(values);
+  state.flush();
+  state.preset_loading = false;
+  state.preset_status().name = preset.name;
+  state.preset_status().modified = false;
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<ProbeEditor>, std::string> build_probe_editor(std::string_view text) {
@@ -89,6 +115,8 @@ std::expected<std::unique_ptr<ProbeEditor>, std::string> build_probe_editor(std:
   std::string faceplate_text;
   std::vector<BindLine> binds;
   std::vector<BindLine> meters;
+  std::optional<std::string> preset_folder;
+  bool factory = false;
   std::size_t number = 0;
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -104,6 +132,13 @@ std::expected<std::unique_ptr<ProbeEditor>, std::string> build_probe_editor(std:
       if (!spec) return fail(spec.error());
       spec->id = static_cast<std::uint32_t>(editor->table.size());
       editor->table.push_back(std::move(*spec));
+      faceplate_text += "\n";
+    } else if (!words.empty() && words[0] == "presets") {
+      if (words.size() != 2 || !std::filesystem::path(words[1]).is_absolute()) return fail("presets ABSOLUTE-FOLDER");
+      preset_folder = words[1];
+      faceplate_text += "\n";
+    } else if (!words.empty() && words[0] == "factory-presets") {
+      factory = true;
       faceplate_text += "\n";
     } else if (!words.empty() && (words[0] == "bind" || words[0] == "source")) {
       if (words.size() < 3) return fail(words[0] + " CONTROL ...");
@@ -153,6 +188,13 @@ std::expected<std::unique_ptr<ProbeEditor>, std::string> build_probe_editor(std:
     if (!state->bind_meter(*id, *source))
       return std::unexpected("line " + std::to_string(m.line) + ": " + m.control + " is not a meter");
   }
+  if (preset_folder || factory) {
+    std::unique_ptr<PresetStore> store;
+    if (preset_folder) store = std::make_unique<FolderPresetStore>(*preset_folder);
+    else store = std::make_unique<MemoryPresetStore>();
+    state->set_presets(std::move(store), factory ? korvo::factory_presets() : std::span<const FactoryPreset>{});
+  }
+  install_preset_browser(*state, apply_for_probe);
   editor->state = make_shared_cell<EditorState>(std::move(*state));
   editor->link = std::make_unique<Link>(new_link(std::move(ends.audio)));
   return editor;

@@ -10,6 +10,8 @@
 //   bind CONTROL tab [PARAM] | panel | preset | unbound
 //   bind CONTROL command save|save-as|init|random|previous|next|browse
 //   source METER output | source METER pair K      (what a meter control shows)
+//   presets FOLDER          user presets in that absolute folder (else in memory)
+//   factory-presets         the product's factory presets in the browser
 //   ... every other line describes the faceplate (faceplate, group, controls)
 //
 // A control without a bind line is Unbound, which only display controls accept.

@@ -3,7 +3,6 @@
 #include "mosswork/browser/preset_browser.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "mosswork/editor_state.h"
 #include "support/unicode.h"
@@ -90,20 +89,21 @@ std::optional<std::string> PresetBrowser::notice() const {
   return shared->store.footer_text();
 }
 
-std::unique_ptr<Overlay> open_preset_browser(EditorState& state, ApplyPreset apply) {
+std::unique_ptr<Overlay> open_preset_browser(EditorState& state, DesignRect frame, ApplyPreset apply) {
   const PresetStoreCell& cell = state.preset_store();
   if (!cell) return nullptr;
   {
     auto store = cell->try_borrow();
     if (!store || !**store) return nullptr;
   }
-  const float fw = state.design_width(), fh = state.design_height();
-  const bool sized = std::isfinite(fw) && std::isfinite(fh);
-  const float w = sized ? std::min(fw - 16.0f, 520.0f) : 520.0f;
-  const float h = sized ? std::min(fh - 16.0f, 320.0f) : 320.0f;
-  const DesignRect rect{sized ? std::round((fw - w) * 0.5f) : 0.0f, sized ? std::round((fh - h) * 0.5f) : 0.0f, w, h};
-  return std::make_unique<PresetBrowser>(rect, SharedPresetStore(state.preset_store()), state.factory_presets(),
-                                         state, std::move(apply));
+  return std::make_unique<PresetBrowser>(frame, SharedPresetStore(cell), state.factory_presets(), state,
+                                         std::move(apply));
+}
+
+void install_preset_browser(EditorState& state, ApplyPreset apply) {
+  state.targets.open_browser = [apply = std::move(apply)](EditorState& s, ControlId, DesignRect frame) {
+    return open_preset_browser(s, frame, apply);
+  };
 }
 
 }  // namespace mosswork

@@ -128,8 +128,10 @@ class PresetBrowser final : public Overlay {
   bool close_hover_ = false;
 };
 
-// The browser over the editor's store and factory presets at its place on the faceplate,
-// or nothing when the editor has no user store.
-std::unique_ptr<Overlay> open_preset_browser(EditorState& state, ApplyPreset apply);
+// The browser over the editor's store and factory presets in `frame`, or nothing when the
+// editor has no user store.
+std::unique_ptr<Overlay> open_preset_browser(EditorState& state, DesignRect frame, ApplyPreset apply);
+// Makes the editor's browse command open the browser, loading through `apply`.
+void install_preset_browser(EditorState& state, ApplyPreset apply);
 
 }  // namespace mosswork

@@ -35,7 +35,7 @@ struct BrowserTest : ::testing::Test {
   void use_store(std::unique_ptr<PresetStore> store) { rig.state->set_presets(std::move(store), factory); }
   SharedPresetStore store() const { return SharedPresetStore(rig.state->preset_store()); }
   std::unique_ptr<PresetBrowser> open() {
-    auto overlay = open_preset_browser(*rig.state, [this](EditorState& s, const Preset& p) {
+    auto overlay = open_preset_browser(*rig.state, rig.state->dialog_frame(), [this](EditorState& s, const Preset& p) {
       applied.push_back(p.name);
       s.preset_status().name = p.name;
     });
