@@ -10,6 +10,7 @@
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/host.h"
 #include "mosswork-clap/instance.h"
+#include "mosswork/browser/preset_browser.h"
 #include "mosswork/preset_actions/install.h"
 
 namespace mosswork {
@@ -93,6 +94,7 @@ bool Plugin::init() {
                        product_.factory_presets ? product_.factory_presets() : std::span<const FactoryPreset>());
     editor.product = ProductInfo{product_.descriptor.name, product_.descriptor.version};
     install_preset_actions(editor);
+    install_preset_browser(editor);
 
     auto main = std::make_unique<MainThreadState>();
     main->design_width = editor.design_width();

@@ -1,12 +1,12 @@
 #include "editor_setup.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "product/presets/factory.h"
 #include "mosswork/bindings/command_bindings.h"
 #include "mosswork/browser/preset_browser.h"
+#include "mosswork/preset_actions/install.h"
 #include "mosswork/bindings/param_bindings.h"
 #include "text_lines.h"
 
@@ -84,28 +84,6 @@ std::expected<std::unique_ptr<Binding>, std::string> make_binding(const std::vec
     return std::make_unique<PresetCommand>(*action_named(w[1]));
   return std::unexpected(std::string("bind CONTROL knob|fader|toggle|radio PARAM, tab [PARAM], panel, preset, "
                                      "unbound or command ACTION"));
-}
-
-// Loads a chosen preset the simple way: its first value for each parameter, defaults for
-// the rest, all in one undoable edit.
-void apply_for_probe(EditorState& state, const Preset& preset) {
-  std::vector<float> values;
-  for (const ParamSpec& spec : state.model().table()) {
-    float value = spec.default_value;
-    for (const auto& [id, v] : preset.params)
-      if (id == spec.id) {
-        value = std::clamp(v, spec.min, spec.max);
-        break;
-      }
-    values.push_back(value);
-  }
-  state.flush();
-  state.preset_loading = true;
-  state.model().handle(Origin::gui).set_all(values);
-  state.flush();
-  state.preset_loading = false;
-  state.preset_status().name = preset.name;
-  state.preset_status().modified = false;
 }
 
 }  // namespace
@@ -193,8 +171,9 @@ std::expected<std::unique_ptr<ProbeEditor>, std::string> build_probe_editor(std:
     if (preset_folder) store = std::make_unique<FolderPresetStore>(*preset_folder);
     else store = std::make_unique<MemoryPresetStore>();
     state->set_presets(std::move(store), factory ? korvo::factory_presets() : std::span<const FactoryPreset>{});
+    install_preset_actions(*state);
+    install_preset_browser(*state);
   }
-  install_preset_browser(*state, apply_for_probe);
   editor->state = make_shared_cell<EditorState>(std::move(*state));
   editor->link = std::make_unique<Link>(new_link(std::move(ends.audio)));
   return editor;

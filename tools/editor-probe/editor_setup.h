@@ -12,6 +12,7 @@
 //   source METER output | source METER pair K      (what a meter control shows)
 //   presets FOLDER          user presets in that absolute folder (else in memory)
 //   factory-presets         the product's factory presets in the browser
+// Either preset line also puts the preset actions and the browser behind the commands.
 //   ... every other line describes the faceplate (faceplate, group, controls)
 //
 // A control without a bind line is Unbound, which only display controls accept.

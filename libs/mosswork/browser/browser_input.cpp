@@ -6,6 +6,7 @@
 #include "mosswork/browser/browser_menus.h"
 #include "mosswork/browser/preset_browser.h"
 #include "mosswork/editor_state.h"
+#include "mosswork/preset_actions/apply.h"
 #include "mosswork/widgets/dialog_paint.h"
 #include "support/unicode.h"
 
@@ -177,8 +178,8 @@ Response PresetBrowser::load_browser_entry(std::size_t row, EditorState& state) 
     return response::Repaint{};
   }
   preset->name = entry.name;
-  if (apply_) apply_(state, *preset);
-  state.preset_status().place = status_text_of(entry.place);
+  apply_preset(state, *preset);
+  set_place(state, preset_place_of(entry.place));
   set_notice(shared_, std::nullopt);
   return response::Repaint{};
 }

@@ -7,6 +7,7 @@
 
 #include "mosswork/editor_state.h"
 #include "mosswork/overlays/confirm_dialog.h"
+#include "mosswork/preset_actions/apply.h"
 #include "mosswork/overlays/text_field.h"
 #include "support/unicode.h"
 
@@ -55,7 +56,7 @@ std::unique_ptr<Overlay> delete_folder_dialog(const BrowserSharedCell& shared, s
         auto record = borrow_shared(shared);
         const StoreResult done = record->store.delete_folder(folder);
         if (done) {
-          if (place_from_status(state.preset_status().place) == BrowserPlace::user(folder))
+          if (browser_place_of(state.preset_status()) == BrowserPlace::user(folder))
             state.preset_status().place.reset();
           record->notice = "Deleted " + curly_quoted(folder);
         } else {
@@ -138,7 +139,7 @@ StoreResult move_preset(const BrowserSharedCell& shared, const PresetRef& preset
                         const std::optional<std::string>& target, EditorState& state) {
   const StoreResult moved = borrow_shared(shared)->store.move_to(preset, target);
   if (moved && is_current_preset(state.preset_status(), row_place, preset.name))
-    state.preset_status().place = status_text_of(BrowserPlace::user(target));
+    set_place(state, PresetPlace::user(target));
   return moved;
 }
 
@@ -161,8 +162,7 @@ Response commit_folder_rename(const BrowserSharedCell& shared, const std::string
     return response::Repaint{};
   }
   const std::string name(unicode::trim_white_space(text));
-  if (place_from_status(state.preset_status().place) == BrowserPlace::user(old_name))
-    state.preset_status().place = status_text_of(BrowserPlace::user(name));
+  if (browser_place_of(state.preset_status()) == BrowserPlace::user(old_name)) set_place(state, PresetPlace::user(name));
   if (was_selected) record->place_request = BrowserPlace::user(name);
   record->notice.reset();
   return response::Close{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mosswork/editor_state.h"
+#include "mosswork/preset_actions/apply.h"
 #include "support/fatal.h"
 #include "support/unicode.h"
 
@@ -18,19 +19,16 @@ void set_notice(const BrowserSharedCell& shared, std::optional<std::string> noti
   borrow_shared(shared)->notice = std::move(notice);
 }
 
-std::optional<BrowserPlace> place_from_status(const std::optional<std::string>& place) {
-  if (!place) return std::nullopt;
-  const std::string_view text = *place;
-  if (text.starts_with("factory:")) return BrowserPlace::factory(std::string(text.substr(8)));
-  if (text == "user:") return BrowserPlace::user(std::nullopt);
-  if (text.starts_with("user:")) return BrowserPlace::user(std::string(text.substr(5)));
+std::optional<BrowserPlace> browser_place_of(const PresetStatus& status) {
+  const PresetPlace place = place_of(status);
+  if (place.kind == PresetPlace::Kind::factory) return BrowserPlace::factory(place.text.value_or(""));
+  if (place.kind == PresetPlace::Kind::user) return BrowserPlace::user(place.text);
   return std::nullopt;
 }
 
-std::string status_text_of(const BrowserPlace& place) {
-  if (place.kind == BrowserPlace::Kind::factory) return "factory:" + place.text;
-  if (place.kind == BrowserPlace::Kind::user_folder) return "user:" + place.text;
-  return "user:";
+PresetPlace preset_place_of(const BrowserPlace& place) {
+  if (place.kind == BrowserPlace::Kind::factory) return PresetPlace::factory(place.text);
+  return PresetPlace::user(place.folder());
 }
 
 namespace {
@@ -110,7 +108,7 @@ std::string browser_row_label(const BrowserEntry& entry, bool searching) {
 
 std::optional<std::size_t> find_current_row(std::span<const BrowserEntry> rows, const PresetStatus& status) {
   if (!status.name) return std::nullopt;
-  const std::optional<BrowserPlace> place = place_from_status(status.place);
+  const std::optional<BrowserPlace> place = browser_place_of(status);
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].name == *status.name && (!place || rows[i].place == *place)) return i;
   return std::nullopt;
@@ -118,7 +116,7 @@ std::optional<std::size_t> find_current_row(std::span<const BrowserEntry> rows, 
 
 BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, std::span<const PresetFolder> listing,
                                   const PresetStatus& status) {
-  if (auto place = place_from_status(status.place)) return *place;
+  if (auto place = browser_place_of(status)) return *place;
   if (status.name) {
     for (const BrowserEntry& e : collect_entries(factory, listing))
       if (e.name == *status.name) return e.place;
@@ -128,7 +126,7 @@ BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, std::s
 }
 
 bool is_current_preset(const PresetStatus& status, const BrowserPlace& place, std::string_view name) {
-  const std::optional<BrowserPlace> current = place_from_status(status.place);
+  const std::optional<BrowserPlace> current = browser_place_of(status);
   return place.is_user() && current && *current == place && status.name && *status.name == name;
 }
 

@@ -59,10 +59,9 @@ using BrowserSharedCell = SharedCell<BrowserShared>;
 Cell<BrowserShared>::Borrow borrow_shared(const BrowserSharedCell& shared);
 void set_notice(const BrowserSharedCell& shared, std::optional<std::string> notice);
 
-// The editor's place text ("factory:" + category, "user:" + folder, "user:" for the root)
-// as a browser place, and back; none for no place or a text of neither form.
-std::optional<BrowserPlace> place_from_status(const std::optional<std::string>& place);
-std::string status_text_of(const BrowserPlace& place);
+// The editor's place as a browser place (none for no place), and a preset's place back.
+std::optional<BrowserPlace> browser_place_of(const PresetStatus& status);
+PresetPlace preset_place_of(const BrowserPlace& place);
 
 // Headings, factory categories in first-seen order, the user places as listed, new folder.
 std::vector<BrowserPlace> build_places(std::span<const FactoryPreset> factory, std::span<const PresetFolder> listing);

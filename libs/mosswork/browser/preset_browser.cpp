@@ -20,7 +20,7 @@ List::Choose write_slot(const PresetBrowser::Slot& slot) {
 }  // namespace
 
 PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span<const FactoryPreset> factory,
-                             EditorState& state, ApplyPreset apply)
+                             EditorState& state)
     : sidebar_({}, {}, {}),
       rows_({}, {}, {}),
       search_({}, "", {}),
@@ -29,8 +29,7 @@ PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span
       text_(TextHandles::for_thread()),
       rect_(rect),
       editor_width_(state.design_width()),
-      editor_height_(state.design_height()),
-      apply_(std::move(apply)) {
+      editor_height_(state.design_height()) {
   const std::vector<PresetFolder> listing = store.list();
   selected_ = first_selected_place(factory, listing, state.preset_status());
   shared_ = make_shared_cell<BrowserShared>(BrowserShared{std::nullopt, std::nullopt, std::move(store), factory, false});
@@ -89,21 +88,18 @@ std::optional<std::string> PresetBrowser::notice() const {
   return shared->store.footer_text();
 }
 
-std::unique_ptr<Overlay> open_preset_browser(EditorState& state, DesignRect frame, ApplyPreset apply) {
+std::unique_ptr<Overlay> open_preset_browser(EditorState& state, DesignRect frame) {
   const PresetStoreCell& cell = state.preset_store();
   if (!cell) return nullptr;
   {
     auto store = cell->try_borrow();
     if (!store || !**store) return nullptr;
   }
-  return std::make_unique<PresetBrowser>(frame, SharedPresetStore(cell), state.factory_presets(), state,
-                                         std::move(apply));
+  return std::make_unique<PresetBrowser>(frame, SharedPresetStore(cell), state.factory_presets(), state);
 }
 
-void install_preset_browser(EditorState& state, ApplyPreset apply) {
-  state.targets.open_browser = [apply = std::move(apply)](EditorState& s, ControlId, DesignRect frame) {
-    return open_preset_browser(s, frame, apply);
-  };
+void install_preset_browser(EditorState& state) {
+  state.targets.open_browser = [](EditorState& s, ControlId, DesignRect frame) { return open_preset_browser(s, frame); };
 }
 
 }  // namespace mosswork

@@ -21,9 +21,6 @@
 
 namespace mosswork {
 
-// How the browser hands a loaded preset to the editor (the editor state's apply).
-using ApplyPreset = std::function<void(EditorState&, const Preset&)>;
-
 class PresetBrowser final : public Overlay {
  public:
   using Slot = std::shared_ptr<std::optional<std::size_t>>;
@@ -37,7 +34,7 @@ class PresetBrowser final : public Overlay {
   };
 
   PresetBrowser(DesignRect rect, SharedPresetStore store, std::span<const FactoryPreset> factory,
-                EditorState& state, ApplyPreset apply);
+                EditorState& state);
 
   // --- layout (design pixels, from the rectangle alone) ---
   float sidebar_width() const;
@@ -124,14 +121,13 @@ class PresetBrowser final : public Overlay {
   DesignRect rect_;
   float editor_width_;
   float editor_height_;
-  ApplyPreset apply_;
   bool close_hover_ = false;
 };
 
 // The browser over the editor's store and factory presets in `frame`, or nothing when the
 // editor has no user store.
-std::unique_ptr<Overlay> open_preset_browser(EditorState& state, DesignRect frame, ApplyPreset apply);
-// Makes the editor's browse command open the browser, loading through `apply`.
-void install_preset_browser(EditorState& state, ApplyPreset apply);
+std::unique_ptr<Overlay> open_preset_browser(EditorState& state, DesignRect frame);
+// Makes the editor's browse command open the browser.
+void install_preset_browser(EditorState& state);
 
 }  // namespace mosswork

@@ -51,6 +51,40 @@ TEST(EditorProbe, TheCommittedScriptTracesGesturesUndoStatusPagesAndKeys) {
   ASSERT_EQ(result->snapshots.size(), 3u);
 }
 
+// The browse action opens the preset browser over the factory presets: Arrow Down only
+// moves its selection, Enter loads, and the host and the saved keys see the new preset.
+TEST(EditorProbe, TheBrowserLoadsOnEnterAndNeverOnArrowDown) {
+  auto editor = build_probe_editor(
+      "param Cutoff continuous 0 1 0.2\nfaceplate 600 380\naction browse 10 5 60 18\n"
+      "bind browse command browse\nfactory-presets\n");
+  ASSERT_TRUE(editor) << editor.error();
+  auto steps = parse_editor_script(
+      "0 move 40 14\n10 press\n20 release\n100 key ArrowDown\n200 save-keys\n300 key Enter\n400 save-keys\n");
+  ASSERT_TRUE(steps) << steps.error();
+  auto result = run_editor_script(**editor, *steps, 1.0f);
+  ASSERT_TRUE(result) << result.error();
+  const auto& t = result->trace;
+  std::string all;
+  for (const auto& l : t) all += l + "\n";
+  EXPECT_TRUE(has(t, "20 overlays: 1")) << all;
+  const auto at = [&](std::string_view prefix) {
+    return std::count_if(t.begin(), t.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+  };
+  EXPECT_EQ(at("100 edits"), 0) << all;
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& l) {
+              return l.starts_with("200 keys") && l.find("preset.name") != std::string::npos;
+            }),
+            0)
+      << all;
+  EXPECT_EQ(at("300 edits"), 1) << all;
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& l) {
+              return l.starts_with("400 keys") && l.find("preset.name=") != std::string::npos &&
+                     l.find("preset.place=factory:") != std::string::npos;
+            }),
+            1)
+      << all;
+}
+
 TEST(EditorProbe, ABrokenBindingIsReportedInItsOwnWords) {
   auto editor = build_probe_editor("param Sync toggle 0\nfaceplate 200 100\nknob k 10 10 40 40\nbind k knob 0\n");
   ASSERT_FALSE(editor);

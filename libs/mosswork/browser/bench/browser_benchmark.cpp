@@ -49,7 +49,7 @@ struct Rig {
     editor.state->preset_status().place = "user:Folder 1";
   }
   std::unique_ptr<PresetBrowser> open() {
-    auto overlay = open_preset_browser(*editor.state, editor.state->dialog_frame(), {});
+    auto overlay = open_preset_browser(*editor.state, editor.state->dialog_frame());
     return std::unique_ptr<PresetBrowser>(static_cast<PresetBrowser*>(overlay.release()));
   }
   void paint() { browser->paint(frame.as_mut(), raster::Transform::from_scale(zoom, zoom)); }

@@ -29,16 +29,12 @@ std::string user_preset(std::string_view name, float p0) {
 
 struct BrowserTest : ::testing::Test {
   EditorRig rig = overlay_rig();
-  std::vector<std::string> applied;
   void SetUp() override { ASSERT_TRUE(rig.build()); }
 
   void use_store(std::unique_ptr<PresetStore> store) { rig.state->set_presets(std::move(store), factory); }
   SharedPresetStore store() const { return SharedPresetStore(rig.state->preset_store()); }
   std::unique_ptr<PresetBrowser> open() {
-    auto overlay = open_preset_browser(*rig.state, rig.state->dialog_frame(), [this](EditorState& s, const Preset& p) {
-      applied.push_back(p.name);
-      s.preset_status().name = p.name;
-    });
+    auto overlay = open_preset_browser(*rig.state, rig.state->dialog_frame());
     return std::unique_ptr<PresetBrowser>(static_cast<PresetBrowser*>(overlay.release()));
   }
   // The centre of a list row as the pointer reaches it.
@@ -86,7 +82,7 @@ TEST_F(BrowserTest, OpensCentredOnTheFaceplateWithItsSpecifiedGeometry) {
     float width, sidebar;
   } widths[] = {{300, 108}, {600, 170}, {200, 100}};
   for (const auto& c : widths) {
-    PresetBrowser sized({0, 0, c.width, 300}, store(), factory, *rig.state, {});
+    PresetBrowser sized({0, 0, c.width, 300}, store(), factory, *rig.state);
     EXPECT_FLOAT_EQ(sized.sidebar_width(), c.sidebar) << c.width;
   }
   const auto buttons = b->footer_buttons();
@@ -124,16 +120,20 @@ TEST_F(BrowserTest, ArrowDownOnlyMovesEnterOrAClickLoads) {
   auto b = open();
   b->event(key_down(key::arrow_down), *rig.state);
   b->event(key_down(key::arrow_down), *rig.state);
-  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(rig.state->preset_status().name, std::nullopt);
+  EXPECT_TRUE(rig.host_lines().empty());
   EXPECT_EQ(b->rows().selected, 1u);
   EXPECT_TRUE(is<response::Repaint>(b->event(key_down(key::enter), *rig.state)));
-  EXPECT_EQ(applied, std::vector<std::string>{"Round"});
+  EXPECT_EQ(rig.state->preset_status().name, "Round");
+  const auto host = rig.host_lines();
+  EXPECT_NE(std::find(host.begin(), host.end(), "value 0 0.250000"), host.end());
   EXPECT_EQ(rig.state->preset_status().place, "factory:Bass");
 
   click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads"))));
   click(*b, row_point(b->rows(), 0));
   // The row's name wins over the name inside the file.
-  EXPECT_EQ(applied.back(), "Mine");
+  EXPECT_EQ(rig.state->preset_status().name, "Mine");
+  EXPECT_FLOAT_EQ(rig.state->model().value(0), 0.5f);
   EXPECT_EQ(rig.state->preset_status().place, "user:Leads");
   EXPECT_TRUE(b->refresh(*rig.state).whole);
   EXPECT_EQ(b->rows().selected, 0u);
@@ -153,7 +153,7 @@ TEST_F(BrowserTest, APresetGoneOrBrokenSinceTheListWasBuiltSaysSo) {
   click(*b, row_point(b->rows(), 0));
   ASSERT_TRUE(b->notice());
   EXPECT_TRUE(b->notice()->starts_with("\u201cBroken\u201d: ")) << *b->notice();
-  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(rig.state->preset_status().name, std::nullopt);
 }
 
 TEST_F(BrowserTest, RefreshFollowsTheEditorAndTheSharedRecordOnly) {
@@ -243,7 +243,7 @@ TEST_F(DiskBrowserTest, DraggingTheEditorsPresetOntoAFolderMovesTheFileAndFollow
   EXPECT_FALSE(b->drop_target(0, row_point(b->sidebar(), 1)));
   EXPECT_TRUE(is<response::Damage>(b->event(move_to(pads.x, pads.y), *rig.state)));
   b->event(release_at(pads.x, pads.y), *rig.state);
-  EXPECT_TRUE(applied.empty());  // a drag is no click
+  EXPECT_FLOAT_EQ(rig.state->model().value(0), rig.table[0].default_value);  // a drag is no click
   EXPECT_TRUE(fs::exists(root / "Pads" / "Mine.preset"));
   EXPECT_FALSE(fs::exists(root / "Mine.preset"));
   EXPECT_EQ(rig.state->preset_status().place, "user:Pads");
