@@ -7,24 +7,11 @@
 #include "mosswork/editor_state.h"
 #include "mosswork/widgets/dialog_paint.h"
 #include "mosswork/widgets/theme.h"
-#include "raster/draw.h"
 
 namespace mosswork {
 namespace {
 
 constexpr std::uint32_t drop_outline = 0xff2e26e2;  // (226, 38, 46): the drop target, whatever the theme
-
-void stroke_cross(raster::PixmapMut target, float cx, float cy, float e, std::uint32_t colour,
-                  const raster::Transform& transform) {
-  raster::PathBuilder pb;
-  pb.move_to(cx - e, cy - e);
-  pb.line_to(cx + e, cy + e);
-  pb.move_to(cx + e, cy - e);
-  pb.line_to(cx - e, cy + e);
-  if (const auto path = pb.finish())
-    raster::stroke_path(target, *path, raster::Paint::solid(theme_color(colour)),
-                        raster::Stroke{1.4f, 4.0f, raster::LineCap::round, raster::LineJoin::miter}, transform);
-}
 
 void outline(raster::PixmapMut target, const DesignRect& r, std::uint32_t colour, float width,
              const raster::Transform& transform) {
@@ -135,7 +122,7 @@ void PresetBrowser::paint(raster::PixmapMut target, const raster::Transform& tra
   }
   const DesignRect mark{rect_.x + rect_.width - 23.0f, rect_.y + 5.0f, 18.0f, 18.0f};
   if (close_hover_) fill_rounded_rect(target, mark, theme.hover, transform);
-  stroke_cross(target, mark.x + 9.0f, mark.y + 9.0f, 3.6f, close_hover_ ? theme.text : theme.close_mark, transform);
+  stroke_close_mark(target, mark.x + 9.0f, mark.y + 9.0f, 3.6f, close_hover_ ? theme.text : theme.close_mark, transform);
 
   sidebar_.draw(target, transform);
   rows_.draw(target, transform);

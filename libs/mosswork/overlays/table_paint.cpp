@@ -48,16 +48,8 @@ void Table::paint(raster::PixmapMut target, const raster::Transform& transform) 
   if (show_close) {
     const DesignRect box{x + w - 19.0f, y + 3.0f, 16.0f, 16.0f};
     if (close_hovered_) fill_rounded_rect(target, box, theme.hover, transform);
-    const float cx = box.x + 8.0f, cy = box.y + 8.0f, e = 3.2f;
-    raster::PathBuilder pb;
-    pb.move_to(cx - e, cy - e);
-    pb.line_to(cx + e, cy + e);
-    pb.move_to(cx + e, cy - e);
-    pb.line_to(cx - e, cy + e);
-    if (const auto path = pb.finish())
-      raster::stroke_path(target, *path,
-                          raster::Paint::solid(theme_color(close_hovered_ ? theme.text : theme.close_mark)),
-                          raster::Stroke{1.4f, 4.0f, raster::LineCap::round, raster::LineJoin::miter}, transform);
+    stroke_close_mark(target, box.x + 8.0f, box.y + 8.0f, 3.2f, close_hovered_ ? theme.text : theme.close_mark,
+                      transform);
   }
   for (std::size_t r = static_cast<std::size_t>(std::max(0.0f, std::floor(scroll / row_height))); r < rows_.size();
        ++r) {

@@ -52,6 +52,18 @@ void fill_dots(raster::PixmapMut target, float x, float y, std::uint32_t colour,
     raster::fill_path(target, *path, raster::Paint::solid(theme_color(colour)), transform);
 }
 
+void stroke_close_mark(raster::PixmapMut target, float cx, float cy, float e, std::uint32_t colour,
+                       const raster::Transform& transform) {
+  raster::PathBuilder pb;
+  pb.move_to(cx - e, cy - e);
+  pb.line_to(cx + e, cy + e);
+  pb.move_to(cx + e, cy - e);
+  pb.line_to(cx - e, cy + e);
+  if (const auto path = pb.finish())
+    raster::stroke_path(target, *path, raster::Paint::solid(theme_color(colour)),
+                        raster::Stroke{1.4f, 4.0f, raster::LineCap::round, raster::LineJoin::miter}, transform);
+}
+
 void stroke_chevron(raster::PixmapMut target, float cx, float cy, float half_width, float half_height, float width,
                     std::uint32_t colour, const raster::Transform& transform) {
   raster::PathBuilder pb;

@@ -33,6 +33,10 @@ void fill_rect(raster::PixmapMut target, const DesignRect& rect, std::uint32_t c
                const raster::Transform& transform);
 // The three-dot menu mark: circles of radius 1.2 at x − 4, x and x + 4.
 void fill_dots(raster::PixmapMut target, float x, float y, std::uint32_t colour, const raster::Transform& transform);
+// The close mark: two strokes corner to corner of the square of half-size e, 1.4 px wide
+// with round caps.
+void stroke_close_mark(raster::PixmapMut target, float cx, float cy, float e, std::uint32_t colour,
+                       const raster::Transform& transform);
 // An open polyline through three points, stroked with round caps.
 void stroke_chevron(raster::PixmapMut target, float cx, float cy, float half_width, float half_height,
                     float width, std::uint32_t colour, const raster::Transform& transform);

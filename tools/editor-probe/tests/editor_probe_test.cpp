@@ -20,6 +20,12 @@ bool has(const std::vector<std::string>& trace, std::string_view line) {
   return std::find(trace.begin(), trace.end(), line) != trace.end();
 }
 
+std::string joined(const std::vector<std::string>& trace) {
+  std::string all;
+  for (const auto& l : trace) all += l + "\n";
+  return all;
+}
+
 // The committed small editor and script, played through the real window, view, model
 // and bridge: the trace is what a host and the audio side would see.
 TEST(EditorProbe, TheCommittedScriptTracesGesturesUndoStatusPagesAndKeys) {
@@ -30,8 +36,7 @@ TEST(EditorProbe, TheCommittedScriptTracesGesturesUndoStatusPagesAndKeys) {
   auto result = run_editor_script(**editor, *steps, 1.0f);
   ASSERT_TRUE(result) << result.error();
   const auto& t = result->trace;
-  std::string all;
-  for (const auto& l : t) all += l + "\n";
+  const std::string all = joined(t);
   const std::vector<std::string> expected{
       "40 edits: begin 0, value 0 0.25",  // a drag of 10 px past the threshold: 200 px cover the range
       "60 edits: value 0 0.4",
@@ -64,8 +69,7 @@ TEST(EditorProbe, TheBrowserLoadsOnEnterAndNeverOnArrowDown) {
   auto result = run_editor_script(**editor, *steps, 1.0f);
   ASSERT_TRUE(result) << result.error();
   const auto& t = result->trace;
-  std::string all;
-  for (const auto& l : t) all += l + "\n";
+  const std::string all = joined(t);
   EXPECT_TRUE(has(t, "20 overlays: 1")) << all;
   const auto at = [&](std::string_view prefix) {
     return std::count_if(t.begin(), t.end(), [&](const std::string& l) { return l.starts_with(prefix); });
