@@ -3,6 +3,7 @@
 #include "product/editor/bindings.h"
 #include "product/editor/panels.h"
 #include "product/faceplate/faceplate.h"
+#include "product/live/live_views.h"
 #include "product/params/param_table.h"
 #include "product/random/generator.h"
 
@@ -25,6 +26,7 @@ mosswork::EditorState build_editor(std::unique_ptr<mosswork::GuiBridge> bridge, 
   current = std::make_shared<std::uint32_t>(0);
   auto state = mosswork::EditorState::build_or_keep_fault(param_table(), product_faceplate(), build_bindings(current),
                                                           std::move(bridge));
+  register_live_views(state);
   register_panels(state, current);
   // A random patch rebuilds the layer last addressed when the patch is asked for.
   state.random_generator = [current](std::uint64_t& rng, std::span<const float> values,
