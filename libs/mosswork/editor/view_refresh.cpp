@@ -64,6 +64,8 @@ void EditorView::refresh(EditorState& state) {
   for (auto& [id, cell] : live_) {
     auto widget = cell->try_borrow();
     if (!widget || !(**widget)->sync(state)) continue;
+    // A widget on a hidden page keeps up but damages nothing: showing its page repaints it.
+    if (!placement_shown(state.faceplate().controls[id].placement, compositor_.pages())) continue;
     compositor_.invalidate_control(id);
     if (tooltip_control_ == id) values_changed = true;
   }

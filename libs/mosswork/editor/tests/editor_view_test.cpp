@@ -248,5 +248,33 @@ TEST(EditorView, TurningAKnobRepaintsOnlyTheControlsOfItsParameter) {
   EXPECT_FLOAT_EQ(rig.view->display_states()[twin].value, 0.5f);
 }
 
+TEST(EditorView, LiveWidgetsOnAHiddenPageDamageNothingUntilTheirPageShows) {
+  KnobEditor rig;
+  Control hidden_meter = make_control(ControlKindCode::meter, "meter_p1", {20, 220, 12, 60});
+  hidden_meter.placement = Placement{0, 1};
+  const ControlId hidden = rig.add(std::move(hidden_meter), std::make_unique<Unbound>());
+  const ControlId shown = rig.add(make_control(ControlKindCode::meter, "meter", {320, 20, 12, 60}), std::make_unique<Unbound>());
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.state->bind_meter(hidden, MeterSource::pair(0)));
+  ASSERT_TRUE(rig.state->bind_meter(shown, MeterSource::pair(0)));
+  ASSERT_TRUE(rig.open());
+  raster::Pixmap frame = *raster::Pixmap::create(400, 300);
+  rig.tick();
+  rig.view->paint(*rig.state, frame.as_mut());
+  ASSERT_FALSE(rig.view->compositor().has_damage());
+
+  rig.link->audio().telemetry().max_peak_pair(0, 0.5f, 0.5f);
+  rig.tick();
+  const auto& damage = rig.view->compositor().damage_list();
+  EXPECT_EQ(damage, (std::vector<PixelRect>{to_pixel_rect(rig.state->faceplate().controls[shown].rect, 1.0f)}));
+  rig.view->paint(*rig.state, frame.as_mut());
+
+  // Showing the page repaints its region with the meter as it stands now.
+  ASSERT_TRUE(rig.state->set_page(0, 1));
+  rig.tick();
+  rig.view->compositor().prepare_damage();
+  EXPECT_TRUE(rig.view->compositor().needs_paint(hidden));
+}
+
 }  // namespace
 }  // namespace mosswork
