@@ -12,64 +12,18 @@
 
 #include <gtest/gtest.h>
 
-#include "mosswork-clap/entry.h"
-#include "mosswork-clap/plugin.h"
+#include "editor_side_fixture.h"
 #include "mosswork/preset_actions/random_action.h"
 #include "mosswork/random/random.h"
-#include "product/plugin/description.h"
 #include "product/random/generator.h"
-#include "sound_fixture.h"
 #include "support/testing/alloc_guard.h"
 
 namespace mosswork::clap_host::testing {
 namespace {
 
-const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
-const char* const plugin_id = korvo::product.descriptor.id;
-
 using korvo::ParamId;
 using mosswork::testing::peak;
 using mosswork::testing::rms;
-
-// One instance made through the linked entry, with the test host's records.
-class EditorSide : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(plugin_entry().init(""));
-    const auto* factory =
-        static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
-    ASSERT_NE(factory, nullptr);
-    plugin_ = factory->create_plugin(factory, host_.clap(), plugin_id);
-    ASSERT_NE(plugin_, nullptr);
-    ASSERT_TRUE(plugin_->init(plugin_));
-    main_ = main_thread_state(plugin_);
-    ASSERT_NE(main_, nullptr);
-  }
-  void TearDown() override {
-    if (plugin_ != nullptr) {
-      if (active_) {
-        plugin_->stop_processing(plugin_);
-        plugin_->deactivate(plugin_);
-      }
-      plugin_->destroy(plugin_);
-    }
-    plugin_entry().deinit();
-  }
-  void start() {
-    ASSERT_TRUE(plugin_->activate(plugin_, RATE, 1, 4096));
-    ASSERT_TRUE(plugin_->start_processing(plugin_));
-    active_ = true;
-  }
-  template <typename Ext>
-  const Ext* ext(const char* id) const {
-    return static_cast<const Ext*>(plugin_->get_extension(plugin_, id));
-  }
-
-  Host host_;
-  const clap_plugin_t* plugin_ = nullptr;
-  MainThreadState* main_ = nullptr;
-  bool active_ = false;
-};
 
 TEST_F(EditorSide, TheEditorStateHoldsTheBuiltInPresets) {
   auto editor = main_->editor->try_borrow();
