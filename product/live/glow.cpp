@@ -26,8 +26,9 @@ std::vector<double> blur3(std::vector<double> v, std::size_t r) {
   return v;
 }
 
-// The fade table's value at `px` device pixels into the trace (negative: outside it).
-float fade_at(const std::vector<float>& fade, float px) {
+// The fade table's value at `px` device pixels into the trace (negative:
+// outside it).
+float fade_at(const std::vector<float> &fade, float px) {
   const float index = std::floor(steps_per_px * px);
   if (index < 0.0f) return fade.front();
   if (index >= static_cast<float>(fade.size())) return 1.0f;
@@ -49,7 +50,8 @@ void GlowCache::prepare(float s) {
   const auto r = static_cast<std::size_t>(steps_per_px * static_cast<float>(blur_px));
 
   // The line with a half-pixel soft edge, blurred into the halo.
-  const auto n = static_cast<std::size_t>(std::floor(32.0 * (3.0 * static_cast<double>(blur_px) + half_width + 2.0))) + 1;
+  const auto n =
+      static_cast<std::size_t>(std::floor(32.0 * (3.0 * static_cast<double>(blur_px) + half_width + 2.0))) + 1;
   const std::size_t centre = n / 2;
   std::vector<double> base(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -76,21 +78,22 @@ void GlowCache::prepare(float s) {
   scale = s;
 }
 
-void GlowCache::draw(mosswork::raster::PixmapMut target, const GlowArea& area, std::uint8_t r, std::uint8_t g,
-                     std::uint8_t b) {
+void GlowCache::draw(mosswork::raster::PixmapMut target, const mosswork::raster::IntRect &area, std::uint8_t r,
+                     std::uint8_t g, std::uint8_t b) {
   segments.clear();
-  if (points.size() < 2 || area.right <= area.left || area.bottom <= area.top) return;
+  if (points.size() < 2 || area.empty()) return;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    const GlowPoint p = points[i], q = points[i + 1];
+    const mosswork::raster::Point p = points[i], q = points[i + 1];
     const float dx = q.x - p.x, dy = q.y - p.y;
-    segments.push_back({p.x, p.y, dx, dy, 1.0f / std::max(dx * dx + dy * dy, 1e-12f),
-                        std::min(p.y, q.y) - reach, std::max(p.y, q.y) + reach});
+    segments.push_back({p.x, p.y, dx, dy, 1.0f / std::max(dx * dx + dy * dy, 1e-12f), std::min(p.y, q.y) - reach,
+                        std::max(p.y, q.y) + reach});
   }
   const float first_x = points.front().x, last_x = points.back().x;
   const float colour[4] = {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), 255.0f};
   const float profile_end = static_cast<float>(profile.size());
 
-  // Points run left to right, so the segments near a column form one sliding range.
+  // Points run left to right, so the segments near a column form one sliding
+  // range.
   std::size_t lo = 0, hi = 0;
   for (std::int32_t column = area.left; column < area.right; ++column) {
     const float px = static_cast<float>(column) + 0.5f;
@@ -112,7 +115,7 @@ void GlowCache::draw(mosswork::raster::PixmapMut target, const GlowArea& area, s
       const float py = static_cast<float>(row) + 0.5f;
       float d2 = INFINITY;
       for (std::size_t k = lo; k < hi; ++k) {
-        const GlowSegment& s = segments[k];
+        const GlowSegment &s = segments[k];
         const float ox = px - s.x, oy = py - s.y;
         const float t = std::clamp((ox * s.dx + oy * s.dy) * s.inv_len2, 0.0f, 1.0f);
         const float ex = ox - t * s.dx, ey = oy - t * s.dy;
@@ -121,10 +124,10 @@ void GlowCache::draw(mosswork::raster::PixmapMut target, const GlowArea& area, s
       const float d = std::sqrt(d2);
       if (!(d < reach)) continue;
       const float index = std::floor(steps_per_px * d);
-      const float glow =
-          (index < profile_end ? profile[static_cast<std::size_t>(index)] : 0.0f) * f_start * f_end;
+      const float glow = (index < profile_end ? profile[static_cast<std::size_t>(index)] : 0.0f) * f_start * f_end;
       const float core = std::clamp(core_half_width + 0.5f - d, 0.0f, 1.0f) * end_cover;
-      std::uint8_t* pixel = target.row(static_cast<std::uint32_t>(row)) + std::size_t{4} * static_cast<std::uint32_t>(column);
+      std::uint8_t *pixel =
+          target.row(static_cast<std::uint32_t>(row)) + std::size_t{4} * static_cast<std::uint32_t>(column);
       for (int c = 0; c < 4; ++c) pixel[c] = blend_byte(pixel[c], colour[c], glow, core);
     }
   }

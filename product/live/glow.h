@@ -1,24 +1,21 @@
 #pragma once
 
-// The scope's glowing trace: a solid line with a soft halo, drawn per device pixel from
-// the exact distance to the polyline. The halo is shaped in device pixels, so it looks
-// the same at every zoom; its tables are built once per scale and the scratch lists keep
-// their capacity, so a steady frame allocates nothing.
+// The scope's glowing trace: a solid line with a soft halo, drawn per device
+// pixel from the exact distance to the polyline. The halo is shaped in device
+// pixels, so it looks the same at every zoom; its tables are built once per
+// scale and the scratch lists keep their capacity, so a steady frame allocates
+// nothing.
 
 #include <cstdint>
 #include <vector>
 
+#include "raster/geometry.h"
 #include "raster/pixmap.h"
 
 namespace korvo {
 
-struct GlowPoint {
-  float x = 0.0f;
-  float y = 0.0f;
-};
-
-// One pair of successive points: the step to the next point, its inverse squared length,
-// and the rows it can reach.
+// One pair of successive points: the step to the next point, its inverse
+// squared length, and the rows it can reach.
 struct GlowSegment {
   float x = 0.0f;
   float y = 0.0f;
@@ -29,18 +26,10 @@ struct GlowSegment {
   float band_bottom = 0.0f;
 };
 
-// A rectangle of device pixels, half-open.
-struct GlowArea {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
-};
-
 struct GlowCache {
   std::vector<float> profile;  // halo strength by distance, per 1/16 device pixel
   std::vector<float> fade;     // smooth step at the trace's ends, per 1/16 device pixel
-  std::vector<GlowPoint> points;
+  std::vector<mosswork::raster::Point> points;
   std::vector<GlowSegment> segments;
   bool valid = false;
   float scale = 0.0f;
@@ -50,8 +39,10 @@ struct GlowCache {
 
   // Builds the tables for device scale `s` unless they already are.
   void prepare(float s);
-  // Draws the polyline `points` (device pixels) in `colour` (opaque RGB) inside `area`.
-  void draw(mosswork::raster::PixmapMut target, const GlowArea& area, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+  // Draws the polyline `points` (device pixels) in `colour` (opaque RGB) inside
+  // `area`.
+  void draw(mosswork::raster::PixmapMut target, const mosswork::raster::IntRect &area, std::uint8_t r, std::uint8_t g,
+            std::uint8_t b);
 };
 
 }  // namespace korvo

@@ -36,9 +36,8 @@ struct MeterBinding {
 
 // Peak pairs: 0 layer 1, 1 layer 2, 2 into the dynamics unit, 3 out of it.
 const MeterBinding meter_bindings[] = {
-    {11, MeterSource::pair(0)},  {100, MeterSource::pair(1)}, {189, MeterSource::pair(0)},
-    {190, MeterSource::pair(1)}, {191, MeterSource::pair(2)}, {193, MeterSource::pair(3)},
-    {194, MeterSource::output()},
+    {11, MeterSource::pair(0)},  {100, MeterSource::pair(1)}, {189, MeterSource::pair(0)},  {190, MeterSource::pair(1)},
+    {191, MeterSource::pair(2)}, {193, MeterSource::pair(3)}, {194, MeterSource::output()},
 };
 
 constexpr mosswork::ControlId gain_reduction_control = 192;
@@ -46,9 +45,9 @@ constexpr mosswork::ControlId scope_controls[] = {10, 99};
 
 }  // namespace
 
-void register_live_views(mosswork::EditorState& state) {
+void register_live_views(mosswork::EditorState &state) {
   state.live().meter_style = product_meter_style();
-  for (const MeterBinding& binding : meter_bindings) {
+  for (const MeterBinding &binding : meter_bindings) {
     if (!state.bind_meter(binding.control, binding.source))
       mosswork::fatal("control ControlId(" + std::to_string(binding.control) + ") is not a meter");
   }

@@ -1,5 +1,6 @@
-// The live views as korvo-7b's editor registers them: the meters' look and sources, the
-// gain-reduction bar, and both widgets fed from the editor's live state.
+// The live views as korvo-7b's editor registers them: the meters' look and
+// sources, the gain-reduction bar, and both widgets fed from the editor's live
+// state.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct Editor {
     state.emplace(build_editor(std::move(ends.gui)));
   }
   std::unique_ptr<mosswork::LiveWidget> widget(ControlId control) {
-    const mosswork::WidgetFactory* factory = state->widget_factory(control);
+    const mosswork::WidgetFactory *factory = state->widget_factory(control);
     return factory ? (*factory)(*state) : nullptr;
   }
   void tick(double now_ms) {
@@ -46,17 +47,17 @@ TEST(LiveViews, TheEditorBindsEveryMeterAndRegistersTheProductWidgets) {
     ControlId control;
     std::optional<std::uint32_t> pair;
   };
-  for (const Expected& e : {Expected{11, 0}, Expected{100, 1}, Expected{189, 0}, Expected{190, 1}, Expected{191, 2},
+  for (const Expected &e : {Expected{11, 0}, Expected{100, 1}, Expected{189, 0}, Expected{190, 1}, Expected{191, 2},
                             Expected{193, 3}, Expected{194, std::nullopt}}) {
-    const mosswork::MeterRecord* record = editor.state->live().meter(e.control);
+    const mosswork::MeterRecord *record = editor.state->live().meter(e.control);
     ASSERT_NE(record, nullptr) << e.control;
     EXPECT_EQ(record->source.peak_pair, e.pair) << e.control;
   }
-  EXPECT_NE(dynamic_cast<ScopeView*>(editor.widget(10).get()), nullptr);
-  EXPECT_NE(dynamic_cast<ScopeView*>(editor.widget(99).get()), nullptr);
-  EXPECT_NE(dynamic_cast<GainReductionMeter*>(editor.widget(192).get()), nullptr);
+  EXPECT_NE(dynamic_cast<ScopeView *>(editor.widget(10).get()), nullptr);
+  EXPECT_NE(dynamic_cast<ScopeView *>(editor.widget(99).get()), nullptr);
+  EXPECT_NE(dynamic_cast<GainReductionMeter *>(editor.widget(192).get()), nullptr);
   EXPECT_EQ(editor.widget(11), nullptr) << "level meters stay the framework's";
-  const mosswork::MeterStyle& style = editor.state->live().meter_style;
+  const mosswork::MeterStyle &style = editor.state->live().meter_style;
   EXPECT_EQ(style.segments, 30);
   EXPECT_EQ(style.floor_db, -60.0f);
   EXPECT_EQ(style.top_db, 0.0f);
@@ -69,9 +70,9 @@ TEST(LiveViews, TheEditorBindsEveryMeterAndRegistersTheProductWidgets) {
 struct MeterPicture {
   static constexpr float zoom = 4.0f;
   raster::Pixmap pixmap = raster::testing::blank(48, 416);
-  MeterPicture(const mosswork::MeterStyle& style, float level_db) {
-    mosswork::paint_meter(mosswork::MeterValues{2, {level_db, level_db}, {level_db, level_db}}, style,
-                          pixmap.as_mut(), {0.0f, 0.0f, 12.0f, 104.0f}, raster::Transform::from_scale(zoom, zoom));
+  MeterPicture(const mosswork::MeterStyle &style, float level_db) {
+    mosswork::paint_meter(mosswork::MeterValues{2, {level_db, level_db}, {level_db, level_db}}, style, pixmap.as_mut(),
+                          {0.0f, 0.0f, 12.0f, 104.0f}, raster::Transform::from_scale(zoom, zoom));
   }
   // The middle of segment `i` (0 at the bottom) of the left column.
   raster::PremultipliedColorU8 segment(int i) const {
@@ -86,7 +87,7 @@ raster::PremultipliedColorU8 blend(std::array<float, 3> a, std::array<float, 3> 
   return {byte(0), byte(1), byte(2), 255};
 }
 
-void expect_near(raster::PremultipliedColorU8 got, raster::PremultipliedColorU8 want, const char* what) {
+void expect_near(raster::PremultipliedColorU8 got, raster::PremultipliedColorU8 want, const char *what) {
   EXPECT_NEAR(got.r, want.r, 1) << what;
   EXPECT_NEAR(got.g, want.g, 1) << what;
   EXPECT_NEAR(got.b, want.b, 1) << what;
@@ -95,21 +96,22 @@ void expect_near(raster::PremultipliedColorU8 got, raster::PremultipliedColorU8 
 
 TEST(LiveViews, MeterSegmentsTakeTheColourOfTheProductStops) {
   Editor editor;
-  const mosswork::MeterStyle& style = editor.state->live().meter_style;
+  const mosswork::MeterStyle &style = editor.state->live().meter_style;
   const std::array<float, 3> base{20, 18, 19}, stop1{53, 80, 126}, stop2{108, 177, 255}, stop3{226, 74, 58};
   const MeterPicture full(style, -0.05f);
-  // The top segment (-2 to 0 dB) at -1 dB: 85 % of the way from the second stop to the third.
+  // The top segment (-2 to 0 dB) at -1 dB: 85 % of the way from the second stop
+  // to the third.
   expect_near(full.segment(29), blend(stop2, stop3, 5.0f / 5.9f), "top segment lit");
   expect_near(full.segment(0), blend(stop1, stop1, 0.0f), "bottom segment lit");
   expect_near(full.segment(16), blend(stop1, stop2, 3.0f / 24.0f), "segment at -28..-26 dB lit");
-  // At -61 dB nothing is lit: every segment is its colour at 18 % over the base.
+  // At -61 dB nothing is lit: every segment is its colour at 18 % over the
+  // base.
   const MeterPicture dark(style, -61.0f);
-  const auto over_base = [&](std::array<float, 3> zone) {
-    return blend(base, zone, 0.18f);
-  };
+  const auto over_base = [&](std::array<float, 3> zone) { return blend(base, zone, 0.18f); };
   expect_near(dark.segment(0), over_base(stop1), "bottom segment unlit");
   const auto top = blend(stop2, stop3, 5.0f / 5.9f);
-  expect_near(dark.segment(29), over_base({static_cast<float>(top.r), static_cast<float>(top.g), static_cast<float>(top.b)}),
+  expect_near(dark.segment(29),
+              over_base({static_cast<float>(top.r), static_cast<float>(top.g), static_cast<float>(top.b)}),
               "top segment unlit");
 }
 
@@ -175,12 +177,13 @@ TEST(LiveViews, WidgetsFollowTheTelemetryThroughTheLiveState) {
   editor.tick(16.0);
   EXPECT_TRUE(scope->sync(*editor.state));
   EXPECT_TRUE(reduction->sync(*editor.state));
-  EXPECT_EQ(dynamic_cast<GainReductionMeter&>(*reduction).reduction(), 9.0f);
-  const auto& shown = dynamic_cast<ScopeView&>(*scope).shown();
+  EXPECT_EQ(dynamic_cast<GainReductionMeter &>(*reduction).reduction(), 9.0f);
+  const auto &shown = dynamic_cast<ScopeView &>(*scope).shown();
   ASSERT_GT(shown.size(), 288u);
   EXPECT_GT(shown.front(), 0.0f);
 
-  // Nothing new from the audio side: the scope keeps its trace and asks for nothing.
+  // Nothing new from the audio side: the scope keeps its trace and asks for
+  // nothing.
   editor.tick(32.0);
   EXPECT_FALSE(scope->sync(*editor.state));
 }

@@ -1,5 +1,7 @@
-// The scope view: which samples it shows and when it asks for a repaint, the glow
-// tables per scale, and what its paint touches.
+// The scope view: which samples it shows and when it asks for a repaint, the
+// glow tables per scale, and what its paint touches.
+
+#include "product/live/scope_view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "mosswork-core/compositor.h"
-#include "product/live/scope_view.h"
 #include "raster/testing/fixtures.h"
 #include "support/testing/alloc_guard.h"
 
@@ -20,8 +21,8 @@ namespace raster = mosswork::raster;
 constexpr std::size_t snapshot_len = 4096;
 constexpr std::size_t first_taken = snapshot_len - (scope_points - 1) * scope_decimation - 1;  // 2563
 
-// A snapshot whose decimated samples are a sine of `period` decimated samples that rises
-// through zero at decimated sample `crossing`.
+// A snapshot whose decimated samples are a sine of `period` decimated samples
+// that rises through zero at decimated sample `crossing`.
 std::vector<float> sine_snapshot(double period, double crossing, float amplitude = 0.8f) {
   std::vector<float> out(snapshot_len);
   for (std::size_t i = 0; i < snapshot_len; ++i) {
@@ -34,7 +35,7 @@ std::vector<float> sine_snapshot(double period, double crossing, float amplitude
 
 TEST(ScopeView, ShowsFromTheFirstRisingCrossingInTheOldestQuarter) {
   struct Case {
-    const char* what;
+    const char *what;
     std::vector<float> snapshot;
     std::size_t shown;
   };
@@ -44,7 +45,7 @@ TEST(ScopeView, ShowsFromTheFirstRisingCrossingInTheOldestQuarter) {
       {"a crossing at decimated sample 96", sine_snapshot(200.0, 96.0), 288},
       {"a constant positive level", std::vector<float>(snapshot_len, 0.5f), 288},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ScopeView view;
     EXPECT_TRUE(view.take(c.snapshot)) << c.what;
     ASSERT_EQ(view.shown().size(), c.shown) << c.what;
@@ -64,7 +65,7 @@ TEST(ScopeView, AsksForARepaintOnlyWhenTheShownSamplesChange) {
   ASSERT_TRUE(view.take(snapshot));
   EXPECT_FALSE(view.take(snapshot)) << "the same samples";
   snapshot[first_taken + 5 * scope_decimation] = -0.3f;  // older than the trigger point
-  snapshot[100] = -0.7f;                                  // never taken
+  snapshot[100] = -0.7f;                                 // never taken
   EXPECT_FALSE(view.take(snapshot));
   snapshot.back() = 0.1f;
   EXPECT_TRUE(view.take(snapshot));
@@ -79,7 +80,7 @@ TEST(ScopeView, GlowTablesFollowTheDeviceScale) {
     std::size_t profile, fade;
     float reach, fade_offset, core_half_width;
   };
-  for (const Case& c : {Case{1.0f, 106, 193, 6.5625f, 6.0f, 0.75f}, Case{2.0f, 207, 385, 12.875f, 12.0f, 1.5f}}) {
+  for (const Case &c : {Case{1.0f, 106, 193, 6.5625f, 6.0f, 0.75f}, Case{2.0f, 207, 385, 12.875f, 12.0f, 1.5f}}) {
     GlowCache glow;
     glow.prepare(c.scale);
     ASSERT_TRUE(glow.valid);
@@ -89,8 +90,8 @@ TEST(ScopeView, GlowTablesFollowTheDeviceScale) {
     EXPECT_EQ(glow.fade.size(), c.fade) << c.scale;
     EXPECT_FLOAT_EQ(glow.fade_offset, c.fade_offset) << c.scale;
     EXPECT_FLOAT_EQ(glow.core_half_width, c.core_half_width) << c.scale;
-    // The halo is capped at its centre and never grows outwards; the fade rises from
-    // nothing through half at its midpoint to full.
+    // The halo is capped at its centre and never grows outwards; the fade rises
+    // from nothing through half at its midpoint to full.
     EXPECT_FLOAT_EQ(glow.profile.front(), 0.4f);
     EXPECT_TRUE(std::is_sorted(glow.profile.rbegin(), glow.profile.rend()));
     EXPECT_LT(glow.fade.front(), 1e-4f);
@@ -122,8 +123,9 @@ TEST(ScopeView, PaintStaysInsideTheControlAtEveryZoom) {
     std::size_t touched = 0;
     for (std::uint32_t y = 0; y < frame.pixmap.height(); ++y) {
       for (std::uint32_t x = 0; x < frame.pixmap.width(); ++x) {
-        const bool in = static_cast<std::int32_t>(x) >= inside.x && static_cast<std::int32_t>(x) < inside.x + inside.width &&
-                        static_cast<std::int32_t>(y) >= inside.y && static_cast<std::int32_t>(y) < inside.y + inside.height;
+        const bool in =
+            static_cast<std::int32_t>(x) >= inside.x && static_cast<std::int32_t>(x) < inside.x + inside.width &&
+            static_cast<std::int32_t>(y) >= inside.y && static_cast<std::int32_t>(y) < inside.y + inside.height;
         const bool changed = !(frame.pixmap.pixel(x, y) == Frame::ground);
         if (!in) ASSERT_FALSE(changed) << "zoom " << zoom << " at " << x << ", " << y;
         touched += changed;
@@ -132,7 +134,7 @@ TEST(ScopeView, PaintStaysInsideTheControlAtEveryZoom) {
     EXPECT_GT(touched, 1000u) << zoom;
     // Clipped samples lie flat 1 design pixel inside the top and bottom edges.
     float top = INFINITY, bottom = -INFINITY;
-    for (const GlowPoint& p : view.glow().points) {
+    for (const raster::Point &p : view.glow().points) {
       top = std::min(top, p.y);
       bottom = std::max(bottom, p.y);
     }
@@ -153,8 +155,8 @@ TEST(ScopeView, SilenceDrawsTheGuidesAndAFlatLineAtTheCentre) {
   EXPECT_EQ(frame.pixmap.pixel(170, 15), (raster::PremultipliedColorU8{42, 42, 42, 255}));
   EXPECT_EQ(frame.pixmap.pixel(170, 55), (raster::PremultipliedColorU8{42, 42, 42, 255}));
   EXPECT_EQ(frame.pixmap.pixel(170, 11), Frame::ground);
-  // The trace: its core on the centre row, a faint halo a few pixels off, nothing beyond
-  // its reach.
+  // The trace: its core on the centre row, a faint halo a few pixels off,
+  // nothing beyond its reach.
   const auto core = frame.pixmap.pixel(170, 35);
   EXPECT_GT(core.b, 200);
   EXPECT_GT(core.b, core.r + 80);
@@ -162,7 +164,8 @@ TEST(ScopeView, SilenceDrawsTheGuidesAndAFlatLineAtTheCentre) {
   EXPECT_GT(halo.b, Frame::ground.b + 5);
   EXPECT_LT(halo.b, 120);
   EXPECT_EQ(frame.pixmap.pixel(170, 43), Frame::ground);
-  // The glow fades in at the trace's ends: weaker at its first point than a little inside.
+  // The glow fades in at the trace's ends: weaker at its first point than a
+  // little inside.
   EXPECT_LT(frame.pixmap.pixel(11, 39).b, frame.pixmap.pixel(30, 39).b);
 }
 
@@ -170,9 +173,11 @@ TEST(ScopeView, ASteadyFrameOfTheTraceAllocatesNothing) {
   GlowCache glow;
   glow.prepare(2.0f);
   for (int i = 0; i < 300; ++i)
-    glow.points.push_back({20.0f + 2.0f * static_cast<float>(i), 60.0f + 40.0f * std::sin(0.1f * static_cast<float>(i))});
+    glow.points.push_back(
+        {20.0f + 2.0f * static_cast<float>(i), 60.0f + 40.0f * std::sin(0.1f * static_cast<float>(i))});
   Frame frame(2.0f);
-  const GlowArea area{0, 0, static_cast<std::int32_t>(frame.pixmap.width()), static_cast<std::int32_t>(frame.pixmap.height())};
+  const mosswork::raster::IntRect area{0, 0, static_cast<std::int32_t>(frame.pixmap.width()),
+                                       static_cast<std::int32_t>(frame.pixmap.height())};
   glow.draw(frame.pixmap.as_mut(), area, 108, 177, 255);
   mosswork::testing::AllocationGuard guard;
   glow.prepare(2.0f);

@@ -1,8 +1,8 @@
-// korvo-7b's live views fed by the plug-in itself: notes played through its CLAP entry,
-// the telemetry read into its own editor state tick by tick as an open editor would,
-// and the scope, the master meter and the gain-reduction bar judged as they would draw.
-// With KORVO_LIVE_SHOTS=DIR set, each state is also drawn at zoom 1, 1.5 and 2 into
-// DIR (for looking at, not compared).
+// korvo-7b's live views fed by the plug-in itself: notes played through its
+// CLAP entry, the telemetry read into its own editor state tick by tick as an
+// open editor would, and the scope, the master meter and the gain-reduction bar
+// judged as they would draw. With KORVO_LIVE_SHOTS=DIR set, each state is also
+// drawn at zoom 1, 1.5 and 2 into DIR (for looking at, not compared).
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +40,9 @@ class LiveViews : public EditorSide {
     start();
   }
 
-  // Plays `seconds` of audio in editor ticks; the score's events go out with the first.
-  void run(const Score& score, double seconds) {
+  // Plays `seconds` of audio in editor ticks; the score's events go out with
+  // the first.
+  void run(const Score &score, double seconds) {
     const std::size_t frames = at_seconds(tick_ms / 1000.0);
     for (double t = 0.0; t < seconds; t += tick_ms / 1000.0) {
       play(plugin_, t == 0.0 ? score : Score{}, frames, 256);
@@ -60,8 +61,8 @@ class LiveViews : public EditorSide {
       }
     }
   }
-  const korvo::ScopeView& scope() const { return dynamic_cast<const korvo::ScopeView&>(*scope_); }
-  float reduction() const { return dynamic_cast<const korvo::GainReductionMeter&>(*reduction_).reduction(); }
+  const korvo::ScopeView &scope() const { return dynamic_cast<const korvo::ScopeView &>(*scope_); }
+  float reduction() const { return dynamic_cast<const korvo::GainReductionMeter &>(*reduction_).reduction(); }
   MeterValues master_meter() {
     auto editor = main_->editor->try_borrow();
     return editor ? (*editor)->live().meter(master)->shown : MeterValues{};
@@ -71,12 +72,14 @@ class LiveViews : public EditorSide {
     return editor ? (*editor)->live().meter_values[0] : NAN;
   }
 
-  // The three views on a dark plate, drawn at each zoom into $KORVO_LIVE_SHOTS/NAME-ZOOM.png.
-  void shot(const std::string& name) {
-    const char* dir = std::getenv("KORVO_LIVE_SHOTS");
+  // The three views on a dark plate, drawn at each zoom into
+  // $KORVO_LIVE_SHOTS/NAME-ZOOM.png.
+  void shot(const std::string &name) {
+    const char *dir = std::getenv("KORVO_LIVE_SHOTS");
     if (dir == nullptr) return;
     for (const float zoom : {1.0f, 1.5f, 2.0f}) {
-      auto pixmap = raster::Pixmap::create(static_cast<std::uint32_t>(400 * zoom), static_cast<std::uint32_t>(170 * zoom));
+      auto pixmap =
+          raster::Pixmap::create(static_cast<std::uint32_t>(400 * zoom), static_cast<std::uint32_t>(170 * zoom));
       ASSERT_TRUE(pixmap);
       pixmap->fill(raster::Color::from_rgba8(24, 24, 27, 255));
       const auto transform = raster::Transform::from_scale(zoom, zoom);
@@ -90,7 +93,7 @@ class LiveViews : public EditorSide {
       ASSERT_TRUE(png);
       std::ofstream(std::filesystem::path(dir) / (name + "-" + std::to_string(zoom).substr(0, 3) + ".png"),
                     std::ios::binary)
-          .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+          .write(reinterpret_cast<const char *>(png->data()), static_cast<std::streamsize>(png->size()));
     }
   }
 
@@ -121,7 +124,7 @@ TEST_F(LiveViews, SilenceDrawsTheFlatLineAndASteadyToneAStableTraceFromARisingCr
   // decimated step of a 218-sample period.
   run(Score{}, 0.016);
   EXPECT_TRUE(scope_changed_) << "new audio, new samples";
-  const std::vector<float>& second = scope().shown();
+  const std::vector<float> &second = scope().shown();
   const float height = *std::max_element(first.begin(), first.end());
   ASSERT_GT(height, 0.1f);
   for (std::size_t i = 0; i < 250; ++i) ASSERT_NEAR(first[i], second[i], 0.2f * height) << i;

@@ -207,7 +207,8 @@ TEST(EditorView, TheBrowserOpensInTheDialogFrameAndWithoutATargetSaysSo) {
   auto browser = rig.view->overlays().back()->try_borrow();
   ASSERT_TRUE(browser);
   const DesignRect frame = (**browser)->rect();  // a 400 x 300 faceplate
-  EXPECT_EQ((std::array<float, 4>{frame.x, frame.y, frame.width, frame.height}), (std::array<float, 4>{8, 8, 384, 284}));
+  EXPECT_EQ((std::array<float, 4>{frame.x, frame.y, frame.width, frame.height}),
+            (std::array<float, 4>{8, 8, 384, 284}));
 }
 
 TEST(EditorView, ACanvasWithoutAWidgetFailsTheWindowNotTheEditor) {
@@ -253,7 +254,8 @@ TEST(EditorView, LiveWidgetsOnAHiddenPageDamageNothingUntilTheirPageShows) {
   Control hidden_meter = make_control(ControlKindCode::meter, "meter_p1", {20, 220, 12, 60});
   hidden_meter.placement = Placement{0, 1};
   const ControlId hidden = rig.add(std::move(hidden_meter), std::make_unique<Unbound>());
-  const ControlId shown = rig.add(make_control(ControlKindCode::meter, "meter", {320, 20, 12, 60}), std::make_unique<Unbound>());
+  const ControlId shown =
+      rig.add(make_control(ControlKindCode::meter, "meter", {320, 20, 12, 60}), std::make_unique<Unbound>());
   ASSERT_TRUE(rig.build());
   ASSERT_TRUE(rig.state->bind_meter(hidden, MeterSource::pair(0)));
   ASSERT_TRUE(rig.state->bind_meter(shown, MeterSource::pair(0)));
