@@ -1,5 +1,6 @@
 // Opening the row menus, and dragging a user preset onto another folder.
 
+#include <algorithm>
 #include <cmath>
 
 #include "mosswork/browser/browser_menus.h"
@@ -10,6 +11,16 @@
 namespace mosswork {
 
 DesignRect PresetBrowser::dialog_rect() const { return dialog_place(rect_, 260.0f, 74.0f, editor_width_, editor_height_); }
+
+DesignRect PresetBrowser::export_menu_rect() const {
+  DesignPoint at{rect_.x + 1.0f, rect_.y + rect_.height - 29.0f};
+  for (const FooterButton& b : footer_buttons())
+    if (b.label == "Export") at = {b.rect.x, b.rect.y};
+  const float x = std::max(std::min(at.x, editor_width_ - 152.0f), 2.0f);
+  float y = at.y - 42.0f;
+  if (y + 42.0f > editor_height_ - 2.0f) y = std::max(y - 42.0f, 2.0f);
+  return {x, y, 150.0f, 42.0f};
+}
 
 Response PresetBrowser::open_context_menu(DesignPoint p) {
   const MenuFrame frame{editor_width_, editor_height_};

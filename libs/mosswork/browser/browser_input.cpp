@@ -6,6 +6,7 @@
 #include "mosswork/browser/browser_menus.h"
 #include "mosswork/browser/preset_browser.h"
 #include "mosswork/editor_state.h"
+#include "mosswork/preset_actions/actions.h"
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/widgets/dialog_paint.h"
 #include "support/unicode.h"
@@ -195,6 +196,17 @@ Response PresetBrowser::run_footer(const std::string& label, EditorState& state)
     if (auto dialog = hooks.save_as(state, rect_)) return response::Open{std::move(dialog)};
     return response::Repaint{};
   };
+  if (label == "Export") return response::Open{export_menu(shared_, export_menu_rect())};
+  if (label == "Import") {
+    if (preset_io_) preset_io_->import_file();
+    return response::Repaint{};
+  }
+  if (label == "Share") {
+    const std::optional<std::string> failed =
+        preset_io_ ? preset_io_->share(export_current(state).second) : std::optional<std::string>(label);
+    set_notice(shared_, failed ? *failed : "Link copied");
+    return response::Repaint{};
+  }
   if (label == "Random" || label == "Init") {
     auto& action = label == "Random" ? hooks.random : hooks.init;
     if (!action) return unavailable();

@@ -7,6 +7,7 @@
 
 #include "mosswork/editor_state.h"
 #include "mosswork/overlays/confirm_dialog.h"
+#include "mosswork/preset_actions/actions.h"
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/overlays/text_field.h"
 #include "support/unicode.h"
@@ -68,6 +69,19 @@ std::unique_ptr<Overlay> delete_folder_dialog(const BrowserSharedCell& shared, s
 }
 
 }  // namespace
+
+std::unique_ptr<Overlay> export_menu(const BrowserSharedCell& shared, DesignRect rect) {
+  return std::make_unique<List>(rect, std::vector<std::string>{"This preset\u2026", "All user presets\u2026"},
+                                [shared](std::size_t item, EditorState& state) -> Response {
+                                  if (item == 0) {
+                                    export_this_preset(state);
+                                  } else if (auto notice = export_user_presets(state)) {
+                                    set_notice(shared, std::move(notice));
+                                    borrow_shared(shared)->dirty = true;
+                                  }
+                                  return response::Close{};
+                                });
+}
 
 DesignRect menu_rect_at(DesignPoint p, float height, MenuFrame frame) {
   const float x = std::max(std::min(p.x, frame.editor_width - 152.0f), 2.0f);

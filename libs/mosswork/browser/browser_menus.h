@@ -42,6 +42,9 @@ Response commit_preset_rename(const BrowserSharedCell& shared, const PresetRef& 
 StoreResult move_preset(const BrowserSharedCell& shared, const PresetRef& preset, const BrowserPlace& row_place,
                         const std::optional<std::string>& target, EditorState& state);
 
+// The footer's Export menu: the current sound as one file, or every user preset as a library.
+std::unique_ptr<Overlay> export_menu(const BrowserSharedCell& shared, DesignRect rect);
+
 // The question asked before a folder is deleted, by how many presets it holds.
 std::string delete_folder_question(const std::string& folder, std::size_t count);
 

@@ -39,12 +39,16 @@ DesignRect PresetBrowser::rows_rect() const {
 }
 
 std::vector<PresetBrowser::FooterButton> PresetBrowser::footer_buttons() const {
-  // Export, Import and Share need the host's file dialogs, which this editor does not offer.
-  static const char* const labels[] = {"Random", "Init", "Save", "Save As\u2026"};
+  std::vector<std::string> labels;
+  if (preset_io_) {
+    labels = {"Export", "Import"};
+    if (preset_io_->can_share()) labels.emplace_back("Share");
+  }
+  for (const char* label : {"Random", "Init", "Save", "Save As\u2026"}) labels.emplace_back(label);
   std::vector<FooterButton> buttons;
   std::vector<float> natural;
   float total = 0.0f;
-  for (const char* label : labels) {
+  for (const std::string& label : labels) {
     natural.push_back(text_.width(label, 1.0f) + 16.0f);
     total += natural.back() + 4.0f;
   }

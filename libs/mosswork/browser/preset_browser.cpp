@@ -29,7 +29,8 @@ PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span
       text_(TextHandles::for_thread()),
       rect_(rect),
       editor_width_(state.design_width()),
-      editor_height_(state.design_height()) {
+      editor_height_(state.design_height()),
+      preset_io_(state.preset_io()) {
   const std::vector<PresetFolder> listing = store.list();
   selected_ = first_selected_place(factory, listing, state.preset_status());
   shared_ = make_shared_cell<BrowserShared>(BrowserShared{std::nullopt, std::nullopt, std::move(store), factory, false});

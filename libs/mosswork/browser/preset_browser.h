@@ -17,6 +17,7 @@
 #include "mosswork/editor/overlay.h"
 #include "mosswork/overlays/list.h"
 #include "mosswork/overlays/text_field.h"
+#include "mosswork-host-native/preset_io.h"
 #include "mosswork/presets/preset_text.h"
 
 namespace mosswork {
@@ -72,6 +73,7 @@ class PresetBrowser final : public Overlay {
   DesignRect drag_ghost_rect(std::size_t row, DesignPoint p) const;
   std::vector<DesignRect> drag_damage(std::size_t row, DesignPoint p) const;
   DesignRect dialog_rect() const;
+  DesignRect export_menu_rect() const;
 
   // --- Overlay ---
   DesignRect rect() const override { return rect_; }
@@ -121,6 +123,7 @@ class PresetBrowser final : public Overlay {
   DesignRect rect_;
   float editor_width_;
   float editor_height_;
+  std::shared_ptr<PresetIo> preset_io_;  // the host's file dialogs, when it offers them
   bool close_hover_ = false;
 };
 

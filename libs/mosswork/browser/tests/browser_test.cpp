@@ -201,6 +201,43 @@ TEST_F(BrowserTest, ContextMenusOpenInsideTheFaceplate) {
   EXPECT_TRUE(static_cast<List*>(moves.get())->items.empty());
 }
 
+struct RecordingFiles final : PresetIo {
+  int imports = 0;
+  std::vector<std::string> shared;
+  void export_file(const std::string&, const std::string&) override {}
+  void import_file() override { ++imports; }
+  bool can_share() const override { return true; }
+  std::optional<std::string> share(const std::string& text) override {
+    shared.push_back(text);
+    return std::nullopt;
+  }
+  std::optional<PresetIoEvent> poll() override { return std::nullopt; }
+};
+
+TEST_F(BrowserTest, WithFileDialogsTheFooterExportsImportsAndShares) {
+  use_store(std::make_unique<MemoryPresetStore>());
+  auto files = std::make_shared<RecordingFiles>();
+  rig.state->set_preset_io(files);
+  auto b = open();
+  std::vector<std::string> labels;
+  for (const auto& button : b->footer_buttons()) labels.push_back(button.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Export", "Import", "Share", "Random", "Init", "Save", "Save As\u2026"}));
+  const auto press_button = [&](std::size_t i) {
+    const DesignRect r = b->footer_buttons()[i].rect;
+    return b->event(press_at(r.x + 2, r.y + 2), *rig.state);
+  };
+  EXPECT_TRUE(is<response::Repaint>(press_button(1)));
+  EXPECT_EQ(files->imports, 1);
+  press_button(2);
+  ASSERT_EQ(files->shared.size(), 1u);
+  EXPECT_TRUE(files->shared[0].starts_with("# mosswork preset"));
+  EXPECT_EQ(b->notice(), "Link copied");
+  auto menu = opened(press_button(0));
+  ASSERT_TRUE(menu);
+  const DesignRect export_button = b->footer_buttons()[0].rect;
+  EXPECT_TRUE(same(menu->rect(), {export_button.x, export_button.y - 42, 150, 42}));
+}
+
 // A real folder of presets on disk, with a file outside it that nothing may touch.
 struct DiskBrowserTest : BrowserTest {
   fs::path base = fs::temp_directory_path() / ("browser-test-" + std::to_string(::getpid()) + "-" +
