@@ -1,5 +1,7 @@
 #include "editor_run.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -13,6 +15,9 @@ namespace mosswork::probe {
 namespace {
 
 constexpr double tick_ms = 16.0;
+// An editor with an engine hears audio at this rate, rendered in blocks of this size.
+constexpr double play_rate = 48000.0;
+constexpr std::size_t play_block = 256;
 
 std::string number(double v) {
   char text[32];
@@ -50,7 +55,12 @@ class Recorder {
   void collect(double time, std::vector<std::string>& trace) {
     const std::string at = number(time) + " ";
     EditTrace edits;
-    sync_link_inactive(*editor_.link, editor_.table, edits);
+    if (editor_.engine) {
+      sync_link(*editor_.link, editor_.table, edits, *editor_.engine);
+      play_until(time);
+    } else {
+      sync_link_inactive(*editor_.link, editor_.table, edits);
+    }
     if (!edits.lines.empty()) trace.push_back(at + "edits: " + join(edits.lines, ", "));
     for (std::size_t slot = 0; slot < SETTING_SLOTS; ++slot) {
       const auto value = editor_.link->setting(slot);
@@ -89,7 +99,24 @@ class Recorder {
   ProbeEditor& editor_;
   HostedEditor& view_;
   headless::HeadlessWindow& window_;
+  // Renders the engine up to `time` (ms) in blocks and publishes each block's telemetry,
+  // as a host's audio thread would.
+  void play_until(double time) {
+    const auto target = static_cast<std::uint64_t>(std::llround(time * play_rate / 1000.0));
+    while (played_frames_ < target) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(target - played_frames_, play_block));
+      std::fill(left_.begin(), left_.end(), 0.0f);
+      std::fill(right_.begin(), right_.end(), 0.0f);
+      float* channels[2] = {left_.data(), right_.data()};
+      editor_.engine->render_block(channels, 2, 0, n);
+      publish_telemetry(editor_.link->audio().telemetry(), *editor_.engine, channels, 2, n);
+      played_frames_ += n;
+    }
+  }
+
   std::array<std::optional<std::uint16_t>, SETTING_SLOTS> settings_{};
+  std::uint64_t played_frames_ = 0;
+  std::array<float, play_block> left_{}, right_{};
   std::optional<std::string> status_;
   std::size_t overlays_ = 0;
   std::optional<std::string> tooltip_;
@@ -169,6 +196,13 @@ std::expected<EditorRunResult, std::string> run_editor_script(ProbeEditor& edito
     } else if (c == "host") {
       if (!arg(0) || !arg(1) || *arg(0) < 0) return fail(step, "PARAM VALUE");
       editor.link->audio().set_host_value(static_cast<std::uint32_t>(*arg(0)), static_cast<float>(*arg(1)));
+      if (editor.engine) editor.engine->apply_param(static_cast<std::uint32_t>(*arg(0)), static_cast<float>(*arg(1)));
+    } else if (c == "note" || c == "off") {
+      if (!editor.engine) return fail(step, "this editor has no engine to play");
+      if (!arg(0) || *arg(0) < 0 || *arg(0) > 127) return fail(step, "KEY (0 to 127) [VELOCITY]");
+      const auto key = static_cast<std::uint8_t>(*arg(0));
+      editor.engine->handle_event(c == "off" ? EngineEvent::note_off(0, key)
+                                             : EngineEvent::note_on(0, key, static_cast<float>(arg(1).value_or(1.0))));
     } else if (c == "pair") {
       if (!arg(0) || !arg(1) || !arg(2) || *arg(0) < 0) return fail(step, "K A B");
       telemetry.max_peak_pair(static_cast<std::uint32_t>(*arg(0)), static_cast<float>(*arg(1)),

@@ -11,6 +11,7 @@
 //   drop X Y PATH...        files dropped on the window
 //   host PARAM VALUE        the host sets a parameter on the audio side
 //   pair K A B | meter-word SLOT V | scope PERIOD   telemetry from the audio side
+//   note KEY [VELOCITY] | off KEY                   notes, for an editor with an engine
 //   undo | redo
 //   save-keys | restore-keys KEY=VALUE...
 //   zoom Z | snapshot NAME

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "mosswork-bridge/link.h"
+#include "mosswork-clap/engine.h"
 #include "mosswork/editor_state.h"
 #include "probe_faceplate.h"
 
@@ -35,6 +36,9 @@ struct ProbeEditor {
   std::vector<ParamSpec> table;
   SharedCell<EditorState> state;
   std::unique_ptr<Link> link;  // the audio side's end
+  // When present the audio side plays: edits reach it, time passing renders audio
+  // and publishes its telemetry, and scripts can play notes.
+  std::unique_ptr<AudioEngine> engine;
 };
 
 // The editor, or why it cannot be built: "line N: ..." for the file, or the editor's

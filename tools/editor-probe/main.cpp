@@ -4,9 +4,10 @@
 // messages, settings, status, overlays, tooltip, presented rectangles, saved keys) and
 // writes the requested snapshots as PNG files.
 //
-//   editor-probe --editor FILE|--product --script FILE [--out DIR] [--zoom Z]
+//   editor-probe --editor FILE|--product [--engine] --script FILE [--out DIR] [--zoom Z]
 //
-// --product plays the script against korvo-7b's own editor.
+// --product plays the script against korvo-7b's own editor; --engine puts the
+// synthesizer behind it, so notes sound and meters and scopes show real telemetry.
 
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +30,7 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 int usage() {
-  std::fputs("usage: editor-probe --editor FILE|--product --script FILE [--out DIR] [--zoom Z]\n", stderr);
+  std::fputs("usage: editor-probe --editor FILE|--product [--engine] --script FILE [--out DIR] [--zoom Z]\n", stderr);
   return 2;
 }
 
@@ -39,10 +40,10 @@ int main(int argc, char** argv) {
   using namespace mosswork::probe;
   std::string editor_path, script_path, out = ".";
   float zoom = 1.0f;
-  bool product = false;
+  bool product = false, engine = false;
   for (int i = 1; i < argc; i += 2) {
-    if (std::string(argv[i]) == "--product") {
-      product = true;
+    if (std::string(argv[i]) == "--product" || std::string(argv[i]) == "--engine") {
+      (std::string(argv[i]) == "--product" ? product : engine) = true;
       --i;
       continue;
     }
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     std::fputs("editor-probe: cannot read the editor or the script\n", stderr);
     return 1;
   }
-  auto editor = product ? std::expected<std::unique_ptr<ProbeEditor>, std::string>(build_product_probe_editor())
+  auto editor = product ? std::expected<std::unique_ptr<ProbeEditor>, std::string>(build_product_probe_editor(engine))
                         : build_probe_editor(*editor_text);
   if (!editor) {
     std::fprintf(stderr, "editor-probe: %s\n", editor.error().c_str());

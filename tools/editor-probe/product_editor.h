@@ -9,6 +9,7 @@
 
 namespace mosswork::probe {
 
-std::unique_ptr<ProbeEditor> build_product_probe_editor();
+// With `with_engine` the synthesizer itself plays behind it (notes, audio, telemetry).
+std::unique_ptr<ProbeEditor> build_product_probe_editor(bool with_engine = false);
 
 }  // namespace mosswork::probe
