@@ -192,11 +192,9 @@ Redraw PresetBrowser::refresh(const EditorState& state) {
     rebuild_sidebar();
   }
   rebuild_rows(state);
-  // The rows hovered or dragged may no longer exist.
+  // The rows hovered may no longer exist.
   hover_place_.reset();
   hover_row_.reset();
-  drag_candidate_.reset();
-  dragging_.reset();
   return {true, {}};
 }
 

@@ -80,6 +80,9 @@ void PresetBrowser::rebuild_rows(const EditorState& state) {
   labels.reserve(visible_.size());
   for (const BrowserEntry& e : visible_) labels.push_back(browser_row_label(e, !query_.empty()));
   rows_ = List(rows_rect(), std::move(labels), write_slot(row_activation_));
+  // Row indices of a drag in progress no longer name the same presets.
+  drag_candidate_.reset();
+  dragging_.reset();
   if (auto row = find_current_row(visible_, state.preset_status())) rows_.select_centred(*row);
 }
 

@@ -7,6 +7,7 @@
 #include "mosswork/overlays/text_field.h"
 #include "mosswork/widgets/dialog_paint.h"
 #include "mosswork/overlays/tests/overlay_rig.h"
+#include "raster/testing/fixtures.h"
 
 namespace mosswork {
 namespace {
@@ -279,6 +280,15 @@ TEST_F(DiskBrowserTest, DraggingTheEditorsPresetOntoAFolderMovesTheFileAndFollow
   EXPECT_FALSE(b->drop_target(0, row_point(b->sidebar(), place_index(*b, BrowserPlace::user(std::nullopt)))));
   EXPECT_FALSE(b->drop_target(0, row_point(b->sidebar(), 1)));
   EXPECT_TRUE(is<response::Damage>(b->event(move_to(pads.x, pads.y), *rig.state)));
+  // Typing while dragging rebuilds the rows: the drag ends rather than point at another row.
+  b->event(input::Key{U'z', {}, true}, *rig.state);
+  EXPECT_FALSE(b->dragging());
+  auto pixels = raster::testing::blank(400, 300);
+  b->paint(pixels.as_mut(), {});
+  b->event(key_down(key::backspace), *rig.state);
+  b->event(press_at(from.x, from.y), *rig.state);
+  b->event(move_to(pads.x, pads.y), *rig.state);
+  ASSERT_TRUE(b->dragging());
   b->event(release_at(pads.x, pads.y), *rig.state);
   EXPECT_FLOAT_EQ(rig.state->model().value(0), rig.table[0].default_value);  // a drag is no click
   EXPECT_TRUE(fs::exists(root / "Pads" / "Mine.preset"));
