@@ -131,29 +131,15 @@ std::optional<PresetIoEvent> NativePresetIo::poll() {
     PendingFileDialog* dialog = nullptr;
     if (auto* import = std::get_if<ImportDialog>(&**pending)) dialog = import->answer.get();
     if (auto* export_ = std::get_if<ExportDialog>(&**pending)) dialog = export_->answer.get();
-    if (dialog != nullptr) {
-      if (std::optional<std::optional<std::string>> ready = dialog->poll()) {
-        Pending finished = std::exchange(**pending, std::monostate{});
-        pending.reset();
-        if (*ready) {
-          std::optional<PresetIoEvent> event;
-          if (std::holds_alternative<ImportDialog>(finished)) {
-            auto text = read_preset_file(**ready);
-            if (text) {
-              event = preset_io_event::Imported{std::move(*text)};
-            } else {
-              event = preset_io_event::Failed{"Couldn't import: " + text.error()};
-            }
-          } else {
-            auto written = write_preset_file(**ready, std::get<ExportDialog>(finished).text);
-            if (written) {
-              event = preset_io_event::Exported{shown_name(**ready)};
-            } else {
-              event = preset_io_event::Failed{"Couldn't export: " + written.error()};
-            }
-          }
-          if (auto events = events_->try_borrow()) (*events)->push_back(std::move(*event));
-        }
+    // The tick asks again: a dialog not ready yet stays pending.
+    std::optional<std::optional<std::string>> ready = dialog ? dialog->poll() : std::nullopt;
+    if (ready) {
+      Pending finished = std::exchange(**pending, std::monostate{});
+      pending.reset();
+      // A cancelled dialog says nothing.
+      if (*ready) {
+        PresetIoEvent event = finish(finished, **ready);
+        if (auto events = events_->try_borrow()) (*events)->push_back(std::move(event));
       }
     }
   }
@@ -162,6 +148,17 @@ std::optional<PresetIoEvent> NativePresetIo::poll() {
   PresetIoEvent oldest = std::move((*events)->front());
   (*events)->pop_front();
   return oldest;
+}
+
+PresetIoEvent NativePresetIo::finish(const Pending& dialog, const std::string& path) {
+  if (const auto* export_ = std::get_if<ExportDialog>(&dialog)) {
+    auto written = write_preset_file(path, export_->text);
+    if (!written) return preset_io_event::Failed{"Couldn't export: " + written.error()};
+    return preset_io_event::Exported{shown_name(path)};
+  }
+  auto text = read_preset_file(path);
+  if (!text) return preset_io_event::Failed{"Couldn't import: " + text.error()};
+  return preset_io_event::Imported{std::move(*text)};
 }
 
 }  // namespace mosswork

@@ -77,6 +77,8 @@ class NativePresetIo final : public PresetIo {
   using Pending = std::variant<std::monostate, ImportDialog, ExportDialog>;
 
   void open(FileDialogRequest request, std::string text_to_write);
+  // Reads the chosen file, or writes the kept text to it.
+  static PresetIoEvent finish(const Pending& dialog, const std::string& path);
   NativeHandle parent() const;
 
   std::weak_ptr<ShellWindow> window_;

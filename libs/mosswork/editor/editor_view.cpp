@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <variant>
 
 #include "mosswork/bindings/control_names.h"
@@ -19,19 +16,6 @@ void unavailable(EditorState& state, std::string_view what) {
 }
 
 bool is_pointer_move(const ControlEvent& e) { return std::holds_alternative<control_event::PointerMove>(e.kind); }
-
-std::expected<std::string, std::string> read_import(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::unexpected(error.message());
-  if (size > max_import_bytes) return std::unexpected(std::string("file is too large"));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(std::string(std::strerror(errno)));
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  if (!in) return std::unexpected(std::string("the file could not be read"));
-  return text;
-}
 
 }  // namespace
 
@@ -93,7 +77,7 @@ bool EditorView::offer_dropped_files(EditorState& state, const input::FilesDropp
   for (const std::string& path : files.paths) {
     if (!is_preset_file(path)) continue;
     matched = true;
-    auto text = read_import(path);
+    auto text = read_preset_file(path);
     if (!text) {
       state.set_status("Couldn't import: " + text.error());
     } else if (state.targets.import_text) {

@@ -15,6 +15,7 @@
 
 #include "mosswork-core/compositor.h"
 #include "mosswork-core/input_state.h"
+#include "mosswork-host-native/preset_dialogs.h"
 #include "mosswork/editor/build_widgets.h"
 #include "mosswork/editor/overlay.h"
 #include "mosswork/editor_state.h"
@@ -28,7 +29,7 @@ using OverlayCell = SharedCell<std::unique_ptr<Overlay>>;
 // first parameter's name, two spaces and its value text.
 std::optional<std::string> tooltip_text(const EditorState& state, ControlId control);
 // Dropped and imported files are read up to this size.
-inline constexpr std::uintmax_t max_import_bytes = 64ull << 20;
+inline constexpr std::uintmax_t max_import_bytes = max_preset_file_bytes;
 
 class EditorView {
  public:
