@@ -44,7 +44,11 @@ std::optional<std::string> entry_text(EditorState& state, const StepEntry& entry
   return (**store)->load(PresetRef{entry.name, entry.place.text});
 }
 
-bool has_user_store(const EditorState& state) { return state.preset_store() != nullptr; }
+bool has_user_store(const EditorState& state) {
+  if (!state.preset_store()) return false;
+  auto store = state.preset_store()->try_borrow();
+  return store && **store;
+}
 
 std::optional<std::string> checked_against_product(const EditorState& state, const std::optional<std::string>& product,
                                                    const std::optional<std::string>& version) {

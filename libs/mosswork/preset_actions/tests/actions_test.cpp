@@ -84,7 +84,7 @@ TEST(StepPreset, SaysWhyNothingLoaded) {
   EditorFixture empty;
   empty.state().set_presets(std::make_unique<MemoryPresetStore>(), {});
   EXPECT_EQ(step_preset(empty.state(), true), "No presets yet");
-  empty.state().set_presets(nullptr, {});
+  empty.state().set_presets(nullptr, broken.factory);  // built-in presets alone do not step
   EXPECT_EQ(step_preset(empty.state(), false), "No presets yet");
   EXPECT_EQ(save_preset(empty.state(), "X", std::nullopt).error(), "no presets");
 }
