@@ -13,9 +13,9 @@ namespace korvo {
 
 class GainReductionMeter final : public mosswork::LiveWidget {
  public:
-  bool sync(const mosswork::EditorState &state) override;
-  void paint(mosswork::raster::PixmapMut target, const mosswork::DesignRect &rect,
-             const mosswork::raster::Transform &transform) override;
+  bool sync(const mosswork::EditorState& state) override;
+  void paint(mosswork::raster::PixmapMut target, const mosswork::DesignRect& rect,
+             const mosswork::raster::Transform& transform) override;
 
   // Follows the unit's lowest gain `gain_db` (0 or negative) at `now_ms`; true
   // when the shown reduction moved by 0.05 dB or more.
@@ -27,6 +27,6 @@ class GainReductionMeter final : public mosswork::LiveWidget {
   float reduction_ = 0.0f;
 };
 
-std::unique_ptr<mosswork::LiveWidget> new_gr_meter(mosswork::EditorState &);
+std::unique_ptr<mosswork::LiveWidget> new_gr_meter(mosswork::EditorState&);
 
 }  // namespace korvo

@@ -28,7 +28,7 @@ std::vector<double> blur3(std::vector<double> v, std::size_t r) {
 
 // The fade table's value at `px` device pixels into the trace (negative:
 // outside it).
-float fade_at(const std::vector<float> &fade, float px) {
+float fade_at(const std::vector<float>& fade, float px) {
   const float index = std::floor(steps_per_px * px);
   if (index < 0.0f) return fade.front();
   if (index >= static_cast<float>(fade.size())) return 1.0f;
@@ -78,7 +78,7 @@ void GlowCache::prepare(float s) {
   scale = s;
 }
 
-void GlowCache::draw(mosswork::raster::PixmapMut target, const mosswork::raster::IntRect &area, std::uint8_t r,
+void GlowCache::draw(mosswork::raster::PixmapMut target, const mosswork::raster::IntRect& area, std::uint8_t r,
                      std::uint8_t g, std::uint8_t b) {
   segments.clear();
   if (points.size() < 2 || area.empty()) return;
@@ -115,7 +115,7 @@ void GlowCache::draw(mosswork::raster::PixmapMut target, const mosswork::raster:
       const float py = static_cast<float>(row) + 0.5f;
       float d2 = INFINITY;
       for (std::size_t k = lo; k < hi; ++k) {
-        const GlowSegment &s = segments[k];
+        const GlowSegment& s = segments[k];
         const float ox = px - s.x, oy = py - s.y;
         const float t = std::clamp((ox * s.dx + oy * s.dy) * s.inv_len2, 0.0f, 1.0f);
         const float ex = ox - t * s.dx, ey = oy - t * s.dy;
@@ -126,7 +126,7 @@ void GlowCache::draw(mosswork::raster::PixmapMut target, const mosswork::raster:
       const float index = std::floor(steps_per_px * d);
       const float glow = (index < profile_end ? profile[static_cast<std::size_t>(index)] : 0.0f) * f_start * f_end;
       const float core = std::clamp(core_half_width + 0.5f - d, 0.0f, 1.0f) * end_cover;
-      std::uint8_t *pixel =
+      std::uint8_t* pixel =
           target.row(static_cast<std::uint32_t>(row)) + std::size_t{4} * static_cast<std::uint32_t>(column);
       for (int c = 0; c < 4; ++c) pixel[c] = blend_byte(pixel[c], colour[c], glow, core);
     }

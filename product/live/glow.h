@@ -41,7 +41,7 @@ struct GlowCache {
   void prepare(float s);
   // Draws the polyline `points` (device pixels) in `colour` (opaque RGB) inside
   // `area`.
-  void draw(mosswork::raster::PixmapMut target, const mosswork::raster::IntRect &area, std::uint8_t r, std::uint8_t g,
+  void draw(mosswork::raster::PixmapMut target, const mosswork::raster::IntRect& area, std::uint8_t r, std::uint8_t g,
             std::uint8_t b);
 };
 

@@ -45,9 +45,9 @@ constexpr mosswork::ControlId scope_controls[] = {10, 99};
 
 }  // namespace
 
-void register_live_views(mosswork::EditorState &state) {
+void register_live_views(mosswork::EditorState& state) {
   state.live().meter_style = product_meter_style();
-  for (const MeterBinding &binding : meter_bindings) {
+  for (const MeterBinding& binding : meter_bindings) {
     if (!state.bind_meter(binding.control, binding.source))
       mosswork::fatal("control ControlId(" + std::to_string(binding.control) + ") is not a meter");
   }

@@ -8,6 +8,6 @@
 
 namespace korvo {
 
-void register_live_views(mosswork::EditorState &state);
+void register_live_views(mosswork::EditorState& state);
 
 }  // namespace korvo

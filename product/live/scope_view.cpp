@@ -16,12 +16,12 @@ using mosswork::raster::Color;
 constexpr float full_scale = 1.25f;  // the sample value at the view's edges
 
 void fill(mosswork::raster::PixmapMut target, float x, float y, float w, float h, Color colour,
-          const mosswork::raster::Transform &transform) {
+          const mosswork::raster::Transform& transform) {
   mosswork::raster::fill_rect(target, {x, y, w, h}, mosswork::raster::Paint::solid(colour), transform);
 }
 
-void level_guides(mosswork::raster::PixmapMut target, const DesignRect &r, float level_db, Color colour,
-                  const mosswork::raster::Transform &transform) {
+void level_guides(mosswork::raster::PixmapMut target, const DesignRect& r, float level_db, Color colour,
+                  const mosswork::raster::Transform& transform) {
   const float k = std::pow(10.0f, level_db / 20.0f) / full_scale;
   fill(target, r.x, r.y + (1.0f - k) / 2.0f * r.height - 0.5f, r.width, 1.0f, colour, transform);
   fill(target, r.x, r.y + (1.0f + k) / 2.0f * r.height - 0.5f, r.width, 1.0f, colour, transform);
@@ -34,8 +34,8 @@ bool same_samples(std::span<const float> a, std::span<const float> b) {
 
 }  // namespace
 
-bool ScopeView::sync(const mosswork::EditorState &state) {
-  const mosswork::LiveState &live = state.live();
+bool ScopeView::sync(const mosswork::EditorState& state) {
+  const mosswork::LiveState& live = state.live();
   if (seen_ == live.capture_count) return false;
   seen_ = live.capture_count;
   return take(live.capture);
@@ -62,8 +62,8 @@ bool ScopeView::take(std::span<const float> snapshot) {
   return true;
 }
 
-void ScopeView::paint(mosswork::raster::PixmapMut target, const DesignRect &rect,
-                      const mosswork::raster::Transform &transform) {
+void ScopeView::paint(mosswork::raster::PixmapMut target, const DesignRect& rect,
+                      const mosswork::raster::Transform& transform) {
   level_guides(target, rect, 0.0f, Color::from_rgba8(42, 42, 42, 255), transform);
   level_guides(target, rect, -6.0f, Color::from_rgba8(29, 29, 29, 255), transform);
   fill(target, rect.x, rect.y + rect.height / 2.0f - 0.5f, rect.width, 1.0f, Color::from_rgba8(58, 58, 58, 255),
@@ -94,6 +94,6 @@ void ScopeView::paint(mosswork::raster::PixmapMut target, const DesignRect &rect
   glow_.draw(target, area, 108, 177, 255);  // the trace colour
 }
 
-std::unique_ptr<mosswork::LiveWidget> new_scope_view(mosswork::EditorState &) { return std::make_unique<ScopeView>(); }
+std::unique_ptr<mosswork::LiveWidget> new_scope_view(mosswork::EditorState&) { return std::make_unique<ScopeView>(); }
 
 }  // namespace korvo

@@ -22,13 +22,13 @@ inline constexpr std::size_t scope_trigger_limit = scope_points / 4;
 
 class ScopeView final : public mosswork::LiveWidget {
  public:
-  bool sync(const mosswork::EditorState &state) override;
-  void paint(mosswork::raster::PixmapMut target, const mosswork::DesignRect &rect,
-             const mosswork::raster::Transform &transform) override;
+  bool sync(const mosswork::EditorState& state) override;
+  void paint(mosswork::raster::PixmapMut target, const mosswork::DesignRect& rect,
+             const mosswork::raster::Transform& transform) override;
 
   // The samples on display, from the trigger point to the newest.
-  const std::vector<float> &shown() const { return shown_; }
-  const GlowCache &glow() const { return glow_; }
+  const std::vector<float>& shown() const { return shown_; }
+  const GlowCache& glow() const { return glow_; }
 
   // Takes over a snapshot (newest sample last); true when the shown samples
   // changed.
@@ -41,6 +41,6 @@ class ScopeView final : public mosswork::LiveWidget {
   GlowCache glow_;
 };
 
-std::unique_ptr<mosswork::LiveWidget> new_scope_view(mosswork::EditorState &);
+std::unique_ptr<mosswork::LiveWidget> new_scope_view(mosswork::EditorState&);
 
 }  // namespace korvo

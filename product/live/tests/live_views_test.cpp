@@ -32,7 +32,7 @@ struct Editor {
     state.emplace(build_editor(std::move(ends.gui)));
   }
   std::unique_ptr<mosswork::LiveWidget> widget(ControlId control) {
-    const mosswork::WidgetFactory *factory = state->widget_factory(control);
+    const mosswork::WidgetFactory* factory = state->widget_factory(control);
     return factory ? (*factory)(*state) : nullptr;
   }
   void tick(double now_ms) {
@@ -47,17 +47,17 @@ TEST(LiveViews, TheEditorBindsEveryMeterAndRegistersTheProductWidgets) {
     ControlId control;
     std::optional<std::uint32_t> pair;
   };
-  for (const Expected &e : {Expected{11, 0}, Expected{100, 1}, Expected{189, 0}, Expected{190, 1}, Expected{191, 2},
+  for (const Expected& e : {Expected{11, 0}, Expected{100, 1}, Expected{189, 0}, Expected{190, 1}, Expected{191, 2},
                             Expected{193, 3}, Expected{194, std::nullopt}}) {
-    const mosswork::MeterRecord *record = editor.state->live().meter(e.control);
+    const mosswork::MeterRecord* record = editor.state->live().meter(e.control);
     ASSERT_NE(record, nullptr) << e.control;
     EXPECT_EQ(record->source.peak_pair, e.pair) << e.control;
   }
-  EXPECT_NE(dynamic_cast<ScopeView *>(editor.widget(10).get()), nullptr);
-  EXPECT_NE(dynamic_cast<ScopeView *>(editor.widget(99).get()), nullptr);
-  EXPECT_NE(dynamic_cast<GainReductionMeter *>(editor.widget(192).get()), nullptr);
+  EXPECT_NE(dynamic_cast<ScopeView*>(editor.widget(10).get()), nullptr);
+  EXPECT_NE(dynamic_cast<ScopeView*>(editor.widget(99).get()), nullptr);
+  EXPECT_NE(dynamic_cast<GainReductionMeter*>(editor.widget(192).get()), nullptr);
   EXPECT_EQ(editor.widget(11), nullptr) << "level meters stay the framework's";
-  const mosswork::MeterStyle &style = editor.state->live().meter_style;
+  const mosswork::MeterStyle& style = editor.state->live().meter_style;
   EXPECT_EQ(style.segments, 30);
   EXPECT_EQ(style.floor_db, -60.0f);
   EXPECT_EQ(style.top_db, 0.0f);
@@ -70,7 +70,7 @@ TEST(LiveViews, TheEditorBindsEveryMeterAndRegistersTheProductWidgets) {
 struct MeterPicture {
   static constexpr float zoom = 4.0f;
   raster::Pixmap pixmap = raster::testing::blank(48, 416);
-  MeterPicture(const mosswork::MeterStyle &style, float level_db) {
+  MeterPicture(const mosswork::MeterStyle& style, float level_db) {
     mosswork::paint_meter(mosswork::MeterValues{2, {level_db, level_db}, {level_db, level_db}}, style, pixmap.as_mut(),
                           {0.0f, 0.0f, 12.0f, 104.0f}, raster::Transform::from_scale(zoom, zoom));
   }
@@ -87,7 +87,7 @@ raster::PremultipliedColorU8 blend(std::array<float, 3> a, std::array<float, 3> 
   return {byte(0), byte(1), byte(2), 255};
 }
 
-void expect_near(raster::PremultipliedColorU8 got, raster::PremultipliedColorU8 want, const char *what) {
+void expect_near(raster::PremultipliedColorU8 got, raster::PremultipliedColorU8 want, const char* what) {
   EXPECT_NEAR(got.r, want.r, 1) << what;
   EXPECT_NEAR(got.g, want.g, 1) << what;
   EXPECT_NEAR(got.b, want.b, 1) << what;
@@ -96,7 +96,7 @@ void expect_near(raster::PremultipliedColorU8 got, raster::PremultipliedColorU8 
 
 TEST(LiveViews, MeterSegmentsTakeTheColourOfTheProductStops) {
   Editor editor;
-  const mosswork::MeterStyle &style = editor.state->live().meter_style;
+  const mosswork::MeterStyle& style = editor.state->live().meter_style;
   const std::array<float, 3> base{20, 18, 19}, stop1{53, 80, 126}, stop2{108, 177, 255}, stop3{226, 74, 58};
   const MeterPicture full(style, -0.05f);
   // The top segment (-2 to 0 dB) at -1 dB: 85 % of the way from the second stop
@@ -136,6 +136,7 @@ TEST(GainReductionMeter, RisesAtOnceAndFallsAtSixtyDecibelsASecond) {
   EXPECT_EQ(idle.reduction(), 0.0f);
   EXPECT_FALSE(idle.follow(0.0f, 300.0));
   EXPECT_FALSE(idle.follow(NAN, 400.0)) << "a gain that is not a number is no reduction";
+  EXPECT_FALSE(idle.follow(-INFINITY, 450.0)) << "nor is an infinite one, which could never fall back";
   EXPECT_FALSE(idle.follow(-0.04f, 500.0)) << "less than a repaint's worth";
 }
 
@@ -177,8 +178,8 @@ TEST(LiveViews, WidgetsFollowTheTelemetryThroughTheLiveState) {
   editor.tick(16.0);
   EXPECT_TRUE(scope->sync(*editor.state));
   EXPECT_TRUE(reduction->sync(*editor.state));
-  EXPECT_EQ(dynamic_cast<GainReductionMeter &>(*reduction).reduction(), 9.0f);
-  const auto &shown = dynamic_cast<ScopeView &>(*scope).shown();
+  EXPECT_EQ(dynamic_cast<GainReductionMeter&>(*reduction).reduction(), 9.0f);
+  const auto& shown = dynamic_cast<ScopeView&>(*scope).shown();
   ASSERT_GT(shown.size(), 288u);
   EXPECT_GT(shown.front(), 0.0f);
 

@@ -35,7 +35,7 @@ std::vector<float> sine_snapshot(double period, double crossing, float amplitude
 
 TEST(ScopeView, ShowsFromTheFirstRisingCrossingInTheOldestQuarter) {
   struct Case {
-    const char *what;
+    const char* what;
     std::vector<float> snapshot;
     std::size_t shown;
   };
@@ -45,7 +45,7 @@ TEST(ScopeView, ShowsFromTheFirstRisingCrossingInTheOldestQuarter) {
       {"a crossing at decimated sample 96", sine_snapshot(200.0, 96.0), 288},
       {"a constant positive level", std::vector<float>(snapshot_len, 0.5f), 288},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     ScopeView view;
     EXPECT_TRUE(view.take(c.snapshot)) << c.what;
     ASSERT_EQ(view.shown().size(), c.shown) << c.what;
@@ -80,7 +80,7 @@ TEST(ScopeView, GlowTablesFollowTheDeviceScale) {
     std::size_t profile, fade;
     float reach, fade_offset, core_half_width;
   };
-  for (const Case &c : {Case{1.0f, 106, 193, 6.5625f, 6.0f, 0.75f}, Case{2.0f, 207, 385, 12.875f, 12.0f, 1.5f}}) {
+  for (const Case& c : {Case{1.0f, 106, 193, 6.5625f, 6.0f, 0.75f}, Case{2.0f, 207, 385, 12.875f, 12.0f, 1.5f}}) {
     GlowCache glow;
     glow.prepare(c.scale);
     ASSERT_TRUE(glow.valid);
@@ -134,7 +134,7 @@ TEST(ScopeView, PaintStaysInsideTheControlAtEveryZoom) {
     EXPECT_GT(touched, 1000u) << zoom;
     // Clipped samples lie flat 1 design pixel inside the top and bottom edges.
     float top = INFINITY, bottom = -INFINITY;
-    for (const raster::Point &p : view.glow().points) {
+    for (const raster::Point& p : view.glow().points) {
       top = std::min(top, p.y);
       bottom = std::max(bottom, p.y);
     }

@@ -13,16 +13,15 @@
 
 namespace mosswork::clap_host::testing {
 
-inline const clap_plugin_entry_t &plugin_entry() { return ProductEntry<korvo::product>::entry; }
-inline const char *const plugin_id = korvo::product.descriptor.id;
+inline const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
+inline const char* const plugin_id = korvo::product.descriptor.id;
 
 // One instance made through the linked entry, with the test host's records.
 class EditorSide : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(plugin_entry().init(""));
-    const auto *factory =
-        static_cast<const clap_plugin_factory_t *>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const auto* factory = static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
     ASSERT_NE(factory, nullptr);
     plugin_ = factory->create_plugin(factory, host_.clap(), plugin_id);
     ASSERT_NE(plugin_, nullptr);
@@ -46,13 +45,13 @@ class EditorSide : public ::testing::Test {
     active_ = true;
   }
   template <typename Ext>
-  const Ext *ext(const char *id) const {
-    return static_cast<const Ext *>(plugin_->get_extension(plugin_, id));
+  const Ext* ext(const char* id) const {
+    return static_cast<const Ext*>(plugin_->get_extension(plugin_, id));
   }
 
   Host host_;
-  const clap_plugin_t *plugin_ = nullptr;
-  MainThreadState *main_ = nullptr;
+  const clap_plugin_t* plugin_ = nullptr;
+  MainThreadState* main_ = nullptr;
   bool active_ = false;
 };
 

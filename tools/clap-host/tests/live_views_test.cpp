@@ -42,7 +42,7 @@ class LiveViews : public EditorSide {
 
   // Plays `seconds` of audio in editor ticks; the score's events go out with
   // the first.
-  void run(const Score &score, double seconds) {
+  void run(const Score& score, double seconds) {
     const std::size_t frames = at_seconds(tick_ms / 1000.0);
     for (double t = 0.0; t < seconds; t += tick_ms / 1000.0) {
       play(plugin_, t == 0.0 ? score : Score{}, frames, 256);
@@ -61,8 +61,8 @@ class LiveViews : public EditorSide {
       }
     }
   }
-  const korvo::ScopeView &scope() const { return dynamic_cast<const korvo::ScopeView &>(*scope_); }
-  float reduction() const { return dynamic_cast<const korvo::GainReductionMeter &>(*reduction_).reduction(); }
+  const korvo::ScopeView& scope() const { return dynamic_cast<const korvo::ScopeView&>(*scope_); }
+  float reduction() const { return dynamic_cast<const korvo::GainReductionMeter&>(*reduction_).reduction(); }
   MeterValues master_meter() {
     auto editor = main_->editor->try_borrow();
     return editor ? (*editor)->live().meter(master)->shown : MeterValues{};
@@ -74,8 +74,8 @@ class LiveViews : public EditorSide {
 
   // The three views on a dark plate, drawn at each zoom into
   // $KORVO_LIVE_SHOTS/NAME-ZOOM.png.
-  void shot(const std::string &name) {
-    const char *dir = std::getenv("KORVO_LIVE_SHOTS");
+  void shot(const std::string& name) {
+    const char* dir = std::getenv("KORVO_LIVE_SHOTS");
     if (dir == nullptr) return;
     for (const float zoom : {1.0f, 1.5f, 2.0f}) {
       auto pixmap =
@@ -93,7 +93,7 @@ class LiveViews : public EditorSide {
       ASSERT_TRUE(png);
       std::ofstream(std::filesystem::path(dir) / (name + "-" + std::to_string(zoom).substr(0, 3) + ".png"),
                     std::ios::binary)
-          .write(reinterpret_cast<const char *>(png->data()), static_cast<std::streamsize>(png->size()));
+          .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
   }
 
@@ -124,7 +124,7 @@ TEST_F(LiveViews, SilenceDrawsTheFlatLineAndASteadyToneAStableTraceFromARisingCr
   // decimated step of a 218-sample period.
   run(Score{}, 0.016);
   EXPECT_TRUE(scope_changed_) << "new audio, new samples";
-  const std::vector<float> &second = scope().shown();
+  const std::vector<float>& second = scope().shown();
   const float height = *std::max_element(first.begin(), first.end());
   ASSERT_GT(height, 0.1f);
   for (std::size_t i = 0; i < 250; ++i) ASSERT_NEAR(first[i], second[i], 0.2f * height) << i;
