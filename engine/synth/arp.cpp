@@ -133,7 +133,7 @@ Arp::Sounding Arp::drop(std::uint8_t channel, std::uint8_t key) noexcept {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     const HeldNote& n = notes_[i];
-    const bool match = (channel == any_note || n.channel == channel) && (key == any_note || n.key == key);
+    const bool match = (channel == ANY_NOTE || n.channel == channel) && (key == ANY_NOTE || n.key == key);
     if (!match) notes_[kept++] = n;
   }
   if (kept == count_) return {};

@@ -224,14 +224,14 @@ void Engine::handle_event(const EngineEvent& e) noexcept {
       if (e.b2 <= 127) note_on(e.b1 & 0x0F, e.b2, e.value);
       break;
     case EventKind::note_off:
-      if (e.b1 == any_note || e.b2 == any_note) {
+      if (e.b1 == ANY_NOTE || e.b2 == ANY_NOTE) {
         note_off_matching(e.b1, e.b2);
       } else if (e.b2 <= 127) {
         note_off(e.b1 & 0x0F, e.b2);
       }
       break;
     case EventKind::note_choke:
-      if (e.b2 <= 127 || e.b2 == any_note) choke(e.b1 == any_note ? any_note : e.b1 & 0x0F, e.b2);
+      if (e.b2 <= 127 || e.b2 == ANY_NOTE) choke(e.b1 == ANY_NOTE ? ANY_NOTE : e.b1 & 0x0F, e.b2);
       break;
     case EventKind::pitch_bend: {
       if (!mosswork::is_finite(e.value)) break;
@@ -312,18 +312,18 @@ void Engine::note_off(std::uint8_t channel, std::uint8_t key) noexcept {
 
 void Engine::note_off_matching(std::uint8_t channel, std::uint8_t key) noexcept {
   for (std::uint8_t c = 0; c < 16; ++c) {
-    if (channel != any_note && c != (channel & 0x0F)) continue;
+    if (channel != ANY_NOTE && c != (channel & 0x0F)) continue;
     for (std::uint32_t k = 0; k < 128; ++k) {
-      if (key == any_note || k == key) note_off(c, static_cast<std::uint8_t>(k));
+      if (key == ANY_NOTE || k == key) note_off(c, static_cast<std::uint8_t>(k));
     }
   }
 }
 
 void Engine::choke(std::uint8_t channel, std::uint8_t key) noexcept {
   for (std::uint8_t c = 0; c < 16; ++c) {
-    if (channel != any_note && c != channel) continue;
+    if (channel != ANY_NOTE && c != channel) continue;
     for (std::uint32_t k = 0; k < 128; ++k) {
-      if (key == any_note || k == key) sustain_[c][k >> 6] &= ~(std::uint64_t{1} << (k & 63));
+      if (key == ANY_NOTE || k == key) sustain_[c][k >> 6] &= ~(std::uint64_t{1} << (k & 63));
     }
   }
   for (std::size_t i = 0; i < 2; ++i) {

@@ -10,7 +10,7 @@ namespace korvo {
 using mosswork::EngineEvent;
 using mosswork::EventKind;
 using mosswork::Transport;
-using mosswork::any_note;
+using mosswork::ANY_NOTE;
 
 // Where an arpeggiator sends the notes it plays and ends: a plain function with
 // a context pointer, so nothing is allocated to call it.

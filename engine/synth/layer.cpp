@@ -292,7 +292,7 @@ void Layer::release(std::uint8_t channel, std::uint8_t key) noexcept {
 
 void Layer::choke(std::uint8_t channel, std::uint8_t key) noexcept {
   const auto matches = [&](std::size_t v) {
-    return (channel == any_note || channel_[v] == channel) && (key == any_note || key_[v] == key);
+    return (channel == ANY_NOTE || channel_[v] == channel) && (key == ANY_NOTE || key_[v] == key);
   };
   for (std::size_t v = 0; v < LAYER_VOICES; ++v) {
     if (active_[v] == 0 || !matches(v)) continue;
@@ -302,7 +302,7 @@ void Layer::choke(std::uint8_t channel, std::uint8_t key) noexcept {
   }
   // The stack holds keys only.
   auto* end = note_stack_.begin() + note_stack_len_;
-  end = std::remove_if(note_stack_.begin(), end, [&](std::uint8_t k) { return key == any_note || k == key; });
+  end = std::remove_if(note_stack_.begin(), end, [&](std::uint8_t k) { return key == ANY_NOTE || k == key; });
   note_stack_len_ = static_cast<std::size_t>(end - note_stack_.begin());
 }
 

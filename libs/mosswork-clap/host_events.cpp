@@ -56,7 +56,7 @@ EngineEvent convert_event(const clap_event_header_t& event) noexcept {
       // -1 matches every channel or key, for the events that end notes.
       const bool ending = event.type != CLAP_EVENT_NOTE_ON;
       const auto field = [ending](std::int16_t value, std::int16_t top) -> std::optional<std::uint8_t> {
-        if (value == -1 && ending) return any_note;
+        if (value == -1 && ending) return ANY_NOTE;
         if (value < 0 || value > top) return std::nullopt;
         return static_cast<std::uint8_t>(value);
       };

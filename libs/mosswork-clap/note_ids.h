@@ -41,9 +41,9 @@ class NoteIds {
   template <typename F>
   static void for_each(std::uint8_t channel, std::uint8_t key, F&& f) noexcept {
     for (std::uint8_t c = 0; c < 16; ++c) {
-      if (channel != any_note && c != channel) continue;
+      if (channel != ANY_NOTE && c != channel) continue;
       for (std::uint8_t k = 0; k < 128; ++k) {
-        if (key == any_note || k == key) f(slot(c, k), c, k);
+        if (key == ANY_NOTE || k == key) f(slot(c, k), c, k);
       }
     }
   }

@@ -41,7 +41,7 @@ void Plugin::apply_input_event(Processor& processor, const clap_event_header_t& 
     const std::int32_t id = reinterpret_cast<const clap_event_note_t&>(header).note_id;
     if (event.kind == EventKind::note_on) {
       processor.note_ids.started(event.b1, event.b2, id);
-    } else if (id != -1 && (event.b1 == any_note || event.b2 == any_note)) {
+    } else if (id != -1 && (event.b1 == ANY_NOTE || event.b2 == ANY_NOTE)) {
       // Named by its id: only the keys that id started.
       processor.note_ids.end_note(id, event.b1, event.b2, [&](std::uint8_t channel, std::uint8_t key) {
         EngineEvent one = event;

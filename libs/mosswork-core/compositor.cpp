@@ -20,7 +20,7 @@ struct Compositor::PageRaster {
 
 namespace {
 
-constexpr float label_cell = 1.5f;
+constexpr float LABEL_CELL = 1.5f;
 
 std::uint64_t asset_generation() {
   const auto store = AssetStore::for_thread();
@@ -207,7 +207,7 @@ void Compositor::set_top_overlay(std::unique_ptr<OverlayLayer> layer) {
 
 PixelRect Compositor::corner_box() const {
   const std::size_t n = utf8::length(*corner_label_);
-  const float width = n > 0 ? 6.0f + (4.0f * static_cast<float>(n) - 1.0f) * label_cell : 6.0f;
+  const float width = n > 0 ? 6.0f + (4.0f * static_cast<float>(n) - 1.0f) * LABEL_CELL : 6.0f;
   return to_pixel_rect({4.0f, faceplate_->design_height - 17.5f, width, 13.5f}, scale_);
 }
 
@@ -263,7 +263,7 @@ void Compositor::build_page_raster(std::size_t group) {
   if (!region) fatal("a page group's region is on the faceplate");
   auto pixels = raster::Pixmap::create(static_cast<std::uint32_t>(region->width), static_cast<std::uint32_t>(region->height));
   if (!pixels) fatal("a page group's region is not empty");
-  RasterCache cache(g.pages[page], RasterCache::faceplate_fallback);
+  RasterCache cache(g.pages[page], RasterCache::FACEPLATE_FALLBACK);
   const RasterEntry& entry = cache.entry_at(scale_);
   copy_area(entry.pixels.as_ref(), 0, 0, pixels->as_mut(), region->x, region->y, *region);
   PageRaster& slot = rasters_[group][page];
@@ -349,9 +349,9 @@ void Compositor::render_rect(const PixelRect& rect, raster::PixmapMut target, ra
   if (corner_label_ && rects_meet(corner_box(), e)) {
     const float h = faceplate_->design_height;
     const std::size_t n = utf8::length(*corner_label_);
-    const float width = n > 0 ? 6.0f + (4.0f * static_cast<float>(n) - 1.0f) * label_cell : 6.0f;
+    const float width = n > 0 ? 6.0f + (4.0f * static_cast<float>(n) - 1.0f) * LABEL_CELL : 6.0f;
     raster::fill_rect(scratch, {4.0f, h - 17.5f, width, 13.5f}, raster::Paint::solid({0.0f, 0.0f, 0.0f, 200.0f / 255.0f}), t);
-    draw_pixel_text(scratch, *corner_label_, 7.0f, h - 14.5f, label_cell, raster::Color::from_rgba8(230, 230, 230, 255), t);
+    draw_pixel_text(scratch, *corner_label_, 7.0f, h - 14.5f, LABEL_CELL, raster::Color::from_rgba8(230, 230, 230, 255), t);
   }
 
   for_each_layer([&](OverlayLayer& layer) {

@@ -66,7 +66,7 @@ class Backdrop {
 // The faceplate's background image through a raster cache, (32, 32, 36) where it has none.
 class ImageBackdrop final : public Backdrop {
  public:
-  explicit ImageBackdrop(const SkinFrame& frame) : cache_(frame, RasterCache::faceplate_fallback) {}
+  explicit ImageBackdrop(const SkinFrame& frame) : cache_(frame, RasterCache::FACEPLATE_FALLBACK) {}
   std::pair<float, float> size() const override { return cache_.size(); }
   raster::PixmapRef pixmap_at(float scale) override { return cache_.image_at(scale); }
 

@@ -11,10 +11,10 @@ namespace mosswork {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> named_keys{"Enter",     "Escape",    "Backspace", "Delete", "Tab",
+constexpr std::array<std::string_view, 13> NAMED_KEYS{"Enter",     "Escape",    "Backspace", "Delete", "Tab",
                                                       "ArrowUp",   "ArrowDown", "ArrowLeft", "ArrowRight",
                                                       "Home",      "End",       "PageUp",    "PageDown"};
-constexpr std::array<std::string_view, 7> modifier_keys{"Fn", "Alt", "Meta", "Shift", "Control", "AltGraph",
+constexpr std::array<std::string_view, 7> MODIFIER_KEYS{"Fn", "Alt", "Meta", "Shift", "Control", "AltGraph",
                                                         "CapsLock"};
 
 void append_number(std::string& out, unsigned v) {
@@ -53,10 +53,10 @@ void append_button(std::string& out, MouseButton b) {
 }
 
 void append_key(std::string& out, KeyCode code) {
-  if (code >= key::enter && code - key::enter < named_keys.size()) {
+  if (code >= key::ENTER && code - key::ENTER < NAMED_KEYS.size()) {
     out += ' ';
-    out += named_keys[code - key::enter];
-  } else if (code == key::other) {
+    out += NAMED_KEYS[code - key::ENTER];
+  } else if (code == key::OTHER) {
     out += " other";
   } else {
     out += " U+";
@@ -77,17 +77,17 @@ void append_paths(std::string& out, const std::vector<std::string>& paths) {
 }  // namespace
 
 KeyCode key_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < named_keys.size(); ++i)
-    if (name == named_keys[i]) return key::enter + static_cast<KeyCode>(i);
-  for (std::string_view m : modifier_keys)
-    if (name == m) return key::modifier;
-  if (name.empty()) return key::other;
+  for (std::size_t i = 0; i < NAMED_KEYS.size(); ++i)
+    if (name == NAMED_KEYS[i]) return key::ENTER + static_cast<KeyCode>(i);
+  for (std::string_view m : MODIFIER_KEYS)
+    if (name == m) return key::MODIFIER;
+  if (name.empty()) return key::OTHER;
   std::size_t pos = 0;
   const char32_t first = utf8::decode(name, pos);
   // An invalid byte decodes as U+FFFD over one byte; it is not a character the key typed.
   const bool decoded = first != utf8::REPLACEMENT_CHARACTER || name.starts_with("\xEF\xBF\xBD");
   if (decoded && pos == name.size()) return static_cast<KeyCode>(first);
-  return key::other;
+  return key::OTHER;
 }
 
 std::string describe(const InputEvent& event) {

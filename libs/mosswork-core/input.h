@@ -34,21 +34,21 @@ struct MouseButton {
 // A character key is its Unicode scalar value; named keys sit just past the Unicode range.
 using KeyCode = std::uint32_t;
 namespace key {
-inline constexpr KeyCode enter = 0x110000;
-inline constexpr KeyCode escape = 0x110001;
-inline constexpr KeyCode backspace = 0x110002;
-inline constexpr KeyCode del = 0x110003;
-inline constexpr KeyCode tab = 0x110004;
-inline constexpr KeyCode arrow_up = 0x110005;
-inline constexpr KeyCode arrow_down = 0x110006;
-inline constexpr KeyCode arrow_left = 0x110007;
-inline constexpr KeyCode arrow_right = 0x110008;
-inline constexpr KeyCode home = 0x110009;
-inline constexpr KeyCode end = 0x11000A;
-inline constexpr KeyCode page_up = 0x11000B;
-inline constexpr KeyCode page_down = 0x11000C;
-inline constexpr KeyCode other = 0x11000D;     // any key outside this table
-inline constexpr KeyCode modifier = 0x11000E;  // shift, control, ...: never leaves translation
+inline constexpr KeyCode ENTER = 0x110000;
+inline constexpr KeyCode ESCAPE = 0x110001;
+inline constexpr KeyCode BACKSPACE = 0x110002;
+inline constexpr KeyCode DEL = 0x110003;
+inline constexpr KeyCode TAB = 0x110004;
+inline constexpr KeyCode ARROW_UP = 0x110005;
+inline constexpr KeyCode ARROW_DOWN = 0x110006;
+inline constexpr KeyCode ARROW_LEFT = 0x110007;
+inline constexpr KeyCode ARROW_RIGHT = 0x110008;
+inline constexpr KeyCode HOME = 0x110009;
+inline constexpr KeyCode END = 0x11000A;
+inline constexpr KeyCode PAGE_UP = 0x11000B;
+inline constexpr KeyCode PAGE_DOWN = 0x11000C;
+inline constexpr KeyCode OTHER = 0x11000D;     // any key outside this table
+inline constexpr KeyCode MODIFIER = 0x11000E;  // shift, control, ...: never leaves translation
 }  // namespace key
 
 // The code of a W3C key value name ("Enter", "ArrowUp") or of a one-character text ("a",
@@ -70,7 +70,7 @@ struct Release { Modifiers modifiers; DesignPoint position; MouseButton button; 
 struct PointerMove { Modifiers modifiers; DesignPoint position; };
 struct PointerLeft {};
 struct Wheel { Modifiers modifiers; DesignPoint position; float dx = 0.0f; float dy = 0.0f; };  // lines
-struct Key { KeyCode code = key::other; Modifiers modifiers; bool pressed = true; };
+struct Key { KeyCode code = key::OTHER; Modifiers modifiers; bool pressed = true; };
 struct FocusLost {};
 }  // namespace input
 
@@ -102,7 +102,7 @@ struct HoverEnter {};
 struct PointerMove { DesignPoint position; };
 struct HoverLeave {};
 struct HoverDelayElapsed {};
-struct Key { KeyCode code = key::other; Modifiers modifiers; bool pressed = true; };
+struct Key { KeyCode code = key::OTHER; Modifiers modifiers; bool pressed = true; };
 }  // namespace control_event
 
 using ControlEventKind =

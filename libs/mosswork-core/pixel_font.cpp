@@ -16,7 +16,7 @@ struct Glyph {
   std::array<std::uint8_t, 5> rows;  // top first; bit 2 is the left column
 };
 
-constexpr Glyph glyphs[] = {
+constexpr Glyph GLYPHS[] = {
     {'+', {0, 2, 7, 2, 0}}, {'-', {0, 0, 7, 0, 0}}, {'.', {0, 0, 0, 0, 2}}, {'/', {1, 1, 2, 4, 4}},
     {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 3, 1, 7}},
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 2, 2, 2}},
@@ -33,7 +33,7 @@ constexpr Glyph glyphs[] = {
 // The rows of a character; blank for everything the table does not list.
 constexpr std::array<std::uint8_t, 5> rows_of(char32_t c) {
   if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-  for (const Glyph& g : glyphs)
+  for (const Glyph& g : GLYPHS)
     if (static_cast<char32_t>(g.c) == c) return g.rows;
   return {0, 0, 0, 0, 0};
 }

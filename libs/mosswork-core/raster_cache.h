@@ -30,7 +30,7 @@ struct RasterEntry {
 class RasterCache {
  public:
   // Drawn when no variant is available: the faceplate background and its pages.
-  static constexpr raster::Color faceplate_fallback{32.0f / 255.0f, 32.0f / 255.0f, 36.0f / 255.0f, 1.0f};
+  static constexpr raster::Color FACEPLATE_FALLBACK{32.0f / 255.0f, 32.0f / 255.0f, 36.0f / 255.0f, 1.0f};
 
   // The frame must outlive the cache. Skin frames use a transparent fallback.
   explicit RasterCache(const SkinFrame& frame, raster::Color fallback = raster::Color::transparent())

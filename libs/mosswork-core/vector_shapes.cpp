@@ -9,7 +9,7 @@
 namespace mosswork {
 
 namespace {
-constexpr float degrees_to_radians = 0.017453292f;
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 }
 
 std::optional<raster::Path> rounded_rect_path(const DesignRect& rect, float radius) {
@@ -40,11 +40,11 @@ void fill_rounded_body(raster::Color color, raster::PixmapMut target, const Desi
 std::optional<raster::Path> arc_path(float cx, float cy, float radius, float from_degrees, float to_degrees,
                                      float device_scale) {
   const float sweep = to_degrees - from_degrees;
-  const float wanted = std::ceil(std::fabs(sweep) * degrees_to_radians * radius * device_scale / 3.0f);
+  const float wanted = std::ceil(std::fabs(sweep) * DEGREES_TO_RADIANS * radius * device_scale / 3.0f);
   // NaN (from any non-finite input) takes the fewest segments; the path then refuses it.
   const int n = std::isnan(wanted) ? 2 : static_cast<int>(std::clamp(wanted, 2.0f, 512.0f));
   const auto point = [&](float a) {
-    const float r = a * degrees_to_radians;
+    const float r = a * DEGREES_TO_RADIANS;
     return raster::Point{cx + radius * std::sin(r), cy - radius * std::cos(r)};
   };
   raster::PathBuilder pb;

@@ -14,7 +14,7 @@ namespace {
 
 using raster::Color;
 
-constexpr float degrees_to_radians = 0.017453292f;
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
 Color rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
   return Color::from_rgba8(r, g, b, a);
@@ -39,7 +39,7 @@ std::optional<raster::Path> line(raster::Point a, raster::Point b) {
 }
 
 raster::Point on_circle(float cx, float cy, float r, float degrees) {
-  const float a = degrees * degrees_to_radians;
+  const float a = degrees * DEGREES_TO_RADIANS;
   return {cx + r * std::sin(a), cy - r * std::cos(a)};
 }
 

@@ -14,7 +14,7 @@ namespace mosswork {
 enum class EventKind : std::uint8_t { note_on, note_off, pitch_bend, midi, none, note_choke };
 
 // The channel or key of a note off or choke that matches every channel or key.
-inline constexpr std::uint8_t any_note = 0xFF;
+inline constexpr std::uint8_t ANY_NOTE = 0xFF;
 
 struct EngineEvent {
   EventKind kind = EventKind::none;

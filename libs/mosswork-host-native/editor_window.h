@@ -22,7 +22,7 @@
 namespace mosswork {
 
 // The editor's zoom steps, picked by the keys "1" to "5" when zoom keys are on.
-inline constexpr std::array<float, 5> window_zoom_steps{0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+inline constexpr std::array<float, 5> WINDOW_ZOOM_STEPS{0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
 
 struct WindowOptions {
   std::string title;

@@ -59,7 +59,7 @@ std::optional<InputEvent> translate_event(InputScales& scales, const ShellEvent&
           return input::FilesDropped{*e.files, to_design(e.position, scales.device_scale)};
         } else if constexpr (std::is_same_v<E, shell::KeyChanged>) {
           const KeyCode code = key_from_name(e.key);
-          if (code == key::modifier) return std::nullopt;
+          if (code == key::MODIFIER) return std::nullopt;
           return input::Key{code, modifiers_of(e.modifiers), e.down};
         } else if constexpr (std::is_same_v<E, shell::Unfocused>) {
           return input::FocusLost{};

@@ -46,7 +46,7 @@ std::expected<std::string, std::string> read_preset_file(const std::string& path
   const std::filesystem::path file = path_of(path);
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) return std::unexpected(error_text(error));
-  if (size > max_preset_file_bytes) return std::unexpected(std::string("file is too large"));
+  if (size > MAX_PRESET_FILE_BYTES) return std::unexpected(std::string("file is too large"));
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::unexpected(error_text(std::error_code(errno, std::generic_category())));
   std::string text;

@@ -47,7 +47,7 @@ class FileDialogFacility {
 std::shared_ptr<FileDialogFacility> native_file_dialogs();
 
 // Files larger than this are not imported.
-inline constexpr std::uintmax_t max_preset_file_bytes = 64ull << 20;
+inline constexpr std::uintmax_t MAX_PRESET_FILE_BYTES = 64ull << 20;
 
 // A file's whole text, or why not ("file is too large", "the file is not valid UTF-8
 // text", or the platform's error text).

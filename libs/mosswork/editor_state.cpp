@@ -24,9 +24,9 @@ std::optional<std::uint16_t> parse_page(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-constexpr std::string_view page_prefix = "page.";
-constexpr std::string_view factory_prefix = "factory:";
-constexpr std::string_view user_prefix = "user:";
+constexpr std::string_view PAGE_PREFIX = "page.";
+constexpr std::string_view FACTORY_PREFIX = "factory:";
+constexpr std::string_view USER_PREFIX = "user:";
 
 }  // namespace
 
@@ -242,9 +242,9 @@ void EditorState::restore_state_keys(std::span<const EditorKey> keys) {
   preset_ = PresetStatus{};
   for (const auto& [key, value] : keys) {
     // Outside data: a value that is not text, or absurdly long, is not restored.
-    if (value.size() > max_key_value_bytes || !utf8::is_valid(value)) continue;
-    if (key.size() >= page_prefix.size() && key.starts_with(page_prefix)) {
-      const std::string_view name = std::string_view(key).substr(page_prefix.size());
+    if (value.size() > MAX_KEY_VALUE_BYTES || !utf8::is_valid(value)) continue;
+    if (key.size() >= PAGE_PREFIX.size() && key.starts_with(PAGE_PREFIX)) {
+      const std::string_view name = std::string_view(key).substr(PAGE_PREFIX.size());
       const std::optional<std::uint16_t> page = parse_page(value);
       if (!page) continue;
       for (std::size_t group = 0; group < faceplate_.page_groups.size(); ++group) {
@@ -268,11 +268,11 @@ void EditorState::restore_state_keys(std::span<const EditorKey> keys) {
 void EditorState::restore_place(std::string_view value) {
   // A later place replaces an earlier one, also when it restores none.
   preset_.place.reset();
-  if (value.starts_with(user_prefix)) {
+  if (value.starts_with(USER_PREFIX)) {
     preset_.place = std::string(value);
-  } else if (value.starts_with(factory_prefix)) {
+  } else if (value.starts_with(FACTORY_PREFIX)) {
     // A factory place names a category; it is kept only when a built-in preset has it.
-    const std::string_view category = value.substr(factory_prefix.size());
+    const std::string_view category = value.substr(FACTORY_PREFIX.size());
     for (const FactoryPreset& preset : factory_) {
       if (preset.category == category) {
         preset_.place = std::string(value);

@@ -253,7 +253,7 @@ class EditorState {
   void set_preset_io(std::shared_ptr<PresetIo> io) { preset_io_ = std::move(io); }
 
   // The longest restored key value kept (a name or comment is far shorter).
-  static constexpr std::size_t max_key_value_bytes = 64 * 1024;
+  static constexpr std::size_t MAX_KEY_VALUE_BYTES = 64 * 1024;
 
  private:
   struct Unchecked {};

@@ -4,12 +4,12 @@
 namespace korvo::artwork {
 
 void draw_backdrop(Canvas& c) {
-  draw_face(c, faceplate_width, faceplate_height);
+  draw_face(c, FACEPLATE_WIDTH, FACEPLATE_HEIGHT);
   // The name plate: the product's name large, the maker and the kind of instrument small.
-  c.text("korvo", 20.0f, 33.0f, 22.0f, palette::text, Align::left, 0.4f);
+  c.text("korvo", 20.0f, 33.0f, 22.0f, palette::TEXT, Align::left, 0.4f);
   const float after = 20.0f + c.text_width("korvo", 22.0f, 0.4f) + 1.5f;
-  c.text("-7b", after, 33.0f, 22.0f, palette::accent, Align::left, 0.4f);
-  c.text("TWO-LAYER POLYPHONIC SYNTHESIZER", 1040.0f, 27.0f, 9.0f, palette::legend, Align::right, 1.2f);
+  c.text("-7b", after, 33.0f, 22.0f, palette::ACCENT, Align::left, 0.4f);
+  c.text("TWO-LAYER POLYPHONIC SYNTHESIZER", 1040.0f, 27.0f, 9.0f, palette::LEGEND, Align::right, 1.2f);
   c.text("TARVIK LABS", 1040.0f, 40.0f, 9.0f, rgb(237, 237, 237, 0.4f), Align::right, 1.2f);
 
   // The header strip the preset field, actions and tabs sit in.
@@ -27,7 +27,7 @@ void draw_backdrop(Canvas& c) {
   // Between the layer actions and the tabs: a divider.
   const float hair = 1.0f / c.scale();
   const float x = c.snap(637.0f) + hair / 2.0f;
-  c.line(x, 53.0f, x, 69.0f, palette::divider, hair);
+  c.line(x, 53.0f, x, 69.0f, palette::DIVIDER, hair);
   draw_control_label(c, control("layer2_on"), "Layer 2", Side::right);
 }
 

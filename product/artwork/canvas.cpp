@@ -197,7 +197,7 @@ float Canvas::text_width(std::string_view s, float size, float tracking) const {
 
 void Canvas::text(std::string_view s, float x, float baseline, float size, Color color, Align align, float tracking) {
   // Smaller text is not legible at zoom 1 on this dark face.
-  if (size < type::legend) mosswork::fatal("artwork: text below the legend size");
+  if (size < type::LEGEND) mosswork::fatal("artwork: text below the legend size");
   const float w = text_width(s, size, tracking);
   float left = align == Align::left ? x : align == Align::centre ? x - w / 2.0f : x - w;
   left = snap(left);

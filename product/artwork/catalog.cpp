@@ -10,7 +10,7 @@ namespace korvo::artwork {
 
 namespace {
 
-constexpr std::array<PictureSet, 18> sets{{
+constexpr std::array<PictureSet, 18> SETS{{
     {"backdrop", 1, 1060.0f, 586.0f},
     {"main", 3, 1060.0f, 586.0f},
     {"tab_l1", 2, 92.0f, 18.0f},
@@ -33,7 +33,7 @@ constexpr std::array<PictureSet, 18> sets{{
 
 }  // namespace
 
-std::span<const PictureSet> picture_sets() { return sets; }
+std::span<const PictureSet> picture_sets() { return SETS; }
 
 const PictureSet& picture_set(std::string_view name) {
   for (const auto& s : picture_sets()) {

@@ -12,7 +12,7 @@
 
 namespace korvo::artwork {
 
-inline constexpr std::array<float, 3> scales{1.0f, 1.5f, 2.0f};
+inline constexpr std::array<float, 3> SCALES{1.0f, 1.5f, 2.0f};
 
 // One image set: a name, its frames and each frame's design size.
 struct PictureSet {

@@ -23,7 +23,7 @@ mosswork::SkinFrame embedded_frame(std::string_view set, std::uint32_t frame) {
   if (frame >= pictures.frames) mosswork::fatal("faceplate picture " + std::string(set) + " has fewer frames");
   mosswork::SkinFrame out;
   out.kind = mosswork::ImageSourceKind::embedded;
-  for (const float scale : scales) out.variants.push_back(mosswork::ScaledImage::embedded(scale, embedded_png(set, frame, scale)));
+  for (const float scale : SCALES) out.variants.push_back(mosswork::ScaledImage::embedded(scale, embedded_png(set, frame, scale)));
   std::tie(out.width, out.height) = pictures.frame_size(frame);
   return out;
 }

@@ -37,7 +37,7 @@ std::expected<std::uint32_t, std::string> write_pictures(const std::filesystem::
   std::uint32_t written = 0;
   for (const auto& set : picture_sets()) {
     for (std::uint32_t frame = 0; frame < set.frames; ++frame) {
-      for (const float scale : scales) {
+      for (const float scale : SCALES) {
         const auto png = picture_png(set, frame, scale);
         const auto path = folder / file_name(set.name, frame, scale);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -37,7 +37,7 @@ void draw_knob_body(Canvas& c, float size, float turn) {
     const float deg = turn + 15.0f * static_cast<float>(k);
     const auto a = polar(cx, cy, rc + 0.6f, deg);
     const auto b = polar(cx, cy, rb - depth * 0.6f, deg);
-    c.line(a.x, a.y, b.x, b.y, palette::knob_groove, 0.7f);
+    c.line(a.x, a.y, b.x, b.y, palette::KNOB_GROOVE, 0.7f);
     // Each ridge catches light by how much it faces the top left.
     const float facing = std::cos((deg + 45.0f) * std::numbers::pi_v<float> / 180.0f);
     if (facing > 0.0f) {
@@ -50,7 +50,7 @@ void draw_knob_body(Canvas& c, float size, float turn) {
 
   // The matte cap: a soft step down from the skirt, a gradient and a highlight at the top left.
   c.drop_shadow(circle(cx, cy, rc), rgb(0, 0, 0, 0.6f), 0.8f, 0.0f, 0.6f);
-  c.fill_vertical(circle(cx, cy, rc), cy - rc, cy + rc, palette::knob_cap_top, palette::knob_cap_bottom);
+  c.fill_vertical(circle(cx, cy, rc), cy - rc, cy + rc, palette::KNOB_CAP_TOP, palette::KNOB_CAP_BOTTOM);
   c.drop_shadow(circle(cx, cy, rc * 0.42f), rgb(255, 255, 255, 0.09f), rc * 0.35f, -rc * 0.28f, -rc * 0.32f);
   c.stroke(circle(cx, cy, rc - 0.3f), rgb(255, 255, 255, 0.07f), 0.6f);
 }
@@ -60,7 +60,7 @@ void draw_knob_pointer(Canvas& c, float size) {
   const float rb = knob_body_radius(size);
   const float inner = rb * 0.22f, outer = rb - 1.0f;
   c.line(cx, cy - inner, cx, cy - outer, rgb(0, 0, 0, 0.45f), 3.2f, true);
-  c.line(cx, cy - inner, cx, cy - outer, palette::pointer, 2.0f, true);
+  c.line(cx, cy - inner, cx, cy - outer, palette::POINTER, 2.0f, true);
 }
 
 }  // namespace korvo::artwork

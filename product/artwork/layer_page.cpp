@@ -10,29 +10,29 @@ namespace korvo::artwork {
 namespace {
 
 // Section plates: three rows, titles on one baseline per row.
-constexpr float row_a = 92.0f, row_a_end = 240.0f;
-constexpr float row_b = 244.0f, row_b_end = 392.0f;
-constexpr float row_c = 396.0f, row_c_end = 574.0f;
-constexpr float title_drop = 14.0f;
+constexpr float ROW_A = 92.0f, ROW_A_END = 240.0f;
+constexpr float ROW_B = 244.0f, ROW_B_END = 392.0f;
+constexpr float ROW_C = 396.0f, ROW_C_END = 574.0f;
+constexpr float TITLE_DROP = 14.0f;
 
 struct Section {
   const char* title;
   float x0, x1, y0, y1;
 };
 
-constexpr std::array<Section, 12> sections{{
-    {"OSC 1", 12, 251, row_a, row_a_end},
-    {"OSC 2", 255, 494, row_a, row_a_end},
-    {"MIXER", 498, 691, row_a, row_a_end},
-    {"FILTER", 695, 1048, row_a, row_a_end},
-    {"LFO 1", 12, 318, row_b, row_b_end},
-    {"LFO 2", 322, 552, row_b, row_b_end},
-    {"ENVELOPE 1", 556, 790, row_b, row_b_end},
-    {"ENVELOPE 2", 794, 1048, row_b, row_b_end},
-    {"VOICE", 12, 380, row_c, row_c_end},
-    {"CROSS MOD", 384, 536, row_c, row_c_end},
-    {"", 540, 952, row_c, row_c_end},  // scope and arpeggiator
-    {"OUTPUT", 956, 1048, row_c, row_c_end},
+constexpr std::array<Section, 12> SECTIONS{{
+    {"OSC 1", 12, 251, ROW_A, ROW_A_END},
+    {"OSC 2", 255, 494, ROW_A, ROW_A_END},
+    {"MIXER", 498, 691, ROW_A, ROW_A_END},
+    {"FILTER", 695, 1048, ROW_A, ROW_A_END},
+    {"LFO 1", 12, 318, ROW_B, ROW_B_END},
+    {"LFO 2", 322, 552, ROW_B, ROW_B_END},
+    {"ENVELOPE 1", 556, 790, ROW_B, ROW_B_END},
+    {"ENVELOPE 2", 794, 1048, ROW_B, ROW_B_END},
+    {"VOICE", 12, 380, ROW_C, ROW_C_END},
+    {"CROSS MOD", 384, 536, ROW_C, ROW_C_END},
+    {"", 540, 952, ROW_C, ROW_C_END},  // scope and arpeggiator
+    {"OUTPUT", 956, 1048, ROW_C, ROW_C_END},
 }};
 
 // "-4 oct" ... "4 oct" (or "-7 st" ... "7 st") as the signed numbers a fader scale shows.
@@ -49,10 +49,10 @@ class LayerPage {
   LayerPage(Canvas& c, int layer) : c_(c), layer_(static_cast<std::uint32_t>(layer)), suffix_(layer == 0 ? "_l1" : "_l2") {}
 
   void draw() {
-    draw_face(c_, faceplate_width, faceplate_height);
-    for (const auto& s : sections) {
+    draw_face(c_, FACEPLATE_WIDTH, FACEPLATE_HEIGHT);
+    for (const auto& s : SECTIONS) {
       draw_plate(c_, {s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0});
-      if (*s.title) draw_title(c_, s.title, s.x0 + 9.0f, s.y0 + title_drop, s.x1 - 9.0f);
+      if (*s.title) draw_title(c_, s.title, s.x0 + 9.0f, s.y0 + TITLE_DROP, s.x1 - 9.0f);
     }
     oscillators();
     mixer();
@@ -116,8 +116,8 @@ class LayerPage {
   }
 
   float legend_line(const Control& r) const {
-    if (r.rect.y < row_b) return 222.0f;
-    if (r.rect.y < row_c) return 276.0f;
+    if (r.rect.y < ROW_B) return 222.0f;
+    if (r.rect.y < ROW_C) return 276.0f;
     return 526.0f;
   }
 

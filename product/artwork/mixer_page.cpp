@@ -9,12 +9,12 @@ namespace korvo::artwork {
 
 namespace {
 
-constexpr float row_a = 90.0f, row_a_end = 332.0f;
-constexpr float row_b = 336.0f, row_b_end = 574.0f;
+constexpr float ROW_A = 90.0f, ROW_A_END = 332.0f;
+constexpr float ROW_B = 336.0f, ROW_B_END = 574.0f;
 // Titles share the baseline of the on switches in their row.
-constexpr float title_a = 105.8f, title_b = 353.8f;
+constexpr float TITLE_A = 105.8f, TITLE_B = 353.8f;
 // Every name under a control of the upper row sits on one line.
-constexpr float legend_a = 303.0f;
+constexpr float LEGEND_A = 303.0f;
 
 void plate(Canvas& c, float x0, float x1, float y0, float y1) { draw_plate(c, {x0, y0, x1 - x0, y1 - y0}); }
 
@@ -30,7 +30,7 @@ void named_fader(Canvas& c, std::string_view id, std::string_view name, bool abo
   if (above) {
     draw_legend(c, name, f.rect.x + f.rect.w / 2.0f, 392.0f);
   } else {
-    draw_legend(c, name, f.rect.x + f.rect.w / 2.0f, legend_a);
+    draw_legend(c, name, f.rect.x + f.rect.w / 2.0f, LEGEND_A);
   }
 }
 
@@ -41,8 +41,8 @@ void named_knob(Canvas& c, std::string_view id, std::string_view name, float bas
 }
 
 void mixer(Canvas& c) {
-  plate(c, 12, 268, row_a, row_a_end);
-  draw_title(c, "MIXER", 21.0f, title_a, 259.0f);
+  plate(c, 12, 268, ROW_A, ROW_A_END);
+  draw_title(c, "MIXER", 21.0f, TITLE_A, 259.0f);
   for (int layer = 1; layer <= 2; ++layer) {
     const std::string l = "_l" + std::to_string(layer);
     const Control& meter = control("mixer" + l);
@@ -57,19 +57,19 @@ void mixer(Canvas& c) {
 }
 
 void split(Canvas& c) {
-  plate(c, 272, 343, row_a, row_a_end);
-  draw_title(c, "SPLIT", 281.0f, title_a, 334.0f);
+  plate(c, 272, 343, ROW_A, ROW_A_END);
+  draw_title(c, "SPLIT", 281.0f, TITLE_A, 334.0f);
   const Control& point = control("split_point");
   // The split note's scale: every C from C-1, each at the height its note lands.
   const auto notes = param_labels(379);
-  const float ch = Canvas::cap_height(type::legend);
+  const float ch = Canvas::cap_height(type::LEGEND);
   const float hair = 1.0f / c.scale();
   for (std::size_t n = 0; n < notes.size(); n += 12) {
     const float y = fader_value_y(point, static_cast<float>(n) / static_cast<float>(notes.size() - 1));
     const float ty = c.snap(y) + hair / 2.0f;
     const bool labelled = n % 24 == 0;
     c.line(point.rect.x + point.rect.w + 0.5f, ty, point.rect.x + point.rect.w + (labelled ? 3.5f : 2.0f), ty,
-           labelled ? palette::mark_strong : palette::mark, hair);
+           labelled ? palette::MARK_STRONG : palette::MARK, hair);
     if (labelled) draw_legend(c, notes[n], point.rect.x + point.rect.w + 5.0f, y + ch / 2.0f, Align::left);
   }
   draw_fader_scale(c, point, 2);
@@ -77,26 +77,26 @@ void split(Canvas& c) {
 }
 
 void dynamics(Canvas& c) {
-  plate(c, 347, 772, row_a, row_a_end);
+  plate(c, 347, 772, ROW_A, ROW_A_END);
   switched_title(c, "dynamics_on", "DYNAMICS", 763.0f);
   draw_meter_well(c, control("dyn_in"));
-  draw_legend(c, "In", control("dyn_in").rect.x + 9.0f, legend_a);
+  draw_legend(c, "In", control("dyn_in").rect.x + 9.0f, LEGEND_A);
   named_knob(c, "dynamics_threshold", "Threshold", 228.0f);
   named_knob(c, "dynamics_ratio", "Ratio", 228.0f);
   named_knob(c, "dynamics_attack", "Attack", 228.0f);
-  named_knob(c, "dynamics_release", "Release", legend_a);
-  named_knob(c, "dynamics_makeup", "Makeup", legend_a);
-  named_knob(c, "dynamics_drive", "Drive", legend_a);
+  named_knob(c, "dynamics_release", "Release", LEGEND_A);
+  named_knob(c, "dynamics_makeup", "Makeup", LEGEND_A);
+  named_knob(c, "dynamics_drive", "Drive", LEGEND_A);
   named_fader(c, "dynamics_mix", "Mix", false);
   draw_meter_well(c, control("dyn_gr"));
-  draw_legend(c, "GR", control("dyn_gr").rect.x + 6.0f, legend_a);
+  draw_legend(c, "GR", control("dyn_gr").rect.x + 6.0f, LEGEND_A);
   draw_meter_well(c, control("dyn_out"));
-  draw_legend(c, "Out", control("dyn_out").rect.x + 9.0f, legend_a);
+  draw_legend(c, "Out", control("dyn_out").rect.x + 9.0f, LEGEND_A);
 }
 
 void master(Canvas& c) {
-  plate(c, 776, 1048, row_a, row_a_end);
-  draw_title(c, "MASTER", 785.0f, title_a, 1039.0f);
+  plate(c, 776, 1048, ROW_A, ROW_A_END);
+  draw_title(c, "MASTER", 785.0f, TITLE_A, 1039.0f);
   named_fader(c, "master_tune", "Tune", false);
   named_fader(c, "master_volume", "Volume", false);
   named_fader(c, "master_drift", "Drift", false);
@@ -105,11 +105,11 @@ void master(Canvas& c) {
   draw_control_label(c, control("quality_1"), quality[1], Side::right);
   draw_control_label(c, control("limiter_on"), "Limiter", Side::right);
   draw_meter_well(c, control("master"));
-  draw_legend(c, "Out", control("master").rect.x + 9.0f, legend_a);
+  draw_legend(c, "Out", control("master").rect.x + 9.0f, LEGEND_A);
 }
 
 void effects(Canvas& c) {
-  plate(c, 12, 340, row_b, row_b_end);
+  plate(c, 12, 340, ROW_B, ROW_B_END);
   switched_title(c, "phaser_on", "PHASER", 331.0f);
   named_fader(c, "phaser_rate", "Rate", true);
   named_fader(c, "phaser_depth", "Depth", true);
@@ -117,13 +117,13 @@ void effects(Canvas& c) {
   named_fader(c, "phaser_stereo", "Stereo", true);
   named_fader(c, "phaser_mix", "Mix", true);
 
-  plate(c, 344, 556, row_b, row_b_end);
+  plate(c, 344, 556, ROW_B, ROW_B_END);
   switched_title(c, "chorus_on", "CHORUS", 547.0f);
   named_fader(c, "chorus_rate", "Rate", true);
   named_fader(c, "chorus_depth", "Depth", true);
   named_fader(c, "chorus_mix", "Mix", true);
 
-  plate(c, 560, 780, row_b, row_b_end);
+  plate(c, 560, 780, ROW_B, ROW_B_END);
   switched_title(c, "delay_on", "DELAY", 771.0f);
   named_fader(c, "delay_time", "Time", true);
   named_fader(c, "delay_feedback", "Feedback", true);
@@ -131,7 +131,7 @@ void effects(Canvas& c) {
   draw_control_label(c, control("delay_sync"), "Sync", Side::right);
   draw_control_label(c, control("delay_pingpong"), "Ping-Pong", Side::right);
 
-  plate(c, 784, 1048, row_b, row_b_end);
+  plate(c, 784, 1048, ROW_B, ROW_B_END);
   switched_title(c, "reverb_on", "REVERB", 1039.0f);
   named_fader(c, "reverb_size", "Size", true);
   named_fader(c, "reverb_decay", "Decay", true);
@@ -142,7 +142,7 @@ void effects(Canvas& c) {
 }  // namespace
 
 void draw_mixer_page(Canvas& c) {
-  draw_face(c, faceplate_width, faceplate_height);
+  draw_face(c, FACEPLATE_WIDTH, FACEPLATE_HEIGHT);
   mixer(c);
   split(c);
   dynamics(c);

@@ -10,28 +10,28 @@
 namespace korvo::artwork {
 
 void draw_face(Canvas& c, float width, float height) {
-  c.fill_vertical(rounded_rect({0, 0, width, height}, 0.0f), 0.0f, height, palette::face_top, palette::face_bottom);
+  c.fill_vertical(rounded_rect({0, 0, width, height}, 0.0f), 0.0f, height, palette::FACE_TOP, palette::FACE_BOTTOM);
 }
 
 void draw_plate(Canvas& c, Rect r) {
   const Path path = rounded_rect(r, 4.0f);
   c.drop_shadow(path, rgb(0, 0, 0, 0.45f), 2.0f, 0.0f, 1.0f);
-  c.fill_vertical(path, r.y, r.y + r.h, palette::plate_top, palette::plate_bottom);
-  c.stroke(rounded_rect({r.x + 0.3f, r.y + 0.3f, r.w - 0.6f, r.h - 0.6f}, 3.8f), palette::plate_edge, 0.6f);
-  c.line(r.x + 4.0f, r.y + 0.9f, r.x + r.w - 4.0f, r.y + 0.9f, palette::plate_shine, 0.6f);
+  c.fill_vertical(path, r.y, r.y + r.h, palette::PLATE_TOP, palette::PLATE_BOTTOM);
+  c.stroke(rounded_rect({r.x + 0.3f, r.y + 0.3f, r.w - 0.6f, r.h - 0.6f}, 3.8f), palette::PLATE_EDGE, 0.6f);
+  c.line(r.x + 4.0f, r.y + 0.9f, r.x + r.w - 4.0f, r.y + 0.9f, palette::PLATE_SHINE, 0.6f);
 }
 
 void draw_title(Canvas& c, std::string_view title, float x, float baseline, float rule_end) {
-  c.text(title, x, baseline, type::title, palette::title, Align::left, type::title_tracking);
-  const float start = x + c.text_width(title, type::title, type::title_tracking) + 7.0f;
+  c.text(title, x, baseline, type::TITLE, palette::TITLE, Align::left, type::TITLE_TRACKING);
+  const float start = x + c.text_width(title, type::TITLE, type::TITLE_TRACKING) + 7.0f;
   if (rule_end - start > 8.0f) {
-    const float y = c.snap(baseline - Canvas::cap_height(type::title) / 2.0f) + 0.5f / c.scale();
-    c.line(start, y, rule_end, y, palette::divider, 1.0f / c.scale());
+    const float y = c.snap(baseline - Canvas::cap_height(type::TITLE) / 2.0f) + 0.5f / c.scale();
+    c.line(start, y, rule_end, y, palette::DIVIDER, 1.0f / c.scale());
   }
 }
 
 void draw_legend(Canvas& c, std::string_view s, float x, float baseline, Align align) {
-  c.text(s, x, baseline, type::legend, palette::legend, align);
+  c.text(s, x, baseline, type::LEGEND, palette::LEGEND, align);
 }
 
 namespace {
@@ -54,7 +54,7 @@ void draw_fader_scale(Canvas& c, const Control& f, int steps) {
     const float y = c.snap(fader_value_y(f, v)) + 0.5f / c.scale();
     const bool major = i == 0 || i == steps - 1 || (steps % 2 == 1 && i == steps / 2);
     const float len = major ? outer - inner : (outer - inner) * 0.6f;
-    const Color col = major ? palette::mark_strong : palette::mark;
+    const Color col = major ? palette::MARK_STRONG : palette::MARK;
     const float w = 1.0f / c.scale() * std::max(1.0f, std::floor(c.scale()));
     c.line(cx - inner - len, y, cx - inner, y, col, w);
     c.line(cx + inner, y, cx + inner + len, y, col, w);
@@ -67,7 +67,7 @@ void draw_fader_values(Canvas& c, const Control& f, std::span<const std::string>
   for (int i = 0; i < n; ++i) {
     if (i % every != 0 && i != n - 1) continue;
     const float v = static_cast<float>(i) / static_cast<float>(n - 1);
-    const float y = fader_value_y(f, v) + Canvas::cap_height(type::legend) / 2.0f;
+    const float y = fader_value_y(f, v) + Canvas::cap_height(type::LEGEND) / 2.0f;
     if (left_side) {
       draw_legend(c, labels[static_cast<std::size_t>(i)], f.rect.x - 1.5f, y, Align::right);
     } else {
@@ -93,7 +93,7 @@ void knob_ticks(Canvas& c, const Control& k, int steps, float outer) {
     const float inner = knob_ring_inner(k) + (major ? 0.0f : 0.6f);
     const auto a = polar(cx, cy, inner, knob_angle(v));
     const auto b = polar(cx, cy, outer, knob_angle(v));
-    c.line(a.x, a.y, b.x, b.y, major ? palette::mark_strong : palette::mark, 1.0f);
+    c.line(a.x, a.y, b.x, b.y, major ? palette::MARK_STRONG : palette::MARK, 1.0f);
   }
 }
 
@@ -121,10 +121,10 @@ void draw_knob_values(Canvas& c, const Control& k, std::span<const std::string> 
   const float cx = k.rect.x + k.rect.w / 2.0f, cy = k.rect.y + k.rect.h / 2.0f;
   const int n = static_cast<int>(labels.size());
   knob_ticks(c, k, n, knob_label_ticks_outer(k));
-  const float ch = Canvas::cap_height(type::legend);
+  const float ch = Canvas::cap_height(type::LEGEND);
   for (int i = 0; i < n; ++i) {
     const std::string& s = labels[static_cast<std::size_t>(i)];
-    const float w = c.text_width(s, type::legend);
+    const float w = c.text_width(s, type::LEGEND);
     const auto p = label_centre(cx, cy, knob_label_ticks_outer(k) + 1.5f, knob_angle(static_cast<float>(i) / (n - 1)), w, ch);
     draw_legend(c, s, p.x, p.y + ch / 2.0f);
   }
@@ -189,7 +189,7 @@ void draw_wave(Canvas& c, Wave wave, float x, float y, float w, float h) {
       break;
     }
   }
-  if (auto path = pb.finish()) c.stroke(*path, palette::legend, 1.0f, true);
+  if (auto path = pb.finish()) c.stroke(*path, palette::LEGEND, 1.0f, true);
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ void draw_knob_waves(Canvas& c, const Control& k, std::span<const Wave> waves) {
 
 void draw_control_label(Canvas& c, const Control& ctrl, std::string_view s, Side side) {
   const Rect& r = ctrl.rect;
-  const float ch = Canvas::cap_height(type::legend);
+  const float ch = Canvas::cap_height(type::LEGEND);
   switch (side) {
     case Side::right: draw_legend(c, s, r.x + r.w + 2.0f, r.y + r.h / 2.0f + ch / 2.0f, Align::left); break;
     case Side::left: draw_legend(c, s, r.x - 2.0f, r.y + r.h / 2.0f + ch / 2.0f, Align::right); break;
@@ -222,8 +222,8 @@ void draw_action_face(Canvas& c, const Control& a, std::string_view label) {
   c.fill_vertical(path, r.y, r.y + r.h, rgb(44, 45, 51), rgb(36, 37, 42));
   c.stroke(path, rgb(255, 255, 255, 0.13f), 0.7f);
   c.line(r.x + 3.0f, r.y + 0.8f, r.x + r.w - 3.0f, r.y + 0.8f, rgb(255, 255, 255, 0.06f), 0.6f);
-  c.text(label, a.rect.x + a.rect.w / 2.0f, a.rect.y + a.rect.h / 2.0f + Canvas::cap_height(type::button) / 2.0f,
-         type::button, rgb(237, 237, 237, 0.85f), Align::centre);
+  c.text(label, a.rect.x + a.rect.w / 2.0f, a.rect.y + a.rect.h / 2.0f + Canvas::cap_height(type::BUTTON) / 2.0f,
+         type::BUTTON, rgb(237, 237, 237, 0.85f), Align::centre);
 }
 
 void draw_scope_screen(Canvas& c, const Control& s) {

@@ -8,8 +8,8 @@
 
 namespace korvo::artwork {
 
-inline constexpr float faceplate_width = 1060.0f;
-inline constexpr float faceplate_height = 586.0f;
+inline constexpr float FACEPLATE_WIDTH = 1060.0f;
+inline constexpr float FACEPLATE_HEIGHT = 586.0f;
 
 void draw_backdrop(Canvas& c);
 // Page 0 and 1: the layer pages (layer 0 or 1).

@@ -19,54 +19,54 @@ constexpr Color with_alpha(Color c, float alpha) { return {c.r, c.g, c.b, alpha}
 namespace palette {
 
 // Surfaces.
-inline constexpr Color face_top = rgb(27, 27, 31);
-inline constexpr Color face_bottom = rgb(21, 21, 24);
-inline constexpr Color plate_top = rgb(37, 39, 45);
-inline constexpr Color plate_bottom = rgb(32, 34, 39);
-inline constexpr Color plate_edge = rgb(255, 255, 255, 0.09f);
-inline constexpr Color plate_shine = rgb(255, 255, 255, 0.05f);
-inline constexpr Color divider = rgb(255, 255, 255, 0.10f);
-inline constexpr Color well = rgb(16, 16, 18);
-inline constexpr Color shadow = rgb(0, 0, 0, 0.55f);
+inline constexpr Color FACE_TOP = rgb(27, 27, 31);
+inline constexpr Color FACE_BOTTOM = rgb(21, 21, 24);
+inline constexpr Color PLATE_TOP = rgb(37, 39, 45);
+inline constexpr Color PLATE_BOTTOM = rgb(32, 34, 39);
+inline constexpr Color PLATE_EDGE = rgb(255, 255, 255, 0.09f);
+inline constexpr Color PLATE_SHINE = rgb(255, 255, 255, 0.05f);
+inline constexpr Color DIVIDER = rgb(255, 255, 255, 0.10f);
+inline constexpr Color WELL = rgb(16, 16, 18);
+inline constexpr Color SHADOW = rgb(0, 0, 0, 0.55f);
 
 // Text and marks.
-inline constexpr Color text = rgb(237, 237, 237);
-inline constexpr Color title = rgb(237, 237, 237, 0.86f);
-inline constexpr Color legend = rgb(237, 237, 237, 0.58f);
-inline constexpr Color mark = rgb(237, 237, 237, 0.34f);
-inline constexpr Color mark_strong = rgb(237, 237, 237, 0.55f);
+inline constexpr Color TEXT = rgb(237, 237, 237);
+inline constexpr Color TITLE = rgb(237, 237, 237, 0.86f);
+inline constexpr Color LEGEND = rgb(237, 237, 237, 0.58f);
+inline constexpr Color MARK = rgb(237, 237, 237, 0.34f);
+inline constexpr Color MARK_STRONG = rgb(237, 237, 237, 0.55f);
 
 // Accent (lit states) and the scope trace colour.
-inline constexpr Color accent = rgb(31, 156, 255);
-inline constexpr Color accent_soft = rgb(31, 156, 255, 0.35f);
-inline constexpr Color trace = rgb(108, 177, 255);
+inline constexpr Color ACCENT = rgb(31, 156, 255);
+inline constexpr Color ACCENT_SOFT = rgb(31, 156, 255, 0.35f);
+inline constexpr Color TRACE = rgb(108, 177, 255);
 
 // Controls.
-inline constexpr Color knob_skirt = rgb(44, 45, 50);
-inline constexpr Color knob_cap_top = rgb(66, 67, 74);
-inline constexpr Color knob_cap_bottom = rgb(40, 41, 46);
-inline constexpr Color knob_groove = rgb(16, 16, 19, 0.85f);
-inline constexpr Color pointer = rgb(240, 240, 240);
-inline constexpr Color slot = rgb(10, 10, 12);
-inline constexpr Color cap_top = rgb(92, 94, 102);
-inline constexpr Color cap_bottom = rgb(58, 60, 66);
-inline constexpr Color cap_dim_top = rgb(56, 57, 62);
-inline constexpr Color cap_dim_bottom = rgb(42, 43, 47);
-inline constexpr Color key_top = rgb(62, 63, 70);
-inline constexpr Color key_bottom = rgb(44, 45, 50);
-inline constexpr Color led_off = rgb(24, 24, 27);
-inline constexpr Color button_face = rgb(36, 37, 42);
+inline constexpr Color KNOB_SKIRT = rgb(44, 45, 50);
+inline constexpr Color KNOB_CAP_TOP = rgb(66, 67, 74);
+inline constexpr Color KNOB_CAP_BOTTOM = rgb(40, 41, 46);
+inline constexpr Color KNOB_GROOVE = rgb(16, 16, 19, 0.85f);
+inline constexpr Color POINTER = rgb(240, 240, 240);
+inline constexpr Color SLOT = rgb(10, 10, 12);
+inline constexpr Color CAP_TOP = rgb(92, 94, 102);
+inline constexpr Color CAP_BOTTOM = rgb(58, 60, 66);
+inline constexpr Color CAP_DIM_TOP = rgb(56, 57, 62);
+inline constexpr Color CAP_DIM_BOTTOM = rgb(42, 43, 47);
+inline constexpr Color KEY_TOP = rgb(62, 63, 70);
+inline constexpr Color KEY_BOTTOM = rgb(44, 45, 50);
+inline constexpr Color LED_OFF = rgb(24, 24, 27);
+inline constexpr Color BUTTON_FACE = rgb(36, 37, 42);
 
 }  // namespace palette
 
 // Type sizes in design pixels (scale 1.0); nothing is drawn below `legend`.
 namespace type {
-inline constexpr float title = 10.5f;
-inline constexpr float legend = 9.0f;
-inline constexpr float button = 9.5f;
-inline constexpr float tab = 9.5f;
-inline constexpr float title_tracking = 0.9f;
-inline constexpr float tab_tracking = 0.8f;
+inline constexpr float TITLE = 10.5f;
+inline constexpr float LEGEND = 9.0f;
+inline constexpr float BUTTON = 9.5f;
+inline constexpr float TAB = 9.5f;
+inline constexpr float TITLE_TRACKING = 0.9f;
+inline constexpr float TAB_TRACKING = 0.8f;
 }  // namespace type
 
 }  // namespace korvo::artwork

@@ -60,12 +60,12 @@ mosswork::Row matrix_row_cells(std::uint32_t layer, std::uint32_t slot, const st
 }
 
 std::uint32_t matrix_rows_that_fit(const mosswork::DesignRect& area) {
-  const float fit = std::floor((area.height - 2.0f) / mosswork::Table::row_height) - 1.0f;
+  const float fit = std::floor((area.height - 2.0f) / mosswork::Table::ROW_HEIGHT) - 1.0f;
   return static_cast<std::uint32_t>(std::clamp(std::isnan(fit) ? 1.0f : fit, 1.0f, 16.0f));
 }
 
 mosswork::DesignRect matrix_rect(const mosswork::DesignRect& area) {
-  const float height = static_cast<float>(matrix_rows_that_fit(area) + 1) * mosswork::Table::row_height + 2.0f;
+  const float height = static_cast<float>(matrix_rows_that_fit(area) + 1) * mosswork::Table::ROW_HEIGHT + 2.0f;
   return {std::round(area.x + (area.width - TABLE_WIDTH) / 2.0f), std::round(area.y + (area.height - height) / 2.0f),
           TABLE_WIDTH, height};
 }

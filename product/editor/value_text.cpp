@@ -12,7 +12,7 @@
 namespace korvo {
 namespace {
 
-constexpr std::uint32_t stacked_rows_end = 150;
+constexpr std::uint32_t STACKED_ROWS_END = 150;
 
 float engine_value(std::span<const float> values, std::uint64_t row) {
   return host_to_engine_value(row, values[static_cast<std::size_t>(row)]);
@@ -52,7 +52,7 @@ std::string_view note_name(std::uint32_t note) {
 
 std::string value_text(std::span<const float> values, std::uint32_t index) {
   const float x = engine_value(values, index);
-  if (index < stacked_rows_end) {
+  if (index < STACKED_ROWS_END) {
     const std::uint32_t layer = index < PATCH_PARAM_COUNT ? 0 : 1;
     const ParamId id = PATCH_ROWS[index - PATCH_PARAM_COUNT * layer];
     if (id == ParamId::portamento_time) {

@@ -16,7 +16,7 @@ struct Row {
   float x, y, w, h;
 };
 
-constexpr Row header[] = {
+constexpr Row HEADER[] = {
     {"program", K::preset, "", 19, 52, 204.6f, 18},
     {"browse", K::action, "", 229.7f, 52, 66.2f, 18},
     {"save", K::action, "", 301.9f, 52, 47.3f, 18},
@@ -30,14 +30,14 @@ constexpr Row header[] = {
 };
 
 // One layer page; "#" stands for the layer suffix (l1 or l2).
-constexpr Row layer_head[] = {
+constexpr Row LAYER_HEAD[] = {
     {"scope_#", K::scope, "", 584.7f, 417.9f, 320, 50},
     {"layer_#", K::meter, "", 962.2f, 443.4f, 12, 104},
     {"matrix_#", K::action, "", 439.5f, 552, 90.8f, 18},
     {"random_#", K::action, "", 16, 552, 62, 18},
 };
 
-constexpr Row layer_body[] = {
+constexpr Row LAYER_BODY[] = {
     {"osc1_wave_#", K::knob, "wave_osc", 36.3f, 144, 40, 40},
     {"osc1_octave_#", K::fader, "fader_18x82", 103.4f, 129, 18, 82},
     {"osc1_coarse_#", K::fader, "fader_18x82", 141.4f, 129, 18, 82},
@@ -125,9 +125,9 @@ constexpr Row layer_body[] = {
     {"arp_swing_#", K::knob, "knob_36", 887, 522, 36, 36},
 };
 
-constexpr Row lfo2_link{"lfo2_link", K::button, "switch_17x17", 349.9f, 364, 17, 17};
+constexpr Row LFO2_LINK{"lfo2_link", K::button, "switch_17x17", 349.9f, 364, 17, 17};
 
-constexpr Row mixer_page[] = {
+constexpr Row MIXER_PAGE[] = {
     {"mixer_l1", K::meter, "", 34, 151, 18, 136},
     {"mixer_l2", K::meter, "", 162, 151, 18, 136},
     {"dyn_in", K::meter, "", 370.5f, 151, 18, 136},
@@ -196,13 +196,13 @@ ControlRow make(const Row& r, int page, std::string_view layer) {
 
 std::vector<ControlRow> build() {
   std::vector<ControlRow> all;
-  for (const auto& r : header) all.push_back(make(r, -1, ""));
-  for (const auto& r : layer_head) all.push_back(make(r, 0, "l1"));
-  for (const auto& r : layer_body) all.push_back(make(r, 0, "l1"));
-  for (const auto& r : layer_head) all.push_back(make(r, 1, "l2"));
-  all.push_back(make(lfo2_link, 1, ""));
-  for (const auto& r : layer_body) all.push_back(make(r, 1, "l2"));
-  for (const auto& r : mixer_page) all.push_back(make(r, 2, ""));
+  for (const auto& r : HEADER) all.push_back(make(r, -1, ""));
+  for (const auto& r : LAYER_HEAD) all.push_back(make(r, 0, "l1"));
+  for (const auto& r : LAYER_BODY) all.push_back(make(r, 0, "l1"));
+  for (const auto& r : LAYER_HEAD) all.push_back(make(r, 1, "l2"));
+  all.push_back(make(LFO2_LINK, 1, ""));
+  for (const auto& r : LAYER_BODY) all.push_back(make(r, 1, "l2"));
+  for (const auto& r : MIXER_PAGE) all.push_back(make(r, 2, ""));
   if (all.size() != FACEPLATE_CONTROL_COUNT) mosswork::fatal("korvo-7b's faceplate has 240 controls");
   return all;
 }

@@ -46,9 +46,9 @@ void Design::route(std::uint32_t layer, std::uint64_t slot, Route r) {
 void Design::route_off(std::uint32_t layer, std::uint64_t slot) { values_[slot_row(layer, slot, SlotField::On)] = 0.0f; }
 
 mosswork::Preset Design::preset() const {
-  const bool plays_arp = values_[arp_field_row(layer1, ArpField::On)] != 0.0f ||
-                         values_[arp_field_row(layer2, ArpField::On)] != 0.0f;
-  const std::uint32_t count = plays_arp ? ids_with_arp : ids_without_arp;
+  const bool plays_arp = values_[arp_field_row(LAYER1, ArpField::On)] != 0.0f ||
+                         values_[arp_field_row(LAYER2, ArpField::On)] != 0.0f;
+  const std::uint32_t count = plays_arp ? IDS_WITH_ARP : IDS_WITHOUT_ARP;
   mosswork::Preset preset;
   preset.name = name_;
   preset.category = category_;

@@ -19,12 +19,12 @@ namespace korvo::factory {
 
 namespace hv = host_value;
 
-inline constexpr std::uint32_t layer1 = 0, layer2 = 1;
+inline constexpr std::uint32_t LAYER1 = 0, LAYER2 = 1;
 
 // Ids a factory text carries: every parameter up to the layer switches; a
 // preset that plays an arpeggiator carries the arpeggiator rows too.
-inline constexpr std::uint32_t ids_without_arp = 381;
-inline constexpr std::uint32_t ids_with_arp = 395;
+inline constexpr std::uint32_t IDS_WITHOUT_ARP = 381;
+inline constexpr std::uint32_t IDS_WITH_ARP = 395;
 
 struct Envelope {
   float attack, decay, sustain, release;
@@ -46,7 +46,7 @@ class Design {
   Design(std::string category, std::string name, std::string comment);
 
   // A parameter of a layer, or a global one (the layer is then ignored).
-  float& operator()(ParamId id, std::uint32_t layer = layer1);
+  float& operator()(ParamId id, std::uint32_t layer = LAYER1);
   float& arp(std::uint32_t layer, ArpField field);
   float& layer2_on() { return values_[377]; }
   float& split_on() { return values_[378]; }
@@ -71,7 +71,7 @@ class Design {
 
 // The default matrix of every layer keeps three routes; factory designs use
 // the others from here on.
-inline constexpr std::uint64_t amp_slot = 0, vibrato_slot = 1, spread_slot = 2, first_free_slot = 3;
+inline constexpr std::uint64_t AMP_SLOT = 0, VIBRATO_SLOT = 1, SPREAD_SLOT = 2, FIRST_FREE_SLOT = 3;
 
 // The fifteen factory designs in their table order.
 std::vector<Design> factory_designs();

@@ -15,6 +15,6 @@ struct Text {
   std::size_t size;
 };
 
-extern const std::array<Text, factory_preset_count> texts;
+extern const std::array<Text, FACTORY_PRESET_COUNT> texts;
 
 }  // namespace korvo::factory_texts

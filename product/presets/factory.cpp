@@ -14,7 +14,7 @@ struct Entry {
 };
 
 // Table order: stepping order, and the browser's order of first-seen categories.
-constexpr Entry entries[factory_preset_count] = {
+constexpr Entry ENTRIES[FACTORY_PRESET_COUNT] = {
     {"Bass", "Filter Envelope Bass"}, {"Bass", "Ladder Bass"},        {"Bass", "Wide Sub"},
     {"Dual", "Dual Layer Pad"},       {"Dual", "Dual Locked Sweep"},  {"Keys", "Phase Mod Bell"},
     {"Lead", "Sync Lead"},            {"Lead", "Unlocked PWM"},       {"Lead", "Wheel Vibrato Lead"},
@@ -22,11 +22,11 @@ constexpr Entry entries[factory_preset_count] = {
     {"Pad", "PWM Strings"},           {"Split", "Split Arp and Pad"}, {"Split", "Split Bass and Lead"},
 };
 
-std::array<mosswork::FactoryPreset, factory_preset_count> build_table() {
-  std::array<mosswork::FactoryPreset, factory_preset_count> table;
-  for (std::size_t i = 0; i < factory_preset_count; ++i) {
+std::array<mosswork::FactoryPreset, FACTORY_PRESET_COUNT> build_table() {
+  std::array<mosswork::FactoryPreset, FACTORY_PRESET_COUNT> table;
+  for (std::size_t i = 0; i < FACTORY_PRESET_COUNT; ++i) {
     const factory_texts::Text& text = factory_texts::texts[i];
-    table[i] = {entries[i].category, entries[i].name,
+    table[i] = {ENTRIES[i].category, ENTRIES[i].name,
                 std::string_view(reinterpret_cast<const char*>(text.data), text.size)};
   }
   return table;
@@ -35,7 +35,7 @@ std::array<mosswork::FactoryPreset, factory_preset_count> build_table() {
 }  // namespace
 
 std::span<const mosswork::FactoryPreset> factory_presets() {
-  static const std::array<mosswork::FactoryPreset, factory_preset_count> table = build_table();
+  static const std::array<mosswork::FactoryPreset, FACTORY_PRESET_COUNT> table = build_table();
   return table;
 }
 

@@ -9,7 +9,7 @@
 
 namespace korvo {
 
-inline constexpr std::size_t factory_preset_count = 15;
+inline constexpr std::size_t FACTORY_PRESET_COUNT = 15;
 
 // The built-in preset table (FACTORY_PRESETS), static data for the life of the
 // module. A function rather than a global: it is built at first use, since the

@@ -10,9 +10,9 @@
 
 namespace korvo {
 
-const std::array<std::string_view, random_category_count> CATEGORY_NAMES = {
+const std::array<std::string_view, RANDOM_CATEGORY_COUNT> CATEGORY_NAMES = {
     "Bass", "Pluck", "Brass", "Lead", "Pad", "Keys", "Bell", "Poly", "FX", "String", "Arp"};
-const std::array<std::uint8_t, random_category_count> CATEGORY_ORDER = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::array<std::uint8_t, RANDOM_CATEGORY_COUNT> CATEGORY_ORDER = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 namespace {
 
@@ -67,7 +67,7 @@ std::vector<float> generate_layer(RandomCategory category, std::uint64_t layer, 
 void finish_layer(std::uint64_t layer, std::span<float> values, bool keep_arp) {
   auto at = [&](ParamId id) -> float& { return values[patch_row(layer, id)]; };
   at(ParamId::layer_mute) = 0;
-  if (at(ParamId::filter_mode) == host_value::filter_lp) at(ParamId::cutoff) = std::fmax(at(ParamId::cutoff), 120.0f);
+  if (at(ParamId::filter_mode) == host_value::FILTER_LP) at(ParamId::cutoff) = std::fmax(at(ParamId::cutoff), 120.0f);
   at(ParamId::hpf_cutoff) = std::fmin(at(ParamId::hpf_cutoff), 600.0f);
   at(ParamId::resonance) = std::fmin(at(ParamId::resonance), 0.75f);
   // Only slot 1 drives the amplifier.
@@ -81,12 +81,12 @@ void finish_layer(std::uint64_t layer, std::span<float> values, bool keep_arp) {
   at(ParamId::matrix_slot0_depth) = 1.0f;
   if (!keep_arp) values[arp_field_row(layer, ArpField::On)] = 0;
   values[arp_field_row(layer, ArpField::Hold)] = 0;
-  if (layer == 1) values[layer2_switch_row] = 1;
+  if (layer == 1) values[LAYER2_SWITCH_ROW] = 1;
 }
 
 mosswork::RandomPatch random_patch(std::uint64_t layer, std::uint64_t& rng, std::span<const float> current,
                                    std::span<const float> defaults) {
-  const auto category = static_cast<RandomCategory>(CATEGORY_ORDER[random_draw::index(rng, random_category_count)]);
+  const auto category = static_cast<RandomCategory>(CATEGORY_ORDER[random_draw::index(rng, RANDOM_CATEGORY_COUNT)]);
   mosswork::RandomPatch patch;
   patch.values = generate_layer(category, layer, rng, current, defaults);
   patch.name = mosswork::random_name(rng);
@@ -98,7 +98,7 @@ mosswork::RandomPatch random_patch(std::uint64_t layer, std::uint64_t& rng, std:
 
 std::uint64_t category_for_seed(std::uint32_t seed) noexcept {
   std::uint64_t state = mosswork::seed_hash(seed);
-  return CATEGORY_ORDER[random_draw::index(state, random_category_count)];
+  return CATEGORY_ORDER[random_draw::index(state, RANDOM_CATEGORY_COUNT)];
 }
 
 }  // namespace korvo

@@ -19,10 +19,10 @@ namespace korvo {
 
 enum class RandomCategory : std::uint8_t { Bass, Pluck, Brass, Lead, Pad, Keys, Bell, Poly, Fx, String, Arp };
 
-inline constexpr std::size_t random_category_count = 11;
-extern const std::array<std::string_view, random_category_count> CATEGORY_NAMES;
+inline constexpr std::size_t RANDOM_CATEGORY_COUNT = 11;
+extern const std::array<std::string_view, RANDOM_CATEGORY_COUNT> CATEGORY_NAMES;
 // The drawn index goes through this table.
-extern const std::array<std::uint8_t, random_category_count> CATEGORY_ORDER;
+extern const std::array<std::uint8_t, RANDOM_CATEGORY_COUNT> CATEGORY_ORDER;
 
 // The whole patch for `layer` (0 or 1): values, two-word name, category and
 // "Random <category>" title. `rng` advances by every draw made. Both value

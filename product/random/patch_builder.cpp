@@ -7,14 +7,14 @@
 namespace korvo {
 namespace {
 
-constexpr std::uint16_t no_row = 0xFFFF;
+constexpr std::uint16_t NO_ROW = 0xFFFF;
 
 // Layer-1 row of every ParamId (no_row for the globals); the recipes look rows
 // up often, so the table search runs once.
 const std::array<std::uint16_t, PARAM_COUNT>& layer_rows() {
   static const std::array<std::uint16_t, PARAM_COUNT> rows = [] {
     std::array<std::uint16_t, PARAM_COUNT> r;
-    r.fill(no_row);
+    r.fill(NO_ROW);
     for (std::size_t i = 0; i < PATCH_ROWS.size(); ++i) r[index_of(PATCH_ROWS[i])] = static_cast<std::uint16_t>(i);
     return r;
   }();
@@ -25,7 +25,7 @@ const std::array<std::uint16_t, PARAM_COUNT>& layer_rows() {
 
 std::uint64_t patch_row(std::uint64_t layer, ParamId id) {
   const std::uint16_t row = layer_rows()[index_of(id)];
-  if (row == no_row) mosswork::fatal("korvo-7b has 395 params");
+  if (row == NO_ROW) mosswork::fatal("korvo-7b has 395 params");
   return layer * PATCH_PARAM_COUNT + row;
 }
 

@@ -19,29 +19,29 @@ enum class ModCurve : std::uint8_t {
 
 // Host values of the choices the recipes write.
 namespace host_value {
-inline constexpr float sine = 0, triangle = 1, saw = 2, pulse = 3;                  // oscillator waves
-inline constexpr float xmod_off = 0, xmod_sync = 1, xmod_fm = 2, xmod_ring1 = 3, xmod_ring2 = 4;
-inline constexpr float filter_lp = 0, filter_hp = 1, filter_bp = 2, filter_notch = 3;
-inline constexpr float slope_12 = 0, slope_24 = 1;
-inline constexpr float shape_lin = 0, shape_exp = 1;                                 // envelopes
-inline constexpr float noise_white = 0, noise_pink = 1;
-inline constexpr float lfo_sine = 0, lfo_tri = 1, lfo_saw_up = 2, lfo_saw_down = 3, lfo_square = 4, lfo_sh = 5;
-inline constexpr float poly = 0, solo = 1;
-inline constexpr float distrib_geo = 1, distrib_rnd = 2;
+inline constexpr float SINE = 0, TRIANGLE = 1, SAW = 2, PULSE = 3;                  // oscillator waves
+inline constexpr float XMOD_OFF = 0, XMOD_SYNC = 1, XMOD_FM = 2, XMOD_RING1 = 3, XMOD_RING2 = 4;
+inline constexpr float FILTER_LP = 0, FILTER_HP = 1, FILTER_BP = 2, FILTER_NOTCH = 3;
+inline constexpr float SLOPE_12 = 0, SLOPE_24 = 1;
+inline constexpr float SHAPE_LIN = 0, SHAPE_EXP = 1;                                 // envelopes
+inline constexpr float NOISE_WHITE = 0, NOISE_PINK = 1;
+inline constexpr float LFO_SINE = 0, LFO_TRI = 1, LFO_SAW_UP = 2, LFO_SAW_DOWN = 3, LFO_SQUARE = 4, LFO_SH = 5;
+inline constexpr float POLY = 0, SOLO = 1;
+inline constexpr float DISTRIB_GEO = 1, DISTRIB_RND = 2;
 // Octave and coarse rows count from -4 octaves and -7 semitones.
-inline constexpr int octave_zero = 4, coarse_zero = 7;
+inline constexpr int OCTAVE_ZERO = 4, COARSE_ZERO = 7;
 }  // namespace host_value
 
 // Arpeggiator fields of a layer, in row order.
 enum class ArpField : std::uint8_t { On = 0, Hold, Mode, Octaves, Rate, Gate, Swing };
 
-inline constexpr std::uint64_t first_recipe_slot = 3;  // slots 1 to 3 keep their default routes
+inline constexpr std::uint64_t FIRST_RECIPE_SLOT = 3;  // slots 1 to 3 keep their default routes
 
 struct PatchBuilder {
   std::uint64_t layer;
   std::vector<float> values;
   std::uint64_t& rng;
-  std::uint64_t next_slot = first_recipe_slot;
+  std::uint64_t next_slot = FIRST_RECIPE_SLOT;
 
   // A patch parameter of the target layer.
   float& operator[](ParamId id);
@@ -56,6 +56,6 @@ struct PatchBuilder {
 std::uint64_t patch_row(std::uint64_t layer, ParamId id);
 std::uint64_t slot_row(std::uint64_t layer, std::uint64_t slot, SlotField field) noexcept;
 std::uint64_t arp_field_row(std::uint64_t layer, ArpField field) noexcept;
-inline constexpr std::uint64_t layer2_switch_row = 377;
+inline constexpr std::uint64_t LAYER2_SWITCH_ROW = 377;
 
 }  // namespace korvo

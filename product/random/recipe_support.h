@@ -54,7 +54,7 @@ void voicing(PatchBuilder& b, float voice, const Weighted (&widths)[N], float x)
 template <std::size_t N>
 void wave_with_width(PatchBuilder& b, ParamId wave, ParamId width, const Weighted (&table)[N]) {
   b[wave] = draw::choose(b.rng, table).value;
-  if (b[wave] == hv::pulse) b[width] = draw::range(b.rng, 0.2f, 0.5f);
+  if (b[wave] == hv::PULSE) b[width] = draw::range(b.rng, 0.2f, 0.5f);
 }
 
 // Osc 2 at a weighted interval with a fine tuning drawn from a range.
@@ -93,7 +93,7 @@ inline void snapping_filter(PatchBuilder& b, float snap, float shortest, float l
                             float high_depth) {
   const float decay = draw::log_lerp(shortest, longest, draw::jitter(b.rng, 1.0f - snap));
   set_env1(b, {0.001f, decay, 0.0f, decay});
-  b[ParamId::env1_shape] = hv::shape_exp;
+  b[ParamId::env1_shape] = hv::SHAPE_EXP;
   add_route(b, ModSource::Env1, ModDest::Cutoff, ModCurve::Lin, ModSource::None,
             draw::lerp(low_depth, high_depth, draw::jitter(b.rng, snap)));
 }

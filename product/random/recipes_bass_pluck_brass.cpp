@@ -37,9 +37,9 @@ void bass(PatchBuilder& b) {
   const float movement = draw::unit(b.rng);
   const float stack = draw::unit(b.rng);
 
-  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::saw, 3}, {hv::pulse, 2}, {hv::triangle, 0.5f}});
-  b[ParamId::osc1_octave] = hv::octave_zero - 1;
-  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::saw, 2}, {hv::pulse, 2}, {hv::sine, 1}});
+  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::SAW, 3}, {hv::PULSE, 2}, {hv::TRIANGLE, 0.5f}});
+  b[ParamId::osc1_octave] = hv::OCTAVE_ZERO - 1;
+  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::SAW, 2}, {hv::PULSE, 2}, {hv::SINE, 1}});
   osc2_octaves(b, {{-1, 2}, {-2, 1}, {0, 1}}, -8.0f, 8.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.2f, 0.7f);
   if (draw::chance(b.rng, 0.6f)) b[ParamId::sub_level] = draw::range(b.rng, 0.3f, 0.7f);
@@ -49,12 +49,12 @@ void bass(PatchBuilder& b) {
   b[ParamId::resonance] = draw::lerp(0.1f, 0.55f, draw::jitter(b.rng, brightness));
   b[ParamId::drive] = draw::range(b.rng, 1.0f, 2.5f);
   b[ParamId::filter_key_track] = draw::range(b.rng, 0.3f, 0.7f);
-  b[ParamId::filter_slope] = choose_value(b, {{hv::slope_24, 4}, {hv::slope_12, 1}});
+  b[ParamId::filter_slope] = choose_value(b, {{hv::SLOPE_24, 4}, {hv::SLOPE_12, 1}});
 
   const float decay = draw::unit(b.rng);
   const float sustain = draw::unit(b.rng);
   set_env1(b, {0.001f, draw::lerp(0.12f, 0.6f, decay), draw::lerp(0.0f, 0.3f, sustain), 0.1f});
-  b[ParamId::env1_shape] = hv::shape_exp;
+  b[ParamId::env1_shape] = hv::SHAPE_EXP;
   route(b, S::Env1, D::Cutoff, draw::lerp(0.3f, 0.8f, draw::jitter(b.rng, movement)));
 
   const float level = draw::unit(b.rng);
@@ -67,7 +67,7 @@ void bass(PatchBuilder& b) {
   const Controller& controller = controllers[draw::index(b.rng, 2)];
   jittered_route(b, controller.source, D::Cutoff, C::Lin, controller.low, controller.high);
 
-  voicing(b, hv::solo, {{0, 6}, {1, 2}, {2, 1}}, stack);
+  voicing(b, hv::SOLO, {{0, 6}, {1, 2}, {2, 1}}, stack);
   random_glide(b, 0.4f, 0.02f, 0.12f, 0.6f);
   b[ParamId::layer_level] = 1.0f;
 }
@@ -77,9 +77,9 @@ void pluck(PatchBuilder& b) {
   const float snap = draw::unit(b.rng);
   const float stack = draw::unit(b.rng);
 
-  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::saw, 3}, {hv::pulse, 3}, {hv::triangle, 1}});
+  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::SAW, 3}, {hv::PULSE, 3}, {hv::TRIANGLE, 1}});
   wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw,
-                  {{hv::saw, 2}, {hv::pulse, 2}, {hv::sine, 1}, {hv::triangle, 1}});
+                  {{hv::SAW, 2}, {hv::PULSE, 2}, {hv::SINE, 1}, {hv::TRIANGLE, 1}});
   osc2_interval(b, {{0, 0, 3}, {1, 0, 2}, {0, 7, 1}, {-1, 0, 1}}, -7.0f, 7.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.2f, 0.6f);
   random_cross_mod(b, {0.15f, 0.2f, 0.1f, false}, snap);
@@ -92,11 +92,11 @@ void pluck(PatchBuilder& b) {
   snapping_filter(b, snap, 0.06f, 0.35f, 0.45f, 0.9f);
   const float amp_decay = draw::log_lerp(0.25f, 1.2f, draw::jitter(b.rng, 1.0f - snap));
   set_env2(b, {0.001f, amp_decay, 0.0f, amp_decay * 0.6f});
-  b[ParamId::env2_shape] = hv::shape_exp;
+  b[ParamId::env2_shape] = hv::SHAPE_EXP;
   velocity_amp(b, true);
 
   add_random_routes(b, PLUCK_ROUTES, snap, 2.0f);
-  voicing(b, hv::poly, {{0, 5}, {1, 2}}, stack);
+  voicing(b, hv::POLY, {{0, 5}, {1, 2}}, stack);
   b[ParamId::layer_level] = 1.0f;
 }
 
@@ -105,8 +105,8 @@ void brass(PatchBuilder& b) {
   const float movement = draw::unit(b.rng);
   const float stack = draw::unit(b.rng);
 
-  b[ParamId::osc1_wave] = hv::saw;
-  b[ParamId::osc2_wave] = choose_value(b, {{hv::saw, 4}, {hv::pulse, 1}});
+  b[ParamId::osc1_wave] = hv::SAW;
+  b[ParamId::osc2_wave] = choose_value(b, {{hv::SAW, 4}, {hv::PULSE, 1}});
   osc2_octaves(b, {{0, 3}, {-1, 1}}, 4.0f, 12.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.5f, 0.8f);
   random_cross_mod(b, {0.1f, 0.1f, 0.0f, false}, movement);
@@ -138,7 +138,7 @@ void brass(PatchBuilder& b) {
   const ModSource controller = controllers[draw::index(b.rng, 2)];
   jittered_route(b, controller, D::Cutoff, C::Lin, 0.15f, 0.35f);
 
-  voicing(b, hv::poly, {{0, 3}, {1, 3}, {2, 0.5f}}, stack);
+  voicing(b, hv::POLY, {{0, 3}, {1, 3}, {2, 0.5f}}, stack);
   b[ParamId::layer_level] = 0.5f;
 }
 

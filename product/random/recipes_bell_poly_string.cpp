@@ -25,8 +25,8 @@ constexpr RouteTemplate STRING_ROUTES[] = {
 void bell(PatchBuilder& b) {
   const float brightness = draw::unit(b.rng);
 
-  b[ParamId::osc1_wave] = choose_value(b, {{hv::sine, 3}, {hv::triangle, 1}});
-  b[ParamId::osc2_wave] = choose_value(b, {{hv::sine, 3}, {hv::triangle, 1}});
+  b[ParamId::osc1_wave] = choose_value(b, {{hv::SINE, 3}, {hv::TRIANGLE, 1}});
+  b[ParamId::osc2_wave] = choose_value(b, {{hv::SINE, 3}, {hv::TRIANGLE, 1}});
   // An octave or two up plus an odd interval and a detune: the inharmonic ratio.
   const float octaves = choose_value(b, {{1, 2}, {2, 2}, {0, 1}});
   const float semitones = choose_value(b, {{2, 2}, {3, 1}, {4, 1}, {6, 1}, {-2, 1}, {5, 1}});
@@ -35,10 +35,10 @@ void bell(PatchBuilder& b) {
 
   const bool ring = draw::unit(b.rng) < 0.3f;
   if (ring) {
-    b[ParamId::cross_mod_type] = draw::chance(b.rng, 0.5f) ? hv::xmod_ring1 : hv::xmod_ring2;
+    b[ParamId::cross_mod_type] = draw::chance(b.rng, 0.5f) ? hv::XMOD_RING1 : hv::XMOD_RING2;
     b[ParamId::osc2_level] = 0;
   } else {
-    b[ParamId::cross_mod_type] = hv::xmod_fm;
+    b[ParamId::cross_mod_type] = hv::XMOD_FM;
     b[ParamId::osc2_level] = 0;
     b[ParamId::cross_mod_amount] = draw::lerp(0.03f, 0.15f, draw::jitter(b.rng, brightness));
   }
@@ -47,7 +47,7 @@ void bell(PatchBuilder& b) {
 
   const float decay = draw::lerp(0.4f, 2.0f, draw::unit(b.rng));
   set_env1(b, {0.001f, decay, 0.0f, decay});
-  b[ParamId::env1_shape] = hv::shape_exp;
+  b[ParamId::env1_shape] = hv::SHAPE_EXP;
   if (!ring) {
     jittered_route(b, S::Env1, D::CrossModAmt, C::Lin, 0.05f, 0.15f);
     jittered_route(b, S::Velocity, D::CrossModAmt, C::Lin, 0.02f, 0.08f);
@@ -55,14 +55,14 @@ void bell(PatchBuilder& b) {
   const float amp_decay = draw::unit(b.rng);
   const float amp_release = draw::unit(b.rng);
   set_env2(b, {0.001f, draw::lerp(1.5f, 5.0f, amp_decay), 0.0f, draw::lerp(1.2f, 3.0f, amp_release)});
-  b[ParamId::env2_shape] = hv::shape_exp;
+  b[ParamId::env2_shape] = hv::SHAPE_EXP;
   velocity_amp(b, true);
 
   if (draw::chance(b.rng, 0.3f)) {  // shimmer
     jittered_route(b, S::Lfo2, D::Pitch, C::Lin, 0.08f, 0.14f);
     b[ParamId::lfo2_rate] = draw::range(b.rng, 3.0f, 6.0f);
   }
-  voicing(b, hv::poly, {{0, 6}, {1, 1}}, 0.2f);
+  voicing(b, hv::POLY, {{0, 6}, {1, 1}}, 0.2f);
   b[ParamId::layer_level] = 0.62f;
 }
 
@@ -71,8 +71,8 @@ void poly(PatchBuilder& b) {
   const float movement = draw::unit(b.rng);
   const float stack = draw::unit(b.rng);
 
-  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::saw, 3}, {hv::pulse, 2}});
-  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::saw, 3}, {hv::pulse, 2}});
+  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::SAW, 3}, {hv::PULSE, 2}});
+  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::SAW, 3}, {hv::PULSE, 2}});
   osc2_interval(b, {{0, 0, 4}, {-1, 0, 2}, {0, 7, 1}, {1, 0, 1}}, 3.0f, 12.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.4f, 0.8f);
   random_cross_mod(b, {0.2f, 0.15f, 0.1f, false}, movement);
@@ -95,7 +95,7 @@ void poly(PatchBuilder& b) {
   b[ParamId::lfo2_rate] = draw::log_range(b.rng, 0.1f, 1.5f);
   add_random_routes(b, POLY_ROUTES, movement, 2.0f);
   jittered_route(b, S::ModWheel, D::Cutoff, C::Lin, 0.15f, 0.4f);
-  voicing(b, hv::poly, {{0, 3}, {1, 3}, {2, 1}}, stack);
+  voicing(b, hv::POLY, {{0, 3}, {1, 3}, {2, 1}}, stack);
   b[ParamId::layer_level] = 0.55f;
 }
 
@@ -106,16 +106,16 @@ void string(PatchBuilder& b) {
 
   if (draw::unit(b.rng) < 0.35f) {
     // Pulse strings: each width swept by its own LFO.
-    b[ParamId::osc1_wave] = hv::pulse;
-    b[ParamId::osc2_wave] = hv::pulse;
+    b[ParamId::osc1_wave] = hv::PULSE;
+    b[ParamId::osc2_wave] = hv::PULSE;
     b[ParamId::osc1_pw] = draw::range(b.rng, 0.3f, 0.45f);
     b[ParamId::osc2_pw] = draw::range(b.rng, 0.3f, 0.45f);
     const float sweep = draw::unit(b.rng);
     route(b, S::Lfo1, D::Osc1Pwm, draw::lerp(0.2f, 0.4f, draw::jitter(b.rng, sweep)));
     route(b, S::Lfo2, D::Osc2Pwm, draw::lerp(0.2f, 0.4f, draw::jitter(b.rng, sweep)));
   } else {
-    b[ParamId::osc1_wave] = hv::saw;
-    b[ParamId::osc2_wave] = hv::saw;
+    b[ParamId::osc1_wave] = hv::SAW;
+    b[ParamId::osc2_wave] = hv::SAW;
   }
   osc2_octaves(b, {{0, 3}, {1, 1}, {-1, 1}}, 5.0f, 15.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.5f, 0.8f);
@@ -124,7 +124,7 @@ void string(PatchBuilder& b) {
   b[ParamId::cutoff] = draw::log_lerp(1500.0f, 7000.0f, draw::jitter(b.rng, brightness));
   b[ParamId::resonance] = draw::range(b.rng, 0.0f, 0.2f);
   b[ParamId::filter_key_track] = draw::range(b.rng, 0.3f, 0.6f);
-  b[ParamId::filter_slope] = choose_value(b, {{hv::slope_12, 2}, {hv::slope_24, 1}});
+  b[ParamId::filter_slope] = choose_value(b, {{hv::SLOPE_12, 2}, {hv::SLOPE_24, 1}});
   b[ParamId::hpf_cutoff] = draw::log_range(b.rng, 60.0f, 300.0f);
 
   set_env1(b, {draw::range(b.rng, 0.1f, 0.6f), 1.0f, 0.6f, 1.0f});
@@ -140,7 +140,7 @@ void string(PatchBuilder& b) {
   b[ParamId::lfo2_rate] = draw::log_range(b.rng, 0.1f, 1.0f);
   add_random_routes(b, STRING_ROUTES, movement, 2.0f);
   jittered_route(b, S::ModWheel, D::Cutoff, C::Lin, 0.15f, 0.35f);
-  voicing(b, hv::poly, {{0, 1}, {1, 3}, {2, 2}}, stack);
+  voicing(b, hv::POLY, {{0, 1}, {1, 3}, {2, 2}}, stack);
   b[ParamId::layer_level] = 0.43f;
 }
 

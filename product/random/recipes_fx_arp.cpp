@@ -53,7 +53,7 @@ void fx(PatchBuilder& b) {
   const float count = draw::unit(b.rng);
   const float stack = draw::unit(b.rng);
 
-  constexpr Weighted any_wave[] = {{hv::sine, 1}, {hv::triangle, 1}, {hv::saw, 1}, {hv::pulse, 1}};
+  constexpr Weighted any_wave[] = {{hv::SINE, 1}, {hv::TRIANGLE, 1}, {hv::SAW, 1}, {hv::PULSE, 1}};
   b[ParamId::osc1_wave] = choose_value(b, any_wave);
   b[ParamId::osc2_wave] = choose_value(b, any_wave);
   b[ParamId::osc1_pw] = draw::range(b.rng, 0.1f, 0.9f);
@@ -66,26 +66,26 @@ void fx(PatchBuilder& b) {
   b[ParamId::osc2_level] = draw::range(b.rng, 0.0f, 0.9f);
 
   const float type = choose_value(
-      b, {{hv::xmod_off, 1}, {hv::xmod_sync, 1}, {hv::xmod_fm, 1}, {hv::xmod_ring1, 1}, {hv::xmod_ring2, 1}});
-  if (type == hv::xmod_sync) {
-    b[ParamId::osc1_octave] = std::fmin(b[ParamId::osc1_octave], static_cast<float>(hv::octave_zero));
+      b, {{hv::XMOD_OFF, 1}, {hv::XMOD_SYNC, 1}, {hv::XMOD_FM, 1}, {hv::XMOD_RING1, 1}, {hv::XMOD_RING2, 1}});
+  if (type == hv::XMOD_SYNC) {
+    b[ParamId::osc1_octave] = std::fmin(b[ParamId::osc1_octave], static_cast<float>(hv::OCTAVE_ZERO));
     const float x = draw::unit(b.rng);
     const float from_lfo2 = draw::unit(b.rng);
     setup_hard_sync(b, x, from_lfo2 < 0.3f);
   } else {
     b[ParamId::cross_mod_type] = type;
-    if (type == hv::xmod_fm) b[ParamId::cross_mod_amount] = draw::range(b.rng, 0.0f, 0.5f);
+    if (type == hv::XMOD_FM) b[ParamId::cross_mod_amount] = draw::range(b.rng, 0.0f, 0.5f);
   }
   if (draw::chance(b.rng, 0.4f)) {
     b[ParamId::noise_level] = draw::range(b.rng, 0.05f, 0.5f);
-    b[ParamId::noise_color] = choose_value(b, {{hv::noise_white, 1}, {hv::noise_pink, 1}});
+    b[ParamId::noise_color] = choose_value(b, {{hv::NOISE_WHITE, 1}, {hv::NOISE_PINK, 1}});
   }
 
-  const float mode = choose_value(b, {{hv::filter_lp, 4}, {hv::filter_bp, 2}, {hv::filter_hp, 1}, {hv::filter_notch, 1}});
+  const float mode = choose_value(b, {{hv::FILTER_LP, 4}, {hv::FILTER_BP, 2}, {hv::FILTER_HP, 1}, {hv::FILTER_NOTCH, 1}});
   b[ParamId::filter_mode] = mode;
-  if (mode == hv::filter_hp || mode == hv::filter_bp) b[ParamId::osc1_wave] = choose_value(b, {{hv::saw, 1}, {hv::pulse, 1}});
-  const float low = mode == hv::filter_hp ? 100.0f : (mode == hv::filter_bp ? 300.0f : 400.0f);
-  const float high = mode == hv::filter_hp ? 800.0f : (mode == hv::filter_bp ? 2000.0f : 8000.0f);
+  if (mode == hv::FILTER_HP || mode == hv::FILTER_BP) b[ParamId::osc1_wave] = choose_value(b, {{hv::SAW, 1}, {hv::PULSE, 1}});
+  const float low = mode == hv::FILTER_HP ? 100.0f : (mode == hv::FILTER_BP ? 300.0f : 400.0f);
+  const float high = mode == hv::FILTER_HP ? 800.0f : (mode == hv::FILTER_BP ? 2000.0f : 8000.0f);
   const float base = draw::unit(b.rng);
   const float spread = draw::unit(b.rng);
   b[ParamId::cutoff] = draw::log_lerp(low, high, draw::jitter_with(spread, base));
@@ -99,9 +99,9 @@ void fx(PatchBuilder& b) {
   set_env2(b, {draw::lerp(0.001f, 1.0f, p2), fx_time(q2), draw::lerp(0.3f, 1.0f, s2), draw::lerp(0.1f, 3.0f, r2)});
 
   b[ParamId::lfo1_shape] = choose_value(
-      b, {{hv::lfo_sine, 1}, {hv::lfo_square, 1}, {hv::lfo_sh, 2}, {hv::lfo_saw_up, 1}, {hv::lfo_saw_down, 1}});
+      b, {{hv::LFO_SINE, 1}, {hv::LFO_SQUARE, 1}, {hv::LFO_SH, 2}, {hv::LFO_SAW_UP, 1}, {hv::LFO_SAW_DOWN, 1}});
   b[ParamId::lfo1_rate] = draw::log_range(b.rng, 0.2f, 20.0f);
-  b[ParamId::lfo2_shape] = choose_value(b, {{hv::lfo_sine, 1}, {hv::lfo_tri, 1}, {hv::lfo_sh, 2}});
+  b[ParamId::lfo2_shape] = choose_value(b, {{hv::LFO_SINE, 1}, {hv::LFO_TRI, 1}, {hv::LFO_SH, 2}});
   b[ParamId::lfo2_rate] = draw::log_range(b.rng, 0.05f, 10.0f);
   if (draw::chance(b.rng, 0.3f)) {
     b[ParamId::lfo1_sync] = 1;
@@ -111,7 +111,7 @@ void fx(PatchBuilder& b) {
   b.slot(1, SlotField::On) = 0;
 
   fx_routes(b, count);
-  const float voice = draw::unit(b.rng) < 0.5f ? hv::solo : hv::poly;
+  const float voice = draw::unit(b.rng) < 0.5f ? hv::SOLO : hv::POLY;
   voicing(b, voice, {{0, 3}, {1, 1}, {2, 1}, {3, 0.5f}}, stack);
   random_glide(b, 0.3f, 0.05f, 0.5f, 0.5f);
   b[ParamId::layer_level] = 0.7f;
@@ -121,8 +121,8 @@ void arp(PatchBuilder& b) {
   const float brightness = draw::unit(b.rng);
   const float snap = draw::unit(b.rng);
 
-  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::saw, 3}, {hv::pulse, 3}, {hv::triangle, 1}});
-  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::saw, 2}, {hv::pulse, 2}, {hv::sine, 1}});
+  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::SAW, 3}, {hv::PULSE, 3}, {hv::TRIANGLE, 1}});
+  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::SAW, 2}, {hv::PULSE, 2}, {hv::SINE, 1}});
   osc2_interval(b, {{0, 0, 3}, {1, 0, 2}, {0, 7, 1}, {-1, 0, 1}}, -7.0f, 7.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.2f, 0.6f);
   random_cross_mod(b, {0.25f, 0.2f, 0.1f, false}, snap);
@@ -145,7 +145,7 @@ void arp(PatchBuilder& b) {
     const DivisionChoice divisions[] = {{"1/1", 1}, {"1/2", 1}, {"1/1.", 1}};
     b[ParamId::lfo2_rate] = division_value(ParamId::lfo2_rate, draw::choose(b.rng, divisions).label);
   }
-  voicing(b, hv::poly, {{0, 4}, {1, 1}}, 0.3f);
+  voicing(b, hv::POLY, {{0, 4}, {1, 1}}, 0.3f);
   b[ParamId::layer_level] = 1.0f;
 
   // Arp rates by label index: 0 "1/4", 1 "1/8", 2 "1/8T", 3 "1/16", 4 "1/16T".

@@ -34,10 +34,10 @@ void lead(PatchBuilder& b) {
   const float stack = draw::unit(b.rng);
   const float solo = draw::unit(b.rng);
 
-  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::saw, 3}, {hv::pulse, 2}, {hv::triangle, 0.5f}});
-  b[ParamId::osc1_octave] = choose_value(b, {{hv::octave_zero, 3}, {hv::octave_zero + 1, 1}});
-  const float k = b[ParamId::osc1_octave] == hv::octave_zero + 1 ? 1.0f : 0.0f;
-  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::saw, 2}, {hv::pulse, 2}});
+  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::SAW, 3}, {hv::PULSE, 2}, {hv::TRIANGLE, 0.5f}});
+  b[ParamId::osc1_octave] = choose_value(b, {{hv::OCTAVE_ZERO, 3}, {hv::OCTAVE_ZERO + 1, 1}});
+  const float k = b[ParamId::osc1_octave] == hv::OCTAVE_ZERO + 1 ? 1.0f : 0.0f;
+  wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw, {{hv::SAW, 2}, {hv::PULSE, 2}});
 
   // Osc 2 at Osc 1's octave, one below or one above; the fine tuning is drawn first.
   const float fine = draw::unit(b.rng);
@@ -69,9 +69,9 @@ void lead(PatchBuilder& b) {
   add_random_routes(b, LEAD_ROUTES, movement, 2.0f);
   jittered_route(b, S::Aftertouch, D::Cutoff, C::Lin, 0.15f, 0.4f);
   if (solo < 0.7f) {
-    voicing(b, hv::solo, {{0, 4}, {1, 2}, {2, 2}, {3, 1}}, stack);
+    voicing(b, hv::SOLO, {{0, 4}, {1, 2}, {2, 2}, {3, 1}}, stack);
   } else {
-    voicing(b, hv::poly, {{0, 3}, {1, 2}}, stack);
+    voicing(b, hv::POLY, {{0, 3}, {1, 2}}, stack);
   }
   random_glide(b, 0.5f, 0.03f, 0.15f, 0.6f);
   b[ParamId::layer_level] = 0.9f;
@@ -82,21 +82,21 @@ void pad(PatchBuilder& b) {
   const float movement = draw::unit(b.rng);
   const float stack = draw::unit(b.rng);
 
-  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::saw, 3}, {hv::pulse, 2}, {hv::triangle, 1}});
+  wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw, {{hv::SAW, 3}, {hv::PULSE, 2}, {hv::TRIANGLE, 1}});
   wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw,
-                  {{hv::saw, 3}, {hv::pulse, 2}, {hv::triangle, 1}, {hv::sine, 0.5f}});
+                  {{hv::SAW, 3}, {hv::PULSE, 2}, {hv::TRIANGLE, 1}, {hv::SINE, 0.5f}});
   osc2_interval(b, {{0, 0, 4}, {-1, 0, 2}, {1, 0, 1}, {0, 7, 1}}, 4.0f, 14.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.4f, 0.8f);
   if (draw::chance(b.rng, 0.2f)) {
     b[ParamId::noise_level] = draw::range(b.rng, 0.03f, 0.12f);
-    b[ParamId::noise_color] = hv::noise_pink;
+    b[ParamId::noise_color] = hv::NOISE_PINK;
   }
   random_cross_mod(b, {0.1f, 0.15f, 0.1f, true}, movement);
 
   b[ParamId::cutoff] = 500.0f * draw::exp2(3.0f * draw::jitter(b.rng, brightness));
   b[ParamId::resonance] = draw::lerp(0.0f, 0.35f, draw::jitter(b.rng, brightness));
   b[ParamId::filter_key_track] = draw::range(b.rng, 0.2f, 0.6f);
-  b[ParamId::filter_slope] = choose_value(b, {{hv::slope_24, 2}, {hv::slope_12, 1}});
+  b[ParamId::filter_slope] = choose_value(b, {{hv::SLOPE_24, 2}, {hv::SLOPE_12, 1}});
 
   const float attack = draw::unit(b.rng);
   const float sustain = draw::unit(b.rng);
@@ -111,7 +111,7 @@ void pad(PatchBuilder& b) {
 
   add_vibrato(b, 0.3f, 4.0f, 5.5f, 0.0f, true);
   b[ParamId::lfo2_rate] = draw::log_range(b.rng, 0.05f, 0.5f);
-  b[ParamId::lfo2_shape] = choose_value(b, {{hv::lfo_sine, 3}, {hv::lfo_tri, 2}});
+  b[ParamId::lfo2_shape] = choose_value(b, {{hv::LFO_SINE, 3}, {hv::LFO_TRI, 2}});
 
   add_random_routes(b, PAD_ROUTES, movement, 3.0f);
   struct Controller {
@@ -122,7 +122,7 @@ void pad(PatchBuilder& b) {
   const Controller& controller = controllers[draw::index(b.rng, 2)];
   jittered_route(b, controller.source, D::Cutoff, controller.curve, 0.15f, 0.4f);
 
-  voicing(b, hv::poly, {{0, 2}, {1, 3}, {2, 1.5f}}, stack);
+  voicing(b, hv::POLY, {{0, 2}, {1, 3}, {2, 1.5f}}, stack);
   b[ParamId::layer_level] = 0.47f;
 }
 
@@ -132,9 +132,9 @@ void keys(PatchBuilder& b) {
   const float movement = draw::unit(b.rng);
 
   wave_with_width(b, ParamId::osc1_wave, ParamId::osc1_pw,
-                  {{hv::triangle, 3}, {hv::sine, 2}, {hv::pulse, 2}, {hv::saw, 1}});
+                  {{hv::TRIANGLE, 3}, {hv::SINE, 2}, {hv::PULSE, 2}, {hv::SAW, 1}});
   wave_with_width(b, ParamId::osc2_wave, ParamId::osc2_pw,
-                  {{hv::sine, 2}, {hv::triangle, 2}, {hv::pulse, 1}, {hv::saw, 1}});
+                  {{hv::SINE, 2}, {hv::TRIANGLE, 2}, {hv::PULSE, 1}, {hv::SAW, 1}});
   osc2_interval(b, {{1, 0, 3}, {0, 0, 2}, {2, 0, 1}, {1, 7, 1}}, -4.0f, 4.0f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.2f, 0.6f);
   random_cross_mod(b, {0.05f, 0.35f, 0.1f, false}, movement);
@@ -145,7 +145,7 @@ void keys(PatchBuilder& b) {
 
   const float decay = draw::unit(b.rng);
   set_env1(b, {0.001f, draw::lerp(0.2f, 0.8f, decay), 0.2f, 0.4f});
-  b[ParamId::env1_shape] = hv::shape_exp;
+  b[ParamId::env1_shape] = hv::SHAPE_EXP;
   route(b, S::Env1, D::Cutoff, draw::lerp(0.1f, 0.35f, draw::jitter(b.rng, brightness)));
 
   // A long decay comes with a higher sustain: both follow the same character value.
@@ -155,13 +155,13 @@ void keys(PatchBuilder& b) {
   set_env2(b, {0.002f, draw::log_lerp(0.6f, 3.5f, draw::jitter_with(amp_decay, decay_length)),
                draw::lerp(0.0f, 0.5f, draw::jitter_with(amp_sustain, decay_length)),
                draw::lerp(0.25f, 0.7f, amp_release)});
-  b[ParamId::env2_shape] = hv::shape_exp;
+  b[ParamId::env2_shape] = hv::SHAPE_EXP;
   velocity_amp(b, false);
 
   jittered_route(b, S::Velocity, D::Cutoff, C::Lin, 0.15f, 0.4f);
   add_vibrato(b, 0.3f, 4.5f, 6.0f, 0.0f, true);
   add_random_routes(b, KEYS_ROUTES, movement, 2.0f);
-  voicing(b, hv::poly, {{0, 6}, {1, 1}}, 0.3f);
+  voicing(b, hv::POLY, {{0, 6}, {1, 1}}, 0.3f);
   b[ParamId::layer_level] = 0.9f;
 }
 

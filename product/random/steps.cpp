@@ -23,14 +23,14 @@ std::int8_t sum8(int a, int b) { return static_cast<std::int8_t>(a + b); }
 
 // Osc 1's octave in octaves (the host row counts from -4).
 std::int8_t osc1_octaves(PatchBuilder& b) {
-  return mosswork::saturating_cast<std::int8_t>(b[ParamId::osc1_octave] - static_cast<float>(hv::octave_zero));
+  return mosswork::saturating_cast<std::int8_t>(b[ParamId::osc1_octave] - static_cast<float>(hv::OCTAVE_ZERO));
 }
 
 }  // namespace
 
 void set_osc2_interval(PatchBuilder& b, std::int8_t octaves, std::int8_t semitones, float fine) {
-  b[ParamId::osc2_octave] = sum8(octaves, hv::octave_zero);
-  b[ParamId::osc2_coarse] = sum8(semitones, hv::coarse_zero);
+  b[ParamId::osc2_octave] = sum8(octaves, hv::OCTAVE_ZERO);
+  b[ParamId::osc2_coarse] = sum8(semitones, hv::COARSE_ZERO);
   b[ParamId::osc2_fine] = fine;
 }
 
@@ -47,13 +47,13 @@ void add_route(PatchBuilder& b, ModSource source, ModDest dest, ModCurve curve, 
 }
 
 void setup_hard_sync(PatchBuilder& b, float x, bool sweep_by_lfo2) {
-  b[ParamId::cross_mod_type] = hv::xmod_sync;
+  b[ParamId::cross_mod_type] = hv::XMOD_SYNC;
   const std::int8_t o1 = osc1_octaves(b);
   set_osc2_interval(b, o1, 0, 0.0f);
   // The synced oscillator is raised by the interval.
   const Interval& interval = draw::choose(b.rng, SYNC_INTERVALS);
-  b[ParamId::osc1_octave] = sum8(sum8(o1, interval.octaves), hv::octave_zero);
-  b[ParamId::osc1_coarse] = sum8(interval.semitones, hv::coarse_zero);
+  b[ParamId::osc1_octave] = sum8(sum8(o1, interval.octaves), hv::OCTAVE_ZERO);
+  b[ParamId::osc1_coarse] = sum8(interval.semitones, hv::COARSE_ZERO);
   b[ParamId::osc1_level] = draw::range(b.rng, 0.7f, 0.9f);
   b[ParamId::osc2_level] = draw::range(b.rng, 0.0f, 0.2f);
   const bool sweep = interval.octaves == 0 || draw::chance(b.rng, 0.8f);
@@ -96,7 +96,7 @@ void add_vibrato(PatchBuilder& b, float depth, float lowest_rate, float highest_
   constexpr std::uint64_t vibrato_slot = 1;
   b.slot(vibrato_slot, SlotField::ScaleBy) = static_cast<float>(mod_wheel ? ModSource::ModWheel : ModSource::None);
   b.slot_depth(vibrato_slot) = depth;
-  b[ParamId::lfo1_shape] = hv::lfo_sine;
+  b[ParamId::lfo1_shape] = hv::LFO_SINE;
   b[ParamId::lfo1_rate] = draw::range(b.rng, lowest_rate, highest_rate);
   b[ParamId::lfo1_delay_time] = delay;
   if (delay > 0.0f) b[ParamId::lfo1_fade] = delay;
@@ -111,21 +111,21 @@ void random_voicing(PatchBuilder& b, float voice, WidthTable widths, float x) {
     b[ParamId::spread] = draw::lerp(0.3f, 0.9f, draw::jitter(b.rng, x));
   }
   if (width >= 2.0f && draw::chance(b.rng, 0.3f)) {
-    b[ParamId::stack_distrib] = draw::chance(b.rng, 0.5f) ? hv::distrib_geo : hv::distrib_rnd;
+    b[ParamId::stack_distrib] = draw::chance(b.rng, 0.5f) ? hv::DISTRIB_GEO : hv::DISTRIB_RND;
   }
 }
 
 void random_cross_mod(PatchBuilder& b, CrossModWeights w, float x) {
   const float off = std::fmax(0.0f, ((1.0f - w.sync) - w.fm) - w.ring);
   const mosswork::WeightedItem types[] = {
-      {hv::xmod_off, off}, {hv::xmod_sync, w.sync}, {hv::xmod_fm, w.fm}, {hv::xmod_ring1, w.ring}};
+      {hv::XMOD_OFF, off}, {hv::XMOD_SYNC, w.sync}, {hv::XMOD_FM, w.fm}, {hv::XMOD_RING1, w.ring}};
   const float type = draw::choose(b.rng, types).value;
-  if (type == hv::xmod_sync) {
+  if (type == hv::XMOD_SYNC) {
     setup_hard_sync(b, x, w.sweep_by_lfo2);
-  } else if (type == hv::xmod_fm) {
-    b[ParamId::cross_mod_type] = hv::xmod_fm;
-    if (draw::chance(b.rng, 0.5f)) b[ParamId::osc1_wave] = draw::unit(b.rng) * 3.0f < 2.0f ? hv::sine : hv::triangle;
-    b[ParamId::osc2_wave] = draw::unit(b.rng) * 4.0f < 3.0f ? hv::sine : hv::triangle;
+  } else if (type == hv::XMOD_FM) {
+    b[ParamId::cross_mod_type] = hv::XMOD_FM;
+    if (draw::chance(b.rng, 0.5f)) b[ParamId::osc1_wave] = draw::unit(b.rng) * 3.0f < 2.0f ? hv::SINE : hv::TRIANGLE;
+    b[ParamId::osc2_wave] = draw::unit(b.rng) * 4.0f < 3.0f ? hv::SINE : hv::TRIANGLE;
     const std::int8_t o1 = osc1_octaves(b);
     const Interval& interval = draw::choose(b.rng, FM_INTERVALS);
     const float fine = draw::chance(b.rng, 0.3f) ? draw::range(b.rng, -4.0f, 4.0f) : 0.0f;
@@ -136,8 +136,8 @@ void random_cross_mod(PatchBuilder& b, CrossModWeights w, float x) {
       add_route(b, ModSource::Env1, ModDest::CrossModAmt, ModCurve::Lin, ModSource::None,
                 draw::lerp(0.03f, 0.1f, draw::jitter(b.rng, x)));
     }
-  } else if (type == hv::xmod_ring1) {
-    b[ParamId::cross_mod_type] = draw::chance(b.rng, 0.5f) ? hv::xmod_ring1 : hv::xmod_ring2;
+  } else if (type == hv::XMOD_RING1) {
+    b[ParamId::cross_mod_type] = draw::chance(b.rng, 0.5f) ? hv::XMOD_RING1 : hv::XMOD_RING2;
     const std::int8_t o1 = osc1_octaves(b);
     const Interval& interval = draw::choose(b.rng, RING_INTERVALS);
     const float fine = draw::range(b.rng, -3.0f, 3.0f);

@@ -14,10 +14,10 @@
 namespace mosswork::probe {
 namespace {
 
-constexpr double tick_ms = 16.0;
+constexpr double TICK_MS = 16.0;
 // An editor with an engine hears audio at this rate, rendered in blocks of this size.
-constexpr double play_rate = 48000.0;
-constexpr std::size_t play_block = 256;
+constexpr double PLAY_RATE = 48000.0;
+constexpr std::size_t PLAY_BLOCK = 256;
 
 std::string number(double v) {
   char text[32];
@@ -102,9 +102,9 @@ class Recorder {
   // Renders the engine up to `time` (ms) in blocks and publishes each block's telemetry,
   // as a host's audio thread would.
   void play_until(double time) {
-    const auto target = static_cast<std::uint64_t>(std::llround(time * play_rate / 1000.0));
+    const auto target = static_cast<std::uint64_t>(std::llround(time * PLAY_RATE / 1000.0));
     while (played_frames_ < target) {
-      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(target - played_frames_, play_block));
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(target - played_frames_, PLAY_BLOCK));
       std::fill(left_.begin(), left_.end(), 0.0f);
       std::fill(right_.begin(), right_.end(), 0.0f);
       float* channels[2] = {left_.data(), right_.data()};
@@ -116,7 +116,7 @@ class Recorder {
 
   std::array<std::optional<std::uint16_t>, SETTING_SLOTS> settings_{};
   std::uint64_t played_frames_ = 0;
-  std::array<float, play_block> left_{}, right_{};
+  std::array<float, PLAY_BLOCK> left_{}, right_{};
   std::optional<std::string> status_;
   std::size_t overlays_ = 0;
   std::optional<std::string> tooltip_;
@@ -165,8 +165,8 @@ std::expected<EditorRunResult, std::string> run_editor_script(ProbeEditor& edito
   TelemetryWriter& telemetry = editor.link->audio().telemetry();
   for (const Step& step : steps) {
     // One look per window tick, so every status change shows at the tick that made it.
-    while (screen->now_ms() + tick_ms < step.time_ms) {
-      screen->advance(tick_ms);
+    while (screen->now_ms() + TICK_MS < step.time_ms) {
+      screen->advance(TICK_MS);
       recorder.collect(screen->now_ms(), result.trace);
     }
     screen->advance_to(step.time_ms);
@@ -239,7 +239,7 @@ std::expected<EditorRunResult, std::string> run_editor_script(ProbeEditor& edito
       window->set_zoom(static_cast<float>(*arg(0)));
     } else if (c == "snapshot") {
       if (a.empty()) return fail(step, "NAME");
-      screen->advance(headless::HeadlessWindow::frame_interval_ms * 2);
+      screen->advance(headless::HeadlessWindow::FRAME_INTERVAL_MS * 2);
       auto shot = screen->capture();
       if (!shot) return fail(step, "nothing presented yet");
       result.snapshots.emplace_back(a[0], std::move(*shot));
@@ -250,7 +250,7 @@ std::expected<EditorRunResult, std::string> run_editor_script(ProbeEditor& edito
     recorder.collect(step.time_ms, result.trace);
   }
   for (int i = 0; i < 6; ++i) {
-    screen->advance(tick_ms);
+    screen->advance(TICK_MS);
     recorder.collect(screen->now_ms(), result.trace);
   }
   return result;

@@ -9,7 +9,7 @@ namespace mosswork::probe {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> kind_names{"knob",   "fader", "selector", "toggle", "button",
+constexpr std::array<std::string_view, 13> KIND_NAMES{"knob",   "fader", "selector", "toggle", "button",
                                                       "dropdown", "preset", "action", "scope",  "meter",
                                                       "canvas", "radio", "tab"};
 
@@ -36,12 +36,12 @@ std::optional<std::uint16_t> small_number(std::string_view word) {
 }  // namespace
 
 std::optional<ControlKindCode> kind_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < kind_names.size(); ++i)
-    if (kind_names[i] == name) return static_cast<ControlKindCode>(i);
+  for (std::size_t i = 0; i < KIND_NAMES.size(); ++i)
+    if (KIND_NAMES[i] == name) return static_cast<ControlKindCode>(i);
   return std::nullopt;
 }
 
-std::string_view kind_name(ControlKindCode kind) { return kind_names[static_cast<std::size_t>(kind) % kind_names.size()]; }
+std::string_view kind_name(ControlKindCode kind) { return KIND_NAMES[static_cast<std::size_t>(kind) % KIND_NAMES.size()]; }
 
 std::expected<Description, std::string> parse_description(std::string_view text) {
   Description d;

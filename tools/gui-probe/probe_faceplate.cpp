@@ -10,13 +10,13 @@ namespace {
 
 using raster::Color;
 
-const Color label_colour = Color::from_rgba8(196, 196, 204, 255);
+const Color LABEL_COLOUR = Color::from_rgba8(196, 196, 204, 255);
 
 void draw_control_labels(raster::PixmapMut p, const raster::Transform& t, const Description& d,
                          const std::optional<std::pair<std::string, std::uint16_t>>& page) {
   for (const ControlLine& c : d.controls) {
     if (c.page != page) continue;
-    draw_label(p, t, c.name, c.rect.x + c.rect.width / 2, c.rect.y + c.rect.height + 11.0f, 9.0f, label_colour);
+    draw_label(p, t, c.name, c.rect.x + c.rect.width / 2, c.rect.y + c.rect.height + 11.0f, 9.0f, LABEL_COLOUR);
   }
 }
 

@@ -103,7 +103,7 @@ std::expected<RunResult, std::string> run_script(const ProbeFaceplate& faceplate
       window->set_corner_label(a[0]);
     } else if (step.command == "snapshot") {
       // Let the frame pump present everything pending first.
-      screen->advance(headless::HeadlessWindow::frame_interval_ms * 2);
+      screen->advance(headless::HeadlessWindow::FRAME_INTERVAL_MS * 2);
       auto shot = screen->capture();
       if (!shot) return fail(step, "nothing presented yet");
       result.snapshots.emplace_back(a[0], std::move(*shot));

@@ -14,7 +14,7 @@ struct Arity {
   std::size_t min, max;
 };
 
-constexpr std::array<Arity, 14> arities{{{"move", 2, 2},
+constexpr std::array<Arity, 14> ARITIES{{{"move", 2, 2},
                                          {"press", 0, 1},
                                          {"release", 0, 1},
                                          {"wheel", 2, 3},
@@ -43,7 +43,7 @@ std::expected<std::vector<Step>, std::string> parse_script(std::string_view text
     if (!time || !std::isfinite(*time) || *time < last) return fail("a time that does not go back");
     Step step{*time, line.words[1], {line.words.begin() + 2, line.words.end()}};
     const Arity* arity = nullptr;
-    for (const Arity& a : arities)
+    for (const Arity& a : ARITIES)
       if (a.command == step.command) arity = &a;
     if (!arity) return fail("unknown command \"" + step.command + "\"");
     if (step.args.size() < arity->min || step.args.size() > arity->max) return fail("wrong number of arguments");

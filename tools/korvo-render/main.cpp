@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
       }
     } else if (option == "--block") {
       if (!parse_whole(value, options.block_frames) || options.block_frames < 1 ||
-          options.block_frames > max_block_frames) {
-        return usage_error("--block takes a whole number of frames from 1 to " + std::to_string(max_block_frames) +
+          options.block_frames > MAX_BLOCK_FRAMES) {
+        return usage_error("--block takes a whole number of frames from 1 to " + std::to_string(MAX_BLOCK_FRAMES) +
                            ", not '" + value + "'");
       }
     } else if (option == "--tail") {

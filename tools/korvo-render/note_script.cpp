@@ -9,7 +9,7 @@ namespace korvo::render {
 namespace {
 
 // An hour at the fastest tempo: no time or length in a script can be further than this.
-constexpr double max_script_beats = max_render_seconds * max_tempo / 60.0;
+constexpr double MAX_SCRIPT_BEATS = MAX_RENDER_SECONDS * MAX_TEMPO / 60.0;
 
 // A word of the script for an error message: printable ASCII only, and not too long.
 std::string quoted(std::string_view word) {
@@ -72,7 +72,7 @@ std::expected<ScriptTime, std::string> parse_time(std::string_view word, std::st
   if (!amount) return std::unexpected(std::string(what) + " " + quoted(word) + " is not a number of beats or seconds");
   time.amount = *amount == 0.0 ? 0.0 : *amount;  // no negative zero
   if (time.amount < 0.0) return std::unexpected(std::string(what) + " " + quoted(word) + " is negative");
-  if (time.amount > (time.seconds ? max_render_seconds : max_script_beats)) {
+  if (time.amount > (time.seconds ? MAX_RENDER_SECONDS : MAX_SCRIPT_BEATS)) {
     return std::unexpected(std::string(what) + " " + quoted(word) + " is past the one-hour limit");
   }
   return time;
@@ -105,7 +105,7 @@ std::expected<Script, ScriptError> parse_script(std::string_view text) {
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     auto fail = [&](std::string message) { return std::unexpected(ScriptError{line_number, std::move(message)}); };
 
-    if (line.size() > max_line_bytes) return fail("the line is longer than " + std::to_string(max_line_bytes) + " bytes");
+    if (line.size() > MAX_LINE_BYTES) return fail("the line is longer than " + std::to_string(MAX_LINE_BYTES) + " bytes");
     if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     const std::vector<std::string_view> words = split_words(line);
     if (words.empty()) continue;
@@ -117,14 +117,14 @@ std::expected<Script, ScriptError> parse_script(std::string_view text) {
       if (tempo_seen) return fail("tempo is given twice (the whole script plays at one tempo)");
       auto bpm = parse_number(words[1], "tempo");
       if (!bpm) return fail(bpm.error());
-      if (*bpm < min_tempo || *bpm > max_tempo) {
+      if (*bpm < MIN_TEMPO || *bpm > MAX_TEMPO) {
         return fail("tempo " + quoted(words[1]) + " is outside 10 to 1000 beats per minute");
       }
       script.tempo = *bpm;
       tempo_seen = true;
     } else if (command == "note" || command == "param" || command == "wheel" || command == "pressure") {
-      if (script.notes.size() + script.params.size() + script.controls.size() >= max_events) {
-        return fail("more than " + std::to_string(max_events) + " events");
+      if (script.notes.size() + script.params.size() + script.controls.size() >= MAX_EVENTS) {
+        return fail("more than " + std::to_string(MAX_EVENTS) + " events");
       }
       if (command == "note") {
         if (values != 4) return fail(count_error(command, 4, values, "time, key, velocity, length"));
@@ -184,11 +184,11 @@ std::expected<Script, ScriptError> parse_script(std::string_view text) {
 std::expected<RenderPlan, std::string> plan_render(const Script& script, std::uint32_t sample_rate,
                                                    double tail_seconds) {
   if (sample_rate == 0) return std::unexpected("the sample rate is 0");
-  if (!(tail_seconds >= 0.0 && tail_seconds <= max_render_seconds)) {
+  if (!(tail_seconds >= 0.0 && tail_seconds <= MAX_RENDER_SECONDS)) {
     return std::unexpected("the tail must be between 0 and 3600 seconds");
   }
   const double total = script.end_seconds() + tail_seconds;
-  if (total > max_render_seconds) {
+  if (total > MAX_RENDER_SECONDS) {
     return std::unexpected("the render would last " + std::to_string(total) +
                            " seconds, over the limit of 3600 seconds (one hour)");
   }

@@ -31,12 +31,12 @@ namespace korvo::render {
 
 // Limits on what a script may ask for: a render over an hour or a file with more events
 // than any phrase needs is refused rather than attempted.
-inline constexpr double max_render_seconds = 3600.0;
-inline constexpr std::size_t max_events = 100000;
-inline constexpr std::size_t max_line_bytes = 1000;
-inline constexpr double min_tempo = 10.0;
-inline constexpr double max_tempo = 1000.0;
-inline constexpr double default_tempo = 120.0;
+inline constexpr double MAX_RENDER_SECONDS = 3600.0;
+inline constexpr std::size_t MAX_EVENTS = 100000;
+inline constexpr std::size_t MAX_LINE_BYTES = 1000;
+inline constexpr double MIN_TEMPO = 10.0;
+inline constexpr double MAX_TEMPO = 1000.0;
+inline constexpr double DEFAULT_TEMPO = 120.0;
 
 // A time or a length as written: beats or seconds.
 struct ScriptTime {
@@ -70,7 +70,7 @@ struct ScriptControl {
 };
 
 struct Script {
-  double tempo = default_tempo;
+  double tempo = DEFAULT_TEMPO;
   std::vector<ScriptNote> notes;
   std::vector<ScriptParam> params;
   std::vector<ScriptControl> controls;

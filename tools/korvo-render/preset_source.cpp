@@ -10,7 +10,7 @@
 namespace korvo::render {
 namespace {
 
-constexpr std::size_t max_preset_bytes = 1u << 20;
+constexpr std::size_t MAX_PRESET_BYTES = 1u << 20;
 
 PresetToPlay values_of(const mosswork::Preset& preset) {
   PresetToPlay out{preset.name, preset.category.value_or(""), {}};
@@ -28,29 +28,29 @@ PresetToPlay values_of(const mosswork::Preset& preset) {
 
 // Bass lines low, leads as a legato melody, pads and keys as chords; the split
 // presets play both sides of their split point.
-constexpr std::string_view bass_phrase =
+constexpr std::string_view BASS_PHRASE =
     "note 0 36 0.9 0.5\nnote 0.5 36 0.5 0.5\nnote 1 43 0.8 0.5\nnote 1.5 46 0.6 0.5\n"
     "note 2 48 1 1\nnote 3 36 0.7 0.5\nnote 3.5 39 0.9 0.5\nnote 4 31 1 2\n";
 // The wheel comes up over the last note.
-constexpr std::string_view lead_phrase =
+constexpr std::string_view LEAD_PHRASE =
     "note 0 67 0.8 1.1\nnote 1 70 0.8 0.6\nnote 1.5 72 0.9 1.6\nnote 3 75 0.8 0.6\nnote 3.5 74 0.7 0.6\n"
     "note 4 72 0.9 4\nwheel 0 0\nwheel 5 0.5\nwheel 5.5 1\nwheel 8 0\n";
-constexpr std::string_view keys_phrase =
+constexpr std::string_view KEYS_PHRASE =
     "note 0 69 0.8 1\nnote 1 76 0.7 1\nnote 2 72 0.9 1\nnote 3 81 0.6 1\n"
     "note 4 57 0.8 4\nnote 4 64 0.8 4\nnote 4 69 0.8 4\nnote 4 72 0.8 4\n";
-constexpr std::string_view chord_phrase =
+constexpr std::string_view CHORD_PHRASE =
     "note 0 57 0.8 3.9\nnote 0 60 0.8 3.9\nnote 0 64 0.8 3.9\nnote 0 67 0.8 3.9\n"
     "note 4 53 0.8 4\nnote 4 57 0.8 4\nnote 4 60 0.8 4\nnote 4 65 0.8 4\n";
 // The chords, pressed harder as they sound.
-constexpr std::string_view pressure_phrase =
+constexpr std::string_view PRESSURE_PHRASE =
     "note 0 57 0.8 3.9\nnote 0 60 0.8 3.9\nnote 0 64 0.8 3.9\nnote 0 67 0.8 3.9\n"
     "note 4 53 0.8 4\nnote 4 57 0.8 4\nnote 4 60 0.8 4\nnote 4 65 0.8 4\n"
     "pressure 1 0.3\npressure 1.5 0.6\npressure 2 1\npressure 3.5 0.3\n"
     "pressure 5 0.4\npressure 6 0.8\npressure 7 1\n";
-constexpr std::string_view split_arp_phrase =
+constexpr std::string_view SPLIT_ARP_PHRASE =
     "note 0 48 0.8 4\nnote 0 52 0.8 4\nnote 0 55 0.8 4\nnote 0 72 0.7 8\nnote 0 76 0.7 8\nnote 0 79 0.7 8\n"
     "note 4 45 0.8 4\nnote 4 48 0.8 4\nnote 4 52 0.8 4\n";
-constexpr std::string_view split_bass_lead_phrase =
+constexpr std::string_view SPLIT_BASS_LEAD_PHRASE =
     "note 0 36 0.9 1\nnote 1 43 0.8 1\nnote 2 41 0.9 1\nnote 3 38 0.8 1\nnote 4 36 0.9 2\n"
     "note 0 72 0.8 1.6\nnote 1.5 74 0.8 0.6\nnote 2 76 0.9 2\nnote 4 79 0.8 2\n";
 
@@ -63,7 +63,7 @@ std::expected<PresetToPlay, std::string> find_preset(const std::string& name_or_
     if (!preset) return std::unexpected("“" + name_or_path + "”: " + preset.error());
     return values_of(*preset);
   }
-  auto text = read_file(name_or_path, max_preset_bytes);
+  auto text = read_file(name_or_path, MAX_PRESET_BYTES);
   if (!text) return std::unexpected("no built-in preset is called \"" + name_or_path + "\" and " + text.error());
   auto preset = mosswork::parse_preset(*text);
   if (!preset) return std::unexpected(name_or_path + ": " + preset.error());
@@ -71,13 +71,13 @@ std::expected<PresetToPlay, std::string> find_preset(const std::string& name_or_
 }
 
 std::string_view phrase_for(const PresetToPlay& preset) {
-  if (preset.name == "Split Arp and Pad") return split_arp_phrase;
-  if (preset.name == "Pressure Pad") return pressure_phrase;
-  if (preset.category == "Split") return split_bass_lead_phrase;
-  if (preset.category == "Bass") return bass_phrase;
-  if (preset.category == "Lead") return lead_phrase;
-  if (preset.category == "Keys") return keys_phrase;
-  return chord_phrase;
+  if (preset.name == "Split Arp and Pad") return SPLIT_ARP_PHRASE;
+  if (preset.name == "Pressure Pad") return PRESSURE_PHRASE;
+  if (preset.category == "Split") return SPLIT_BASS_LEAD_PHRASE;
+  if (preset.category == "Bass") return BASS_PHRASE;
+  if (preset.category == "Lead") return LEAD_PHRASE;
+  if (preset.category == "Keys") return KEYS_PHRASE;
+  return CHORD_PHRASE;
 }
 
 }  // namespace korvo::render

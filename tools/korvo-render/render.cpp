@@ -110,13 +110,13 @@ clap_event_transport_t transport_at(std::uint64_t frame, double sample_rate, dou
 }  // namespace
 
 std::expected<RenderResult, std::string> render(const RenderOptions& options) {
-  if (options.block_frames == 0 || options.block_frames > max_block_frames) {
-    return std::unexpected("the block size must be between 1 and " + std::to_string(max_block_frames) + " frames");
+  if (options.block_frames == 0 || options.block_frames > MAX_BLOCK_FRAMES) {
+    return std::unexpected("the block size must be between 1 and " + std::to_string(MAX_BLOCK_FRAMES) + " frames");
   }
 
   // The script first: a mistake in it is found before anything is loaded or written.
   auto text = options.script_text ? std::expected<std::string, std::string>(*options.script_text)
-                                  : read_file(options.script_path, max_script_bytes);
+                                  : read_file(options.script_path, MAX_SCRIPT_BYTES);
   if (!text) return std::unexpected(text.error());
   auto script = parse_script(*text);
   if (!script) {
@@ -124,11 +124,11 @@ std::expected<RenderResult, std::string> render(const RenderOptions& options) {
   }
   auto plan = plan_render(*script, options.sample_rate, options.tail_seconds);
   if (!plan) return std::unexpected(options.script_path + ": " + plan.error());
-  if (plan->frames > max_wav_frames) return std::unexpected("the render is too long for a WAV file (over 4 GiB)");
+  if (plan->frames > MAX_WAV_FRAMES) return std::unexpected("the render is too long for a WAV file (over 4 GiB)");
 
   std::optional<std::vector<std::uint8_t>> state;
   if (options.state_path) {
-    auto bytes = read_file(*options.state_path, max_state_bytes);
+    auto bytes = read_file(*options.state_path, MAX_STATE_BYTES);
     if (!bytes) return std::unexpected(bytes.error());
     state.emplace(bytes->begin(), bytes->end());
   }

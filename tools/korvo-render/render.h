@@ -12,10 +12,10 @@
 
 namespace korvo::render {
 
-inline constexpr std::size_t max_script_bytes = 16u << 20;
-inline constexpr std::size_t max_state_bytes = 64u << 20;
-inline constexpr std::uint32_t max_block_frames = 8192;
-inline constexpr double default_tail_seconds = 2.0;
+inline constexpr std::size_t MAX_SCRIPT_BYTES = 16u << 20;
+inline constexpr std::size_t MAX_STATE_BYTES = 64u << 20;
+inline constexpr std::uint32_t MAX_BLOCK_FRAMES = 8192;
+inline constexpr double DEFAULT_TAIL_SECONDS = 2.0;
 
 struct RenderOptions {
   std::string plugin_path;                // the .clap module, UTF-8
@@ -25,7 +25,7 @@ struct RenderOptions {
   std::optional<std::string> state_path;  // a saved plug-in state to load before playing
   std::uint32_t sample_rate = 48000;
   std::uint32_t block_frames = 512;       // frames per process call (the last call may be shorter)
-  double tail_seconds = default_tail_seconds;
+  double tail_seconds = DEFAULT_TAIL_SECONDS;
   // Parameter values (by CLAP id) sent at the first frame, before the script's own
   // events: a preset to play the script with.
   std::vector<std::pair<std::uint32_t, double>> start_values;

@@ -23,20 +23,20 @@ void put_tag(std::uint8_t*& at, const char (&tag)[5]) {
 
 }  // namespace
 
-std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t sample_rate, std::uint64_t frames) {
-  const auto data_bytes = static_cast<std::uint32_t>(frames * wav_bytes_per_frame);
-  std::array<std::uint8_t, wav_header_bytes> header{};
+std::array<std::uint8_t, WAV_HEADER_BYTES> wav_header(std::uint32_t sample_rate, std::uint64_t frames) {
+  const auto data_bytes = static_cast<std::uint32_t>(frames * WAV_BYTES_PER_FRAME);
+  std::array<std::uint8_t, WAV_HEADER_BYTES> header{};
   std::uint8_t* at = header.data();
   put_tag(at, "RIFF");
-  put_u32(at, static_cast<std::uint32_t>(wav_header_bytes - 8) + data_bytes);
+  put_u32(at, static_cast<std::uint32_t>(WAV_HEADER_BYTES - 8) + data_bytes);
   put_tag(at, "WAVE");
   put_tag(at, "fmt ");
   put_u32(at, 18);
   put_u16(at, 3);  // IEEE float
   put_u16(at, 2);  // channels
   put_u32(at, sample_rate);
-  put_u32(at, sample_rate * wav_bytes_per_frame);  // bytes per second
-  put_u16(at, wav_bytes_per_frame);                // block align
+  put_u32(at, sample_rate * WAV_BYTES_PER_FRAME);  // bytes per second
+  put_u16(at, WAV_BYTES_PER_FRAME);                // block align
   put_u16(at, 32);                                 // bits per sample
   put_u16(at, 0);                                  // no extension bytes
   put_tag(at, "fact");
@@ -49,8 +49,8 @@ std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t sample_rate,
 
 std::expected<WavWriter, std::string> WavWriter::create(const std::string& path, std::uint32_t sample_rate,
                                                         std::uint64_t frames) {
-  if (frames > max_wav_frames) return std::unexpected("the render is too long for a WAV file (over 4 GiB)");
-  if (sample_rate == 0 || sample_rate > 0xFFFFFFFFu / wav_bytes_per_frame) {
+  if (frames > MAX_WAV_FRAMES) return std::unexpected("the render is too long for a WAV file (over 4 GiB)");
+  if (sample_rate == 0 || sample_rate > 0xFFFFFFFFu / WAV_BYTES_PER_FRAME) {
     return std::unexpected("the sample rate " + std::to_string(sample_rate) + " cannot be stored in a WAV file");
   }
   File file = open_file(path, "wb");
@@ -82,7 +82,7 @@ std::expected<void, std::string> WavWriter::write(const float* left, const float
   if (finished_ || !file_) return std::unexpected("the WAV file is already closed");
   if (frames > frames_ - written_) return std::unexpected("more frames than the WAV header announces");
   constexpr std::size_t chunk = 4096;
-  std::uint8_t bytes[chunk * wav_bytes_per_frame];
+  std::uint8_t bytes[chunk * WAV_BYTES_PER_FRAME];
   for (std::size_t done = 0; done < frames;) {
     const std::size_t n = std::min(chunk, frames - done);
     std::uint8_t* at = bytes;
@@ -90,7 +90,7 @@ std::expected<void, std::string> WavWriter::write(const float* left, const float
       put_u32(at, std::bit_cast<std::uint32_t>(left[done + i]));
       put_u32(at, std::bit_cast<std::uint32_t>(right[done + i]));
     }
-    const std::size_t size = n * wav_bytes_per_frame;
+    const std::size_t size = n * WAV_BYTES_PER_FRAME;
     if (std::fwrite(bytes, 1, size, file_.get()) != size) return std::unexpected("cannot write " + path_);
     done += n;
   }

@@ -15,13 +15,13 @@
 
 namespace korvo::render {
 
-inline constexpr std::size_t wav_header_bytes = 58;
-inline constexpr std::uint32_t wav_bytes_per_frame = 8;  // two 32-bit floats
+inline constexpr std::size_t WAV_HEADER_BYTES = 58;
+inline constexpr std::uint32_t WAV_BYTES_PER_FRAME = 8;  // two 32-bit floats
 // The most frames a RIFF file's 32-bit sizes can describe.
-inline constexpr std::uint64_t max_wav_frames = (0xFFFFFFFFull - (wav_header_bytes - 8)) / wav_bytes_per_frame;
+inline constexpr std::uint64_t MAX_WAV_FRAMES = (0xFFFFFFFFull - (WAV_HEADER_BYTES - 8)) / WAV_BYTES_PER_FRAME;
 
 // The header of a file of `frames` stereo float frames at sample_rate (frames <= max_wav_frames).
-std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t sample_rate, std::uint64_t frames);
+std::array<std::uint8_t, WAV_HEADER_BYTES> wav_header(std::uint32_t sample_rate, std::uint64_t frames);
 
 class WavWriter {
  public:

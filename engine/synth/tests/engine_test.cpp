@@ -515,14 +515,14 @@ TEST(Engine, WildcardNoteOffsReleaseEveryMatchingNoteAndChokesSilenceAtOnce) {
     return n;
   };
   // Every key of channel 1 is released and sounds on in its release.
-  p.engine->handle_event(EngineEvent::note_off(1, any_note));
+  p.engine->handle_event(EngineEvent::note_off(1, ANY_NOTE));
   EXPECT_EQ(voices([&](std::size_t v) { return layer.channel(v) == 1 && layer.gate(v); }), 0u);
   EXPECT_EQ(voices([&](std::size_t v) { return layer.channel(v) == 1; }), 2u);
   EXPECT_EQ(voices([&](std::size_t v) { return layer.channel(v) == 0 && layer.gate(v); }), 1u);
   // Key 60 on any channel is choked: gone without a release.
-  p.engine->handle_event(EngineEvent::note_choke(any_note, 60));
+  p.engine->handle_event(EngineEvent::note_choke(ANY_NOTE, 60));
   EXPECT_EQ(voices([&](std::size_t v) { return layer.key(v) == 60; }), 0u);
-  p.engine->handle_event(EngineEvent::note_choke(any_note, any_note));
+  p.engine->handle_event(EngineEvent::note_choke(ANY_NOTE, ANY_NOTE));
   EXPECT_TRUE(layer.is_silent());
   p.render(960, 256);
   // What is left 10 ms on is the output stage's tail, not a 0.3 s release.

@@ -70,11 +70,11 @@ TEST(ConvertEvent, NoteOffsAndChokesTakeMinusOneAsEveryChannelOrKey) {
     std::uint8_t b1, b2;
   };
   const Case cases[] = {
-      {CLAP_EVENT_NOTE_OFF, -1, -1, -1, EventKind::note_off, any_note, any_note},
-      {CLAP_EVENT_NOTE_OFF, 0, 3, -1, EventKind::note_off, 3, any_note},
-      {CLAP_EVENT_NOTE_OFF, 0, -1, 60, EventKind::note_off, any_note, 60},
+      {CLAP_EVENT_NOTE_OFF, -1, -1, -1, EventKind::note_off, ANY_NOTE, ANY_NOTE},
+      {CLAP_EVENT_NOTE_OFF, 0, 3, -1, EventKind::note_off, 3, ANY_NOTE},
+      {CLAP_EVENT_NOTE_OFF, 0, -1, 60, EventKind::note_off, ANY_NOTE, 60},
       {CLAP_EVENT_NOTE_CHOKE, 0, 2, 61, EventKind::note_choke, 2, 61},
-      {CLAP_EVENT_NOTE_CHOKE, -1, -1, -1, EventKind::note_choke, any_note, any_note},
+      {CLAP_EVENT_NOTE_CHOKE, -1, -1, -1, EventKind::note_choke, ANY_NOTE, ANY_NOTE},
   };
   for (const Case& c : cases) {
     const EngineEvent e = convert_event(note(c.type, c.port, c.channel, c.key, 0.5).header);

@@ -89,7 +89,7 @@ TEST(InputState, OtherButtonsPressAndReleaseWithoutClickingAndTakeFocus) {
   f.release(5, 5, 2, {MouseButtonKind::right, 0});
   EXPECT_EQ(f.take(), (std::vector<std::string>{"#0 press right (5, 5)", "#0 release right (5, 5)", "#0 hover-enter"}));
   EXPECT_EQ(f.state.focused(), ControlId{0});
-  f.feed(input::Key{key::enter, {}, true}, 3);
+  f.feed(input::Key{key::ENTER, {}, true}, 3);
   EXPECT_EQ(f.take(), (std::vector<std::string>{"#0 key-down Enter"}));
   f.press(500, 500, 4);  // empty space clears focus, and its release says nothing
   f.release(500, 500, 5);

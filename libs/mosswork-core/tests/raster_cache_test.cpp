@@ -23,7 +23,7 @@ std::vector<std::uint8_t> flat_png(std::uint32_t w, std::uint32_t h, C8 c) {
   return *raster::encode_png(p.as_ref());
 }
 
-constexpr C8 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+constexpr C8 RED{255, 0, 0, 255}, GREEN{0, 255, 0, 255}, blue{0, 0, 255, 255};
 
 // Stored variants at 1.0, 1.5 and 2.0 in three colours, at their exact pixel sizes.
 struct ColouredFrame {
@@ -33,7 +33,7 @@ struct ColouredFrame {
   ColouredFrame(float w, float h) {
     frame.width = w, frame.height = h;
     const float scales[] = {1.0f, 1.5f, 2.0f};
-    const C8 colours[] = {red, green, blue};
+    const C8 colours[] = {RED, GREEN, blue};
     for (int i = 0; i < 3; ++i) {
       const auto [pw, ph] = RasterCache::device_size(frame, scales[i]);
       pngs.push_back(flat_png(pw, ph, colours[i]));
@@ -67,7 +67,7 @@ TEST(RasterCache, PicksTheVariantAboveAndResamplesToTheDeviceSize) {
     C8 colour;
     std::uint32_t size;
   };
-  const Case cases[] = {{1.25f, green, 60}, {2.5f, blue, 120}, {0.75f, red, 36}, {1.0f, red, 48}, {3.0f, blue, 144}};
+  const Case cases[] = {{1.25f, GREEN, 60}, {2.5f, blue, 120}, {0.75f, RED, 36}, {1.0f, RED, 48}, {3.0f, blue, 144}};
   for (const Case& c : cases) {
     const auto image = cache.image_at(c.scale, store);
     EXPECT_EQ(image.width(), c.size) << c.scale;
@@ -102,7 +102,7 @@ TEST(RasterCache, CapSizesRoundHalfAwayFromZero) {
   const auto image = cache.image_at(1.25f, store);
   EXPECT_EQ(image.width(), 23u);   // 22.5
   EXPECT_EQ(image.height(), 14u);  // 13.5
-  EXPECT_EQ(centre(image), green);
+  EXPECT_EQ(centre(image), GREEN);
   SkinFrame tiny{ImageSourceKind::embedded, {}, 0.2f, 0.2f};
   EXPECT_EQ(RasterCache::device_size(tiny, 1.0f), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
   EXPECT_EQ(RasterCache::device_size(tiny, NAN), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
@@ -122,7 +122,7 @@ TEST(RasterCache, KeepsTheTwoMostRecentScales) {
   EXPECT_EQ(cache.entries()[0].pixels.as_ref().data(), first_one);
   // Coming back to 1.5 rebuilds it and drops the least recently used (1.0).
   const auto again = cache.image_at(1.5f, store);
-  EXPECT_EQ(centre(again), green);
+  EXPECT_EQ(centre(again), GREEN);
   ASSERT_EQ(cache.entries().size(), 2u);
   EXPECT_EQ(cache.entries()[0].scale, 2.0f);
   EXPECT_EQ(cache.entries()[1].scale, 1.5f);
@@ -137,7 +137,7 @@ TEST(RasterCache, NoVariantsDrawTheFallback) {
   EXPECT_EQ(clear.pixels.width(), 15u);
   EXPECT_EQ(clear.pixels.height(), 9u);
   EXPECT_EQ(clear.pixels.pixel(3, 3), (C8{0, 0, 0, 0}));
-  RasterCache background(empty, RasterCache::faceplate_fallback);
+  RasterCache background(empty, RasterCache::FACEPLATE_FALLBACK);
   EXPECT_EQ(background.image_at(1.0f, store).pixel(9, 5), (C8{32, 32, 36, 255}));
   EXPECT_EQ(background.size(), (std::pair<float, float>{10.0f, 6.0f}));
 }
@@ -168,7 +168,7 @@ TEST(RasterCache, MissingAssetsAreRequestedAndRebuiltWhenTheyArrive) {
   store.insert("knob@1", stored.pngs[0]);
   const RasterEntry& complete = cache.entry_at(1.0f, store);
   EXPECT_EQ(complete.state, 0);
-  EXPECT_EQ(centre(complete.pixels.as_ref()), red);
+  EXPECT_EQ(centre(complete.pixels.as_ref()), RED);
   const std::uint8_t* kept = complete.pixels.as_ref().data();
   store.insert("other", {1, 2, 3});
   EXPECT_EQ(cache.image_at(1.0f, store).data(), kept);
@@ -214,7 +214,7 @@ TEST(SkinRasters, OneSetPerSkinRecord) {
   EXPECT_EQ(&(*set)->caches[1].frame(), &knob.frames[1]);
   EXPECT_EQ((*set)->caches[0].fallback().a, 0.0f);
   // Through the thread's own asset store.
-  EXPECT_EQ(centre((*set)->caches[0].image_at(1.25f)), green);
+  EXPECT_EQ(centre((*set)->caches[0].image_at(1.25f)), GREEN);
 }
 
 TEST(RasterCacheDeath, CorruptImagesAndOverlappingUseAreFatal) {

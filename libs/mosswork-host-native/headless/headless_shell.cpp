@@ -130,7 +130,7 @@ NativeHandle HeadlessWindow::handle() const {
 
 void HeadlessWindow::request_frame() {
   frame_requested_ = true;
-  if (!next_frame_ms_) next_frame_ms_ = now_ + frame_interval_ms;
+  if (!next_frame_ms_) next_frame_ms_ = now_ + FRAME_INTERVAL_MS;
 }
 
 std::expected<TimerId, std::string> HeadlessWindow::start_timer(std::chrono::nanoseconds interval) {
@@ -235,7 +235,7 @@ void HeadlessWindow::run_frame() {
     }
   }
   // The frame timer keeps running only while frames keep being requested.
-  next_frame_ms_ = frame_requested_ ? std::optional<double>(now_ + frame_interval_ms) : std::nullopt;
+  next_frame_ms_ = frame_requested_ ? std::optional<double>(now_ + FRAME_INTERVAL_MS) : std::nullopt;
 }
 
 void HeadlessWindow::advance_to(double time_ms) {

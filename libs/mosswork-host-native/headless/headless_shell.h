@@ -26,7 +26,7 @@ struct PresentRecord {
 
 class HeadlessWindow final : public ShellWindow, public std::enable_shared_from_this<HeadlessWindow> {
  public:
-  static constexpr double frame_interval_ms = 15.0;
+  static constexpr double FRAME_INTERVAL_MS = 15.0;
 
   HeadlessWindow(const OpenOptions& options, double scale, double start_ms);
 

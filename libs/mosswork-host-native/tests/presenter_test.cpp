@@ -62,7 +62,7 @@ struct PresenterFixture : ::testing::Test {
   std::uint32_t shown(int x, int y) const { return log.window[y * 8 + x]; }
 };
 
-constexpr PixelRect whole{0, 0, 8, 6};
+constexpr PixelRect WHOLE{0, 0, 8, 6};
 
 TEST_F(PresenterFixture, PixelsBecomeRgbWordsWithAlphaDropped) {
   ASSERT_TRUE(presenter.resize(8, 6));
@@ -77,7 +77,7 @@ TEST_F(PresenterFixture, FirstPresentAfterResizeIsWholeThenOnlyDamageIsCopied) {
   const PixelRect small{2, 1, 3, 2};
   ASSERT_TRUE(presenter.present(frame.as_ref(), std::span(&small, 1), false, false));
   ASSERT_EQ(log.copies.size(), 1u);
-  EXPECT_EQ(log.copies[0], std::vector<PixelRect>{whole});
+  EXPECT_EQ(log.copies[0], std::vector<PixelRect>{WHOLE});
 
   paint(9, 9, 9);  // the whole frame changes, but only `small` is damage
   const PixelRect rects[] = {small, {0, 0, 0, 4}, {5, 5, 3, 1}};
@@ -94,7 +94,7 @@ TEST_F(PresenterFixture, ExposedConvertsDamageButCopiesTheWholeBuffer) {
   paint(7, 7, 7);
   const PixelRect small{0, 0, 1, 1};
   ASSERT_TRUE(presenter.present(frame.as_ref(), std::span(&small, 1), false, true));
-  EXPECT_EQ(log.copies.back(), std::vector<PixelRect>{whole});
+  EXPECT_EQ(log.copies.back(), std::vector<PixelRect>{WHOLE});
   EXPECT_EQ(shown(0, 0), framebuffer_word(7, 7, 7));
   EXPECT_EQ(shown(1, 0), framebuffer_word(1, 1, 1));  // copied, but not converted again
 }
@@ -108,7 +108,7 @@ TEST_F(PresenterFixture, AFailedCopyIsAnErrorAndTheNextPresentIsWhole) {
   const PixelRect small{0, 0, 1, 1};
   EXPECT_FALSE(presenter.present(frame.as_ref(), std::span(&small, 1), false, false));
   ASSERT_TRUE(presenter.present(frame.as_ref(), std::span(&small, 1), false, false));
-  EXPECT_EQ(log.copies.back(), std::vector<PixelRect>{whole});
+  EXPECT_EQ(log.copies.back(), std::vector<PixelRect>{WHOLE});
   EXPECT_EQ(shown(7, 5), framebuffer_word(2, 2, 2));
 }
 

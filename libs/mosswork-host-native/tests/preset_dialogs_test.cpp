@@ -98,9 +98,9 @@ TEST(PresetDialogs, ImportRefusesFilesThatAreNotTextTooLargeOrGone) {
   Dialogs d;
   d.write("binary.preset", std::string("name = \xff\xfe\n", 10));
   std::ofstream(d.dir / "huge.preset").close();
-  fs::resize_file(d.dir / "huge.preset", max_preset_file_bytes + 1);  // sparse: costs no disk
+  fs::resize_file(d.dir / "huge.preset", MAX_PRESET_FILE_BYTES + 1);  // sparse: costs no disk
   d.write("edge.preset", "");
-  fs::resize_file(d.dir / "edge.preset", max_preset_file_bytes);
+  fs::resize_file(d.dir / "edge.preset", MAX_PRESET_FILE_BYTES);
   const std::pair<std::string, std::string> cases[] = {
       {"binary.preset", "failed Couldn't import: the file is not valid UTF-8 text"},
       {"huge.preset", "failed Couldn't import: file is too large"},
@@ -118,7 +118,7 @@ TEST(PresetDialogs, ImportRefusesFilesThatAreNotTextTooLargeOrGone) {
   d.facility->answer(d.path("edge.preset"));  // exactly at the limit is read
   const auto edge = d.io.poll();
   ASSERT_TRUE(edge && std::holds_alternative<preset_io_event::Imported>(*edge));
-  EXPECT_EQ(std::get<preset_io_event::Imported>(*edge).text.size(), max_preset_file_bytes);
+  EXPECT_EQ(std::get<preset_io_event::Imported>(*edge).text.size(), MAX_PRESET_FILE_BYTES);
 }
 
 }  // namespace

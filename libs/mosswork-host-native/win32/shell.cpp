@@ -25,9 +25,9 @@
 namespace mosswork::win32 {
 namespace {
 
-constexpr UINT_PTR frame_timer_id = 1;
-constexpr UINT frame_period_ms = 15;
-constexpr UINT_PTR first_window_timer_id = 100;
+constexpr UINT_PTR FRAME_TIMER_ID = 1;
+constexpr UINT FRAME_PERIOD_MS = 15;
+constexpr UINT_PTR FIRST_WINDOW_TIMER_ID = 100;
 
 ATOM g_editor_class = 0;
 
@@ -79,7 +79,7 @@ class Win32Window final : public ShellWindow, public std::enable_shared_from_thi
   void request_frame() override {
     frame_requested_ = true;
     if (!frame_timer_running_ && hwnd_ != nullptr) {
-      frame_timer_running_ = SetTimer(hwnd_, frame_timer_id, frame_period_ms, nullptr) != 0;
+      frame_timer_running_ = SetTimer(hwnd_, FRAME_TIMER_ID, FRAME_PERIOD_MS, nullptr) != 0;
     }
   }
   std::expected<TimerId, std::string> start_timer(std::chrono::nanoseconds interval) override {
@@ -165,7 +165,7 @@ class Win32Window final : public ShellWindow, public std::enable_shared_from_thi
   std::optional<std::string> build_error_;
   std::optional<std::string> resize_error_;
   std::unique_ptr<ShellHandler> handler_;
-  UINT_PTR next_timer_ = first_window_timer_id;
+  UINT_PTR next_timer_ = FIRST_WINDOW_TIMER_ID;
   bool frame_requested_ = false;
   bool frame_timer_running_ = false;
   bool tracking_leave_ = false;
@@ -280,10 +280,10 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_ERASEBKGND:
       return 1;  // the frame covers every pixel
     case WM_TIMER:
-      if (wparam == frame_timer_id) {
+      if (wparam == FRAME_TIMER_ID) {
         run_frame();
         if (!frame_requested_ && hwnd_ != nullptr) {
-          KillTimer(hwnd_, frame_timer_id);
+          KillTimer(hwnd_, FRAME_TIMER_ID);
           frame_timer_running_ = false;
         }
       } else if (handler_) {

@@ -10,8 +10,8 @@
 namespace mosswork::win32 {
 namespace {
 
-constexpr int popup_width = 320;
-constexpr int popup_height = 84;
+constexpr int POPUP_WIDTH = 320;
+constexpr int POPUP_HEIGHT = 84;
 
 // Set once the class is registered in this module; its address names the class.
 bool g_class_registered = false;
@@ -140,7 +140,7 @@ void unregister_prompt_class() {
 
 POINT TextPrompt::popup_origin(const RECT* owner) {
   if (owner == nullptr) return {100, 100};
-  return {(owner->left + owner->right) / 2 - popup_width / 2, (owner->top + owner->bottom) / 2 - popup_height / 2};
+  return {(owner->left + owner->right) / 2 - POPUP_WIDTH / 2, (owner->top + owner->bottom) / 2 - POPUP_HEIGHT / 2};
 }
 
 std::unique_ptr<PromptHandle> TextPrompt::open(std::string_view label, std::string_view text, PromptAnswer answer) {
@@ -158,7 +158,7 @@ std::unique_ptr<PromptHandle> TextPrompt::open(std::string_view label, std::stri
 
   const std::wstring caption = wide(label);
   HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, class_name.c_str(), caption.c_str(),
-                               WS_POPUP | WS_VISIBLE | WS_BORDER, origin.x, origin.y, popup_width, popup_height,
+                               WS_POPUP | WS_VISIBLE | WS_BORDER, origin.x, origin.y, POPUP_WIDTH, POPUP_HEIGHT,
                                owner, nullptr, instance, nullptr);
   if (popup == nullptr) {
     answer(std::nullopt);

@@ -26,7 +26,7 @@
 namespace mosswork {
 
 // A binding's cursor answer meaning "the default of the control's kind".
-inline constexpr std::uint8_t cursor_of_kind = 6;
+inline constexpr std::uint8_t CURSOR_OF_KIND = 6;
 
 class Binding {
  public:
@@ -40,7 +40,7 @@ class Binding {
   virtual std::span<const std::uint32_t> params() const = 0;
   virtual std::optional<std::string> tooltip(const Model&) const { return std::nullopt; }
   // A CursorKind value, or cursor_of_kind.
-  virtual std::uint8_t cursor() const { return cursor_of_kind; }
+  virtual std::uint8_t cursor() const { return CURSOR_OF_KIND; }
   // Called once before any other operation: records what the binding needs of its
   // control, or answers why it cannot drive it (the text follows the control's label).
   virtual std::optional<std::string> bind(const Control& control, std::span<const ParamSpec> table,

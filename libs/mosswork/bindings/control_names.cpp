@@ -5,7 +5,7 @@
 namespace mosswork {
 namespace {
 
-constexpr std::array<std::string_view, 13> kind_names{"knob",   "fader",  "selector", "toggle", "button",
+constexpr std::array<std::string_view, 13> KIND_NAMES{"knob",   "fader",  "selector", "toggle", "button",
                                                       "dropdown", "preset", "action", "scope",  "meter",
                                                       "canvas", "radio",  "tab"};
 
@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 13> kind_names{"knob",   "fader",  "selec
 
 std::string_view kind_name(ControlKindCode kind) {
   const auto code = static_cast<std::size_t>(kind);
-  return code < kind_names.size() ? kind_names[code] : std::string_view("control");
+  return code < KIND_NAMES.size() ? KIND_NAMES[code] : std::string_view("control");
 }
 
 std::string control_label(const Control& control) {

@@ -29,13 +29,13 @@ Response PresetBrowser::open_context_menu(DesignPoint p) {
     if (!entry.place.is_user()) return response::Repaint{};
     const DesignRect r = row_rect(rows_, *row);
     const float s = sidebar_width();
-    const DesignRect field{rect_.x + s + 9.0f, r.y, rect_.width - s - 14.0f, List::row_height};
+    const DesignRect field{rect_.x + s + 9.0f, r.y, rect_.width - s - 14.0f, List::ROW_HEIGHT};
     return response::Open{preset_menu(shared_, PresetRef{entry.name, entry.place.folder()}, entry.place, p, field,
                                       dialog_rect(), frame)};
   }
   if (auto place = row_under(sidebar_, p.x, p.y); place && places_[*place].kind == BrowserPlace::Kind::user_folder) {
     const DesignRect r = row_rect(sidebar_, *place);
-    const DesignRect field{rect_.x + 5.0f, r.y, sidebar_width() - 2.0f, List::row_height};
+    const DesignRect field{rect_.x + 5.0f, r.y, sidebar_width() - 2.0f, List::ROW_HEIGHT};
     return response::Open{folder_menu(shared_, places_[*place].text, places_[*place] == selected_, p, field,
                                       dialog_rect(), frame)};
   }

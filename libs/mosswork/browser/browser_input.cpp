@@ -93,11 +93,11 @@ Response PresetBrowser::on_move(const input::PointerMove& move, EditorState& sta
 
 Response PresetBrowser::on_key(const input::Key& key, EditorState& state) {
   switch (key.code) {
-    case key::enter:
-    case key::arrow_up:
-    case key::arrow_down:
-    case key::page_up:
-    case key::page_down: {
+    case key::ENTER:
+    case key::ARROW_UP:
+    case key::ARROW_DOWN:
+    case key::PAGE_UP:
+    case key::PAGE_DOWN: {
       Response answer = rows_.event(key, state);
       if (auto row = std::exchange(*row_activation_, std::nullopt)) return load_browser_entry(*row, state);
       return answer;
@@ -150,7 +150,7 @@ Response PresetBrowser::choose_place(std::size_t index, EditorState& state) {
   const auto at = std::find(places_.begin(), places_.end(), selected_);
   const DesignRect row = row_rect(sidebar_, static_cast<std::size_t>(at - places_.begin()));
   return response::Open{folder_rename_field(shared_, *made, true,
-                                            {rect_.x + 5.0f, row.y, sidebar_width() - 2.0f, List::row_height})};
+                                            {rect_.x + 5.0f, row.y, sidebar_width() - 2.0f, List::ROW_HEIGHT})};
 }
 
 Response PresetBrowser::load_browser_entry(std::size_t row, EditorState& state) {

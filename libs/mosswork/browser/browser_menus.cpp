@@ -15,7 +15,7 @@
 namespace mosswork {
 namespace {
 
-constexpr float menu_width = 150.0f;
+constexpr float MENU_WIDTH = 150.0f;
 
 std::unique_ptr<Overlay> preset_rename_field(const BrowserSharedCell& shared, PresetRef preset, BrowserPlace place,
                                              DesignRect field) {
@@ -87,7 +87,7 @@ DesignRect menu_rect_at(DesignPoint p, float height, MenuFrame frame) {
   const float x = std::max(std::min(p.x, frame.editor_width - 152.0f), 2.0f);
   float y = p.y;
   if (y + height > frame.editor_height - 2.0f) y = std::max(p.y - height, 2.0f);
-  return {x, y, menu_width, height};
+  return {x, y, MENU_WIDTH, height};
 }
 
 std::string delete_folder_question(const std::string& folder, std::size_t count) {
@@ -130,7 +130,7 @@ std::unique_ptr<List> move_to_choices(const BrowserSharedCell& shared, DesignPoi
   for (const PresetFolder& f : borrow_shared(shared)->store.list())
     if (BrowserPlace::user(f.folder) != row_place) choices.push_back(f.folder);
   std::vector<std::string> labels;
-  for (const auto& c : choices) labels.push_back(c ? *c : std::string(root_folder_name));
+  for (const auto& c : choices) labels.push_back(c ? *c : std::string(ROOT_FOLDER_NAME));
   const float height = static_cast<float>(std::max<std::size_t>(choices.size(), 1)) * 18.0f + 6.0f;
   return std::make_unique<List>(
       menu_rect_at(anchor, height, frame), std::move(labels),

@@ -90,7 +90,7 @@ std::string browser_place_label(const BrowserPlace& place) {
     case BrowserPlace::Kind::heading: return place.text;
     case BrowserPlace::Kind::factory:
     case BrowserPlace::Kind::user_folder: return "   " + place.text;
-    case BrowserPlace::Kind::user_root: return "   " + std::string(root_folder_name);
+    case BrowserPlace::Kind::user_root: return "   " + std::string(ROOT_FOLDER_NAME);
     case BrowserPlace::Kind::new_folder: return "   + New Folder";
   }
   return {};
@@ -102,7 +102,7 @@ std::string browser_row_label(const BrowserEntry& entry, bool searching) {
                                 ? "Factory \u00b7 " + entry.place.text
                                 : "User \u00b7 " + (entry.place.kind == BrowserPlace::Kind::user_folder
                                                         ? entry.place.text
-                                                        : std::string(root_folder_name));
+                                                        : std::string(ROOT_FOLDER_NAME));
   return entry.name + "  \u00b7  " + where;
 }
 

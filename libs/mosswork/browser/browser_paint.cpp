@@ -11,7 +11,7 @@
 namespace mosswork {
 namespace {
 
-constexpr std::uint32_t drop_outline = 0xff2e26e2;  // (226, 38, 46): the drop target, whatever the theme
+constexpr std::uint32_t DROP_OUTLINE = 0xff2e26e2;  // (226, 38, 46): the drop target, whatever the theme
 
 void outline(raster::PixmapMut target, const DesignRect& r, std::uint32_t colour, float width,
              const raster::Transform& transform) {
@@ -73,15 +73,15 @@ std::optional<std::size_t> PresetBrowser::row_under(const List& list, float px, 
   const DesignRect r = list.rect();
   if (!(px >= r.x + 1.0f && px < r.x + r.width - 1.0f && py >= r.y + 3.0f && py < r.y + r.height - 3.0f))
     return std::nullopt;
-  const float index = std::floor((py - (r.y + 3.0f) + list.scroll) / List::row_height);
+  const float index = std::floor((py - (r.y + 3.0f) + list.scroll) / List::ROW_HEIGHT);
   if (index < 0.0f || index >= static_cast<float>(list.items.size())) return std::nullopt;
   return static_cast<std::size_t>(index);
 }
 
 DesignRect PresetBrowser::row_rect(const List& list, std::size_t row) {
   const DesignRect r = list.rect();
-  return {r.x + 1.0f, r.y + 3.0f + List::row_height * static_cast<float>(row) - list.scroll, r.width - 2.0f,
-          List::row_height};
+  return {r.x + 1.0f, r.y + 3.0f + List::ROW_HEIGHT * static_cast<float>(row) - list.scroll, r.width - 2.0f,
+          List::ROW_HEIGHT};
 }
 
 bool PresetBrowser::on_menu_button(const List& list, float px) {
@@ -157,7 +157,7 @@ void PresetBrowser::paint(raster::PixmapMut target, const raster::Transform& tra
   if (dragging_) {
     if (auto drop = drop_target(dragging_->row, dragging_->point)) {
       const DesignRect r = row_rect(sidebar_, drop->first);
-      outline(target, {rect_.x + 5.0f, r.y, sidebar_width() - 2.0f, 18.0f}, drop_outline, 2.0f, transform);
+      outline(target, {rect_.x + 5.0f, r.y, sidebar_width() - 2.0f, 18.0f}, DROP_OUTLINE, 2.0f, transform);
     }
     const DesignRect ghost = drag_ghost_rect(dragging_->row, dragging_->point);
     fill_rect(target, ghost, theme.panel, transform);

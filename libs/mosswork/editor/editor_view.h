@@ -29,7 +29,7 @@ using OverlayCell = SharedCell<std::unique_ptr<Overlay>>;
 // first parameter's name, two spaces and its value text.
 std::optional<std::string> tooltip_text(const EditorState& state, ControlId control);
 // Dropped and imported files are read up to this size.
-inline constexpr std::uintmax_t max_import_bytes = max_preset_file_bytes;
+inline constexpr std::uintmax_t MAX_IMPORT_BYTES = MAX_PRESET_FILE_BYTES;
 
 class EditorView {
  public:
@@ -73,7 +73,7 @@ class EditorView {
   bool fresh() const { return fresh_; }
 
   // The status line lasts this long from the refresh that first saw it.
-  static constexpr double status_ms = 1500.0;
+  static constexpr double STATUS_MS = 1500.0;
 
  private:
   EditorView(EditorState& state, EditorWidgets widgets, std::unique_ptr<Backdrop> backdrop);

@@ -117,7 +117,7 @@ void EditorView::route_to_overlay(EditorState& state, const InputEvent& input) {
   } else if (const auto* wheel = std::get_if<input::Wheel>(&input)) {
     if (contains(before, wheel->position)) ask();
   } else if (const auto* key = std::get_if<input::Key>(&input)) {
-    if (key->code == key::escape && key->pressed) pop_overlay();
+    if (key->code == key::ESCAPE && key->pressed) pop_overlay();
     else ask();
   } else if (std::holds_alternative<input::Release>(input) || std::holds_alternative<input::PointerMove>(input) ||
              std::holds_alternative<input::Characters>(input)) {

@@ -27,7 +27,7 @@ void EditorView::refresh(EditorState& state) {
     status_copy_.reset();
   } else if (status_copy_ != state.status()) {
     status_copy_ = state.status();
-    status_deadline_ = now_ + status_ms;
+    status_deadline_ = now_ + STATUS_MS;
   }
   needs_refresh_ = false;
   if (state.theme != theme_) {

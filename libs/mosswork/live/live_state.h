@@ -18,7 +18,7 @@
 
 namespace mosswork {
 
-inline constexpr std::size_t scope_window_len = 1024;
+inline constexpr std::size_t SCOPE_WINDOW_LEN = 1024;
 
 struct ScopeStyle {
   std::optional<raster::Color> background;

@@ -52,7 +52,7 @@ Response ConfirmDialog::event(const InputEvent& input, EditorState& state) {
   }
   if (const auto* move = std::get_if<input::PointerMove>(&input))
     return hover_.track(rect_, move->position.x, move->position.y);
-  if (const auto* key = std::get_if<input::Key>(&input); key && key->pressed && key->code == key::enter)
+  if (const auto* key = std::get_if<input::Key>(&input); key && key->pressed && key->code == key::ENTER)
     return action_(state);
   return response::Ignored{};
 }

@@ -16,8 +16,8 @@ float List::clamp_scroll(float s) const { return std::min(std::max(max_scroll(),
 void List::select_centred(std::size_t row) {
   selected = row;
   const float v = viewport();
-  scroll = std::min(std::max(0.0f, row_height * static_cast<float>(items.size()) - v),
-                    std::max(0.0f, row_height * static_cast<float>(row) - (v - row_height) / 2.0f));
+  scroll = std::min(std::max(0.0f, ROW_HEIGHT * static_cast<float>(items.size()) - v),
+                    std::max(0.0f, ROW_HEIGHT * static_cast<float>(row) - (v - ROW_HEIGHT) / 2.0f));
 }
 
 std::optional<std::size_t> List::row_at(float px, float py) const {
@@ -25,14 +25,14 @@ std::optional<std::size_t> List::row_at(float px, float py) const {
   if (!(px >= rect_.x + 1.0f && px < rect_.x + rect_.width - 1.0f && py >= top && py < top + viewport()))
     return std::nullopt;
   if (has_bar() && !(px < rect_.x + rect_.width - 9.0f)) return std::nullopt;
-  const float row = std::floor((py - top + scroll) / row_height);
+  const float row = std::floor((py - top + scroll) / ROW_HEIGHT);
   if (!(row >= 0.0f) || row >= static_cast<float>(items.size())) return std::nullopt;
   return static_cast<std::size_t>(row);
 }
 
 std::pair<float, float> List::thumb() const {
   const float v = viewport(), track = v - 4.0f;
-  const float content = row_height * static_cast<float>(items.size());
+  const float content = ROW_HEIGHT * static_cast<float>(items.size());
   const float length = std::min(track, std::max(16.0f, v * track / content));
   const float m = max_scroll();
   const float top = std::round(rect_.y + 5.0f + (track - length) * (m > 0.0f ? scroll / m : 0.0f));
@@ -41,8 +41,8 @@ std::pair<float, float> List::thumb() const {
 
 std::optional<DesignRect> List::visible_row(std::size_t row) const {
   const float top = rect_.y + 3.0f;
-  const float row_top = top + row_height * static_cast<float>(row) - scroll;
-  const float a = std::max(top, row_top), b = std::min(top + viewport(), row_top + row_height);
+  const float row_top = top + ROW_HEIGHT * static_cast<float>(row) - scroll;
+  const float a = std::max(top, row_top), b = std::min(top + viewport(), row_top + ROW_HEIGHT);
   if (!(b > a)) return std::nullopt;
   return DesignRect{rect_.x + 1.0f, a, rect_.width - 2.0f, b - a};
 }
@@ -57,12 +57,12 @@ void List::draw(raster::PixmapMut target, const raster::Transform& transform) {
   const LineMetrics m = engine_.metrics();
   const float label_x = x + (row_icon ? 33.0f : 9.0f);
   const TextClip clip{x + 1.0f, top, x + 1.0f + row_width, top + v};
-  for (std::size_t i = static_cast<std::size_t>(std::max(0.0f, std::floor(scroll / row_height)));
+  for (std::size_t i = static_cast<std::size_t>(std::max(0.0f, std::floor(scroll / ROW_HEIGHT)));
        i < items.size(); ++i) {
-    const float row_top = top + row_height * static_cast<float>(i) - scroll;
+    const float row_top = top + ROW_HEIGHT * static_cast<float>(i) - scroll;
     if (!(row_top < top + v)) break;
     const float a = std::max(top, row_top);
-    const DesignRect band{x + 1.0f, a, row_width, std::min(top + v, row_top + row_height) - a};
+    const DesignRect band{x + 1.0f, a, row_width, std::min(top + v, row_top + ROW_HEIGHT) - a};
     if (selected == i)
       fill_rect(target, band, theme.selection, transform);
     else if (hovered == i)
@@ -71,7 +71,7 @@ void List::draw(raster::PixmapMut target, const raster::Transform& transform) {
     const std::uint32_t colour = dim ? theme.dim_text : theme.text;
     if (row_icon && top <= row_top + 3.0f && row_top + 15.0f <= top + v)
       row_icon->paint(target, {x + 9.0f, row_top + 3.0f, 18.0f, 12.0f}, i, colour, transform);
-    engine_.draw(target, items[i], label_x, row_top + (row_height + m.ascent + m.descent) / 2.0f,
+    engine_.draw(target, items[i], label_x, row_top + (ROW_HEIGHT + m.ascent + m.descent) / 2.0f,
                  theme_color(colour), transform, clip);
   }
   if (has_bar()) {
@@ -92,7 +92,7 @@ Response List::event(const InputEvent& input, EditorState& state) {
   if (const auto* r = std::get_if<input::Release>(&input)) return on_release(r->position.x, r->position.y, state);
   if (const auto* m = std::get_if<input::PointerMove>(&input)) return on_move(m->position.x, m->position.y);
   if (const auto* wheel = std::get_if<input::Wheel>(&input)) {
-    const float next = clamp_scroll(scroll - wheel->dy * row_height);
+    const float next = clamp_scroll(scroll - wheel->dy * ROW_HEIGHT);
     if (next == scroll) return response::Ignored{};
     scroll = next;
     return response::Repaint{};
@@ -112,7 +112,7 @@ Response List::on_press(float px, float py) {
       return response::Repaint{};
     }
     if (px >= bar_x - 1.0f && px < bar_x + 8.0f && py >= top && py < top + v) {
-      const float page = v - row_height;
+      const float page = v - ROW_HEIGHT;
       scroll = clamp_scroll(py < t0 ? scroll - page : scroll + page);
       return response::Repaint{};
     }
@@ -162,29 +162,29 @@ Response List::on_move(float px, float py) {
 }
 
 void List::scroll_into_view(std::size_t row) {
-  const float e = row_height * static_cast<float>(row);
+  const float e = ROW_HEIGHT * static_cast<float>(row);
   const float ceiling = std::max(max_scroll(), 0.0f);
   if (scroll > e)
     scroll = std::min(ceiling, e);
-  else if (scroll + viewport() < e + row_height)
-    scroll = std::min(ceiling, std::max(0.0f, e + row_height - viewport()));
+  else if (scroll + viewport() < e + ROW_HEIGHT)
+    scroll = std::min(ceiling, std::max(0.0f, e + ROW_HEIGHT - viewport()));
 }
 
 Response List::on_key(KeyCode code, EditorState& state) {
   const std::size_t n = items.size();
-  const std::size_t page = static_cast<std::size_t>(std::max(1.0f, std::floor(viewport() / row_height)));
+  const std::size_t page = static_cast<std::size_t>(std::max(1.0f, std::floor(viewport() / ROW_HEIGHT)));
   const std::optional<std::size_t> c = selected && *selected < n ? selected : std::nullopt;
   std::size_t next = 0;
   switch (code) {
-    case key::enter:
+    case key::ENTER:
       if (!c || !on_choose_) return response::Ignored{};
       return on_choose_(*c, state);
-    case key::arrow_up: next = c ? (*c > 0 ? *c - 1 : 0) : 0; break;
-    case key::arrow_down: next = c ? std::min(n - 1, *c + 1) : 0; break;
-    case key::home: next = 0; break;
-    case key::end: next = n - 1; break;
-    case key::page_up: next = c ? (*c > page ? *c - page : 0) : 0; break;
-    case key::page_down: next = c ? std::min(n - 1, *c + page) : 0; break;
+    case key::ARROW_UP: next = c ? (*c > 0 ? *c - 1 : 0) : 0; break;
+    case key::ARROW_DOWN: next = c ? std::min(n - 1, *c + 1) : 0; break;
+    case key::HOME: next = 0; break;
+    case key::END: next = n - 1; break;
+    case key::PAGE_UP: next = c ? (*c > page ? *c - page : 0) : 0; break;
+    case key::PAGE_DOWN: next = c ? std::min(n - 1, *c + page) : 0; break;
     default: return response::Ignored{};
   }
   selected = next;

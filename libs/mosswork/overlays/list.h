@@ -29,7 +29,7 @@ class RowIcon {
 class List final : public Overlay {
  public:
   using Choose = std::function<Response(std::size_t row, EditorState& state)>;
-  static constexpr float row_height = 18.0f;
+  static constexpr float ROW_HEIGHT = 18.0f;
 
   List(DesignRect rect, std::vector<std::string> items, Choose on_choose);
 
@@ -48,7 +48,7 @@ class List final : public Overlay {
 
   // --- geometry (design pixels) ---
   float viewport() const { return rect_.height - 6.0f; }
-  float max_scroll() const { return row_height * static_cast<float>(items.size()) - viewport(); }
+  float max_scroll() const { return ROW_HEIGHT * static_cast<float>(items.size()) - viewport(); }
   bool has_bar() const { return max_scroll() > 0.0f; }
   std::optional<std::size_t> row_at(float px, float py) const;
   // The thumb's top and bottom, whole pixels.

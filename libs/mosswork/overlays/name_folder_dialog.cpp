@@ -117,7 +117,7 @@ Response NameFolderDialog::event(const InputEvent& input, EditorState& state) {
   if (const auto* move = std::get_if<input::PointerMove>(&input))
     return merge(name_field_.event(input, state), hover_.track(rect_, move->position.x, move->position.y));
   if (const auto* key = std::get_if<input::Key>(&input)) {
-    if (key->pressed && key->code == key::enter) return commit(state);
+    if (key->pressed && key->code == key::ENTER) return commit(state);
     return name_field_.event(input, state);
   }
   return response::Ignored{};

@@ -79,12 +79,12 @@ float Table::normalised(std::uint32_t param) const {
 }
 
 float Table::max_scroll() const {
-  return std::max(0.0f, row_height * static_cast<float>(rows_.size()) - (rect_.height - 22.0f));
+  return std::max(0.0f, ROW_HEIGHT * static_cast<float>(rows_.size()) - (rect_.height - 22.0f));
 }
 
 DesignRect Table::row_band(std::size_t row) const {
-  const float top = body_top() + row_height * static_cast<float>(row) - scroll;
-  const float a = std::max(top, body_top()), b = std::min(top + row_height, body_bottom());
+  const float top = body_top() + ROW_HEIGHT * static_cast<float>(row) - scroll;
+  const float a = std::max(top, body_top()), b = std::min(top + ROW_HEIGHT, body_bottom());
   return {rect_.x + 1.0f, a, rect_.width - 2.0f, std::max(0.0f, b - a)};
 }
 
@@ -92,13 +92,13 @@ DesignRect Table::cell_rect(std::size_t row, std::size_t column) const {
   float left = rect_.x + 1.0f;
   for (std::size_t c = 0; c < column && c < columns_.size(); ++c) left += columns_[c].width;
   const float width = column < columns_.size() ? columns_[column].width : 0.0f;
-  return {left, body_top() + row_height * static_cast<float>(row) - scroll, width, row_height};
+  return {left, body_top() + ROW_HEIGHT * static_cast<float>(row) - scroll, width, ROW_HEIGHT};
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> Table::cell_at(float px, float py) const {
   if (!(px >= rect_.x + 1.0f && px < rect_.x + rect_.width - 1.0f && py >= body_top() && py < body_bottom()))
     return std::nullopt;
-  const float r = std::floor((py - body_top() + scroll) / row_height);
+  const float r = std::floor((py - body_top() + scroll) / ROW_HEIGHT);
   if (!(r >= 0.0f) || r >= static_cast<float>(rows_.size())) return std::nullopt;
   const std::size_t row = static_cast<std::size_t>(r);
   float left = rect_.x + 1.0f;

@@ -63,8 +63,8 @@ struct Row {
 
 class Table final : public Overlay {
  public:
-  static constexpr float row_height = 20.0f;
-  static constexpr float header_height = 20.0f;
+  static constexpr float ROW_HEIGHT = 20.0f;
+  static constexpr float HEADER_HEIGHT = 20.0f;
 
   // Reads every shown value, dim flag and note once, so the first paint is current.
   Table(DesignRect rect, std::vector<Column> columns, std::vector<Row> rows, EditorState& state);

@@ -106,7 +106,7 @@ Response Table::on_wheel(const input::Wheel& wheel, EditorState& state) {
     state.set_param_normalized(v->param, t);
     return response::Repaint{};
   }
-  const float next = std::clamp(scroll - row_height * wheel.dy, 0.0f, max_scroll());
+  const float next = std::clamp(scroll - ROW_HEIGHT * wheel.dy, 0.0f, max_scroll());
   if (!(next != scroll) || std::isnan(next)) return response::Ignored{};
   scroll = next;
   return response::Repaint{};

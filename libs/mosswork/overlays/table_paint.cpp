@@ -13,8 +13,8 @@
 
 namespace mosswork {
 namespace {
-constexpr std::uint32_t heading_colour = 0xff928d8d;  // (141, 141, 146)
-constexpr std::uint32_t track_colour = 0x16ffffff;    // (255, 255, 255, 22)
+constexpr std::uint32_t HEADING_COLOUR = 0xff928d8d;  // (141, 141, 146)
+constexpr std::uint32_t TRACK_COLOUR = 0x16ffffff;    // (255, 255, 255, 22)
 
 DesignRect clip_vertically(const DesignRect& r, float top, float bottom) {
   const float a = std::max(r.y, top), b = std::min(r.y + r.height, bottom);
@@ -40,8 +40,8 @@ void Table::paint(raster::PixmapMut target, const raster::Transform& transform) 
   fill_rounded_rect(target, inset(rect_, 0.5f / s), theme.panel, transform);
   float left = x + 1.0f;
   for (const Column& column : columns_) {
-    const DesignRect band{left, y + 1.0f, column.width, header_height};
-    dialog_text(target, engine_, column.heading, left + 6.0f, band, heading_colour, transform);
+    const DesignRect band{left, y + 1.0f, column.width, HEADER_HEIGHT};
+    dialog_text(target, engine_, column.heading, left + 6.0f, band, HEADING_COLOUR, transform);
     left += column.width;
   }
   fill_rect(target, {x + 1.0f, y + 21.0f - 1.0f / s, w - 2.0f, 1.0f / s}, theme.outline, transform);
@@ -51,12 +51,12 @@ void Table::paint(raster::PixmapMut target, const raster::Transform& transform) 
     stroke_close_mark(target, box.x + 8.0f, box.y + 8.0f, 3.2f, close_hovered_ ? theme.text : theme.close_mark,
                       transform);
   }
-  for (std::size_t r = static_cast<std::size_t>(std::max(0.0f, std::floor(scroll / row_height))); r < rows_.size();
+  for (std::size_t r = static_cast<std::size_t>(std::max(0.0f, std::floor(scroll / ROW_HEIGHT))); r < rows_.size();
        ++r) {
-    if (!(body_top() + row_height * static_cast<float>(r) - scroll < body_bottom())) break;
+    if (!(body_top() + ROW_HEIGHT * static_cast<float>(r) - scroll < body_bottom())) break;
     paint_row(target, transform, r, s);
   }
-  const float v = h - 22.0f, content = row_height * static_cast<float>(rows_.size());
+  const float v = h - 22.0f, content = ROW_HEIGHT * static_cast<float>(rows_.size());
   if (content > v) {
     const float track = v - 4.0f;
     const float sy = std::hypot(transform.kx, transform.sy) > 0.0f ? std::hypot(transform.kx, transform.sy) : 1.0f;
@@ -120,7 +120,7 @@ void Table::paint_row(raster::PixmapMut target, const raster::Transform& transfo
       drop_mark(cr);
     } else if (const auto* v = std::get_if<cell::Value>(&cell)) {
       const DesignRect track = clip_vertically({cr.x + 6.0f, cr.y + 4.0f, cr.width - 12.0f, 12.0f}, top, bottom);
-      fill_rect(target, track, track_colour, transform);
+      fill_rect(target, track, TRACK_COLOUR, transform);
       if (track.width > 0.0f && track.height > 0.0f && v->param < specs_.size()) {
         const ParamSpec& spec = specs_[v->param];
         const float t = spec.to_normalized(values_[v->param]);

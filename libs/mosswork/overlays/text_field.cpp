@@ -38,7 +38,7 @@ TextField::TextField(DesignRect rect, std::string_view initial, Commit on_commit
 std::string TextField::text() const { return encode(text_); }
 
 void TextField::set_text(std::string_view s) {
-  text_ = decode_all(s, max_chars);
+  text_ = decode_all(s, MAX_CHARS);
   caret_ = text_.size();
   anchor_ = 0;
   scroll_ = 0.0f;
@@ -56,7 +56,7 @@ bool TextField::delete_selection() {
 
 void TextField::insert_char(char32_t ch) {
   if (is_control(ch)) return;
-  if (caret_ == anchor_ && text_.size() >= max_chars) return;
+  if (caret_ == anchor_ && text_.size() >= MAX_CHARS) return;
   delete_selection();
   text_.insert(text_.begin() + static_cast<std::ptrdiff_t>(caret_), ch);
   anchor_ = ++caret_;
@@ -65,8 +65,8 @@ void TextField::insert_char(char32_t ch) {
 void TextField::insert_text(std::string_view s) {
   delete_selection();
   // Decode only what can fit, so a huge paste costs no more than a short one.
-  const std::u32string pasted = decode_all(unicode::trim_white_space(s), max_chars + 1);
-  for (std::size_t i = 0; i < pasted.size() && text_.size() < max_chars; ++i)
+  const std::u32string pasted = decode_all(unicode::trim_white_space(s), MAX_CHARS + 1);
+  for (std::size_t i = 0; i < pasted.size() && text_.size() < MAX_CHARS; ++i)
     insert_char(is_control(pasted[i]) ? U' ' : pasted[i]);
   scroll_caret_into_view();
 }
@@ -150,18 +150,18 @@ Response TextField::on_key(const input::Key& key, EditorState& state) {
   const bool shift = key.modifiers.shift;
   const std::size_t count = text_.size();
   switch (key.code) {
-    case key::enter:
+    case key::ENTER:
       return on_commit_ ? on_commit_(text(), state) : Response{response::Ignored{}};
-    case key::backspace:
+    case key::BACKSPACE:
       if (!delete_selection() && caret_ > 0) {
         erase(caret_ - 1, caret_);
         anchor_ = --caret_;
       }
       break;
-    case key::del:
+    case key::DEL:
       if (!delete_selection() && caret_ < count) erase(caret_, caret_ + 1);
       break;
-    case key::arrow_left:
+    case key::ARROW_LEFT:
       if (caret_ == anchor_ || shift) {
         caret_ = caret_ > 0 ? caret_ - 1 : 0;
         if (!shift) anchor_ = caret_;
@@ -169,7 +169,7 @@ Response TextField::on_key(const input::Key& key, EditorState& state) {
         caret_ = anchor_ = std::min(std::min(caret_, anchor_), count);
       }
       break;
-    case key::arrow_right:
+    case key::ARROW_RIGHT:
       if (caret_ == anchor_ || shift) {
         caret_ = std::min(caret_ + 1, count);
         if (!shift) anchor_ = caret_;
@@ -177,13 +177,13 @@ Response TextField::on_key(const input::Key& key, EditorState& state) {
         caret_ = anchor_ = std::min(std::max(caret_, anchor_), count);
       }
       break;
-    case key::home:
-    case key::arrow_up:
+    case key::HOME:
+    case key::ARROW_UP:
       caret_ = 0;
       if (!shift) anchor_ = 0;
       break;
-    case key::end:
-    case key::arrow_down:
+    case key::END:
+    case key::ARROW_DOWN:
       caret_ = count;
       if (!shift) anchor_ = count;
       break;

@@ -20,7 +20,7 @@ class TextField final : public Overlay {
  public:
   // Called with the text on Enter and on every prompt answer; its response is the field's.
   using Commit = std::function<Response(std::string text, EditorState& state)>;
-  static constexpr std::size_t max_chars = 64;
+  static constexpr std::size_t MAX_CHARS = 64;
 
   // The initial text is kept whole and starts fully selected (caret at its end).
   TextField(DesignRect rect, std::string_view initial, Commit on_commit);

@@ -154,7 +154,7 @@ std::expected<std::string, std::string> import_preset(EditorState& state, std::s
 
 void import_text(EditorState& state, std::string_view text) {
   const auto fail = [&](const std::string& message) { state.set_status("Couldn't import: " + message); };
-  if (text.size() > max_import_bytes) return fail("file is too large");
+  if (text.size() > MAX_IMPORT_BYTES) return fail("file is too large");
   if (!utf8::is_valid(text)) return fail("the file is not valid UTF-8 text");
   if (!is_library(text)) {
     auto name = import_preset(state, text);

@@ -5,8 +5,8 @@
 namespace mosswork {
 namespace {
 
-constexpr std::string_view factory_prefix = "factory:";
-constexpr std::string_view user_prefix = "user:";
+constexpr std::string_view FACTORY_PREFIX = "factory:";
+constexpr std::string_view USER_PREFIX = "user:";
 
 }  // namespace
 
@@ -53,9 +53,9 @@ std::optional<std::string> place_key(const PresetPlace& place) {
     case PresetPlace::Kind::none:
       return std::nullopt;
     case PresetPlace::Kind::factory:
-      return std::string(factory_prefix) + place.text.value_or("");
+      return std::string(FACTORY_PREFIX) + place.text.value_or("");
     case PresetPlace::Kind::user:
-      return std::string(user_prefix) + place.text.value_or("");
+      return std::string(USER_PREFIX) + place.text.value_or("");
   }
   return std::nullopt;
 }
@@ -63,9 +63,9 @@ std::optional<std::string> place_key(const PresetPlace& place) {
 PresetPlace place_of(const PresetStatus& status) {
   if (!status.place) return {};
   const std::string_view key = *status.place;
-  if (key.starts_with(factory_prefix)) return PresetPlace::factory(std::string(key.substr(factory_prefix.size())));
-  if (key.starts_with(user_prefix)) {
-    const std::string_view folder = key.substr(user_prefix.size());
+  if (key.starts_with(FACTORY_PREFIX)) return PresetPlace::factory(std::string(key.substr(FACTORY_PREFIX.size())));
+  if (key.starts_with(USER_PREFIX)) {
+    const std::string_view folder = key.substr(USER_PREFIX.size());
     if (folder.empty()) return PresetPlace::user(std::nullopt);
     return PresetPlace::user(std::string(folder));
   }

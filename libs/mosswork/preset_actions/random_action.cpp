@@ -7,7 +7,7 @@ namespace mosswork {
 namespace {
 
 std::uint32_t seed_from_output(std::uint64_t output) noexcept {
-  return static_cast<std::uint32_t>(output % random_seed_bound);
+  return static_cast<std::uint32_t>(output % RANDOM_SEED_BOUND);
 }
 
 }  // namespace

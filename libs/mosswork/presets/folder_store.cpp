@@ -8,7 +8,7 @@
 namespace mosswork {
 namespace {
 
-constexpr std::string_view preset_extension = ".preset";
+constexpr std::string_view PRESET_EXTENSION = ".preset";
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -20,13 +20,13 @@ std::unexpected<std::string> no_preset(const PresetRef& ref) {
   return std::unexpected("no preset " + in_quotes(ref.display()));
 }
 
-std::string file_name_of(std::string_view name) { return std::string(name) + std::string(preset_extension); }
+std::string file_name_of(std::string_view name) { return std::string(name) + std::string(PRESET_EXTENSION); }
 std::string temp_name_of(std::string_view name) { return "." + file_name_of(name) + ".tmp"; }
 
 // The preset name a directory entry stands for, when `list` would show it.
 std::optional<std::string> listed_stem(const DirEntry& entry) {
-  if (!entry.name_exact || !entry.name.ends_with(preset_extension)) return std::nullopt;
-  std::string stem = entry.name.substr(0, entry.name.size() - preset_extension.size());
+  if (!entry.name_exact || !entry.name.ends_with(PRESET_EXTENSION)) return std::nullopt;
+  std::string stem = entry.name.substr(0, entry.name.size() - PRESET_EXTENSION.size());
   const auto checked = check_preset_name(stem);
   if (!checked || *checked != stem) return std::nullopt;
   return stem;
@@ -146,7 +146,7 @@ std::vector<PresetFolder> FolderPresetStore::list() {
 std::optional<std::string> FolderPresetStore::load(const PresetRef& ref) {
   const auto checked = check_preset_ref(ref);
   if (!checked) return std::nullopt;
-  auto text = files_->read(preset_path(*checked), max_preset_bytes);
+  auto text = files_->read(preset_path(*checked), MAX_PRESET_BYTES);
   if (!text || !utf8::is_valid(*text)) return std::nullopt;
   return std::move(*text);
 }

@@ -39,7 +39,7 @@ class FolderPresetStore final : public PresetStore {
   std::optional<std::filesystem::path> root() const override { return root_; }
 
   // Preset files larger than this are not read (no preset comes near it).
-  static constexpr std::size_t max_preset_bytes = 64u << 20;
+  static constexpr std::size_t MAX_PRESET_BYTES = 64u << 20;
 
  private:
   std::expected<FsPath, std::string> ensure_root();

@@ -50,15 +50,15 @@ bool is_library(std::string_view text) {
   for_each_line(text, [&](std::size_t, std::string_view line) {
     const std::string_view trimmed = trim_white_space(line);
     if (trimmed.empty()) return true;
-    found = trimmed == library_header;
+    found = trimmed == LIBRARY_HEADER;
     return false;
   });
   return found;
 }
 
 std::pair<std::string, std::size_t> write_library(PresetStore& store, const ProductInfo* product) {
-  std::string out(library_header);
-  out += "\nlibrary = " + std::to_string(library_version) + "\n";
+  std::string out(LIBRARY_HEADER);
+  out += "\nlibrary = " + std::to_string(LIBRARY_VERSION) + "\n";
   if (product) out += "product = " + product->name + "\nversion = " + product->version + "\n";
   std::size_t count = 0;
   for (const PresetFolder& folder : store.list()) {
@@ -81,7 +81,7 @@ std::pair<std::string, std::size_t> write_library(PresetStore& store, const Prod
 
 std::expected<PresetLibrary, std::string> parse_library(std::string_view text) {
   if (!is_library(text)) {
-    return std::unexpected("not a preset library (its first line isn't \"" + std::string(library_header) + "\")");
+    return std::unexpected("not a preset library (its first line isn't \"" + std::string(LIBRARY_HEADER) + "\")");
   }
   PresetLibrary library;
   std::optional<OpenSection> open;
@@ -117,14 +117,14 @@ std::expected<PresetLibrary, std::string> parse_library(std::string_view text) {
     } else if (equals != std::string_view::npos && key == "version") {
       library.version = std::string(value);
     } else if (equals != std::string_view::npos && key == "library") {
-      if (parse_unsigned(value, UINT32_MAX) != library_version) {
+      if (parse_unsigned(value, UINT32_MAX) != LIBRARY_VERSION) {
         failure = "line " + std::to_string(number) + ": preset library version \"" + std::string(value) +
-                  "\" is not supported (this build reads version " + std::to_string(library_version) + ")";
+                  "\" is not supported (this build reads version " + std::to_string(LIBRARY_VERSION) + ")";
         return false;
       }
       version_seen = true;
     } else {
-      failure = "line " + std::to_string(number) + ": expected `library = " + std::to_string(library_version) +
+      failure = "line " + std::to_string(number) + ": expected `library = " + std::to_string(LIBRARY_VERSION) +
                 "` or a `[folder/name]` section, found \"" + std::string(part) + "\"";
       return false;
     }

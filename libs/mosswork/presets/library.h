@@ -17,8 +17,8 @@
 
 namespace mosswork {
 
-inline constexpr std::string_view library_header = "# mosswork preset library";
-inline constexpr std::uint32_t library_version = 1;
+inline constexpr std::string_view LIBRARY_HEADER = "# mosswork preset library";
+inline constexpr std::uint32_t LIBRARY_VERSION = 1;
 
 struct PresetLibrary {
   std::vector<std::string> folders;                        // declared by "[{folder}/]" sections, in file order

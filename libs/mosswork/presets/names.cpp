@@ -12,15 +12,15 @@ namespace {
 
 // A preset's longest file name is its temporary file ".{name}.preset.tmp";
 // 255 bytes (and so 255 UTF-16 units) is the usual limit for one name.
-constexpr std::size_t max_name_bytes = 255 - std::string_view(".preset.tmp").size() - 1;
+constexpr std::size_t MAX_NAME_BYTES = 255 - std::string_view(".preset.tmp").size() - 1;
 
 struct Wording {
   std::string_view empty;  // message for an empty name
   std::string_view kind;   // "preset" or "folder"
 };
 
-constexpr Wording preset_wording{"a preset needs a name", "preset"};
-constexpr Wording folder_wording{"a folder needs a name", "folder"};
+constexpr Wording PRESET_WORDING{"a preset needs a name", "preset"};
+constexpr Wording FOLDER_WORDING{"a folder needs a name", "folder"};
 
 std::string refusal(std::string_view name, const Wording& wording, std::string_view why) {
   std::string out = "\"";
@@ -66,7 +66,7 @@ std::expected<std::string, std::string> check_name(std::string_view text, const 
   if (forbidden) return std::unexpected(refusal(name, wording, "no / \\ : or leading dot"));
   if (windows_char) return std::unexpected(refusal(name, wording, "no < > \" | ? * either"));
   if (is_device_name(name)) return std::unexpected(refusal(name, wording, "Windows reserves it"));
-  if (name.size() > max_name_bytes) return std::unexpected(refusal(name, wording, "too long"));
+  if (name.size() > MAX_NAME_BYTES) return std::unexpected(refusal(name, wording, "too long"));
   return std::string(name);
 }
 
@@ -75,17 +75,17 @@ std::expected<std::string, std::string> check_name(std::string_view text, const 
 std::string PresetRef::display() const { return folder ? *folder + "/" + name : name; }
 
 std::expected<std::string, std::string> check_preset_name(std::string_view text) {
-  return check_name(text, preset_wording);
+  return check_name(text, PRESET_WORDING);
 }
 
 std::expected<std::string, std::string> check_folder_name(std::string_view text) {
-  auto name = check_name(text, folder_wording);
+  auto name = check_name(text, FOLDER_WORDING);
   if (!name) return name;
-  if (equals_ignoring_ascii_case(*name, root_folder_name)) {
+  if (equals_ignoring_ascii_case(*name, ROOT_FOLDER_NAME)) {
     return std::unexpected("\"" + *name + "\" is the root's name; choose another");
   }
   // Windows drops a trailing dot, so "Pads." and "Pads" would be one folder.
-  if (name->back() == '.') return std::unexpected(refusal(*name, folder_wording, "no trailing dot"));
+  if (name->back() == '.') return std::unexpected(refusal(*name, FOLDER_WORDING, "no trailing dot"));
   return name;
 }
 

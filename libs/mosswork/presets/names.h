@@ -15,7 +15,7 @@
 namespace mosswork {
 
 // The root folder's display name; no folder may bear it.
-inline constexpr std::string_view root_folder_name = "Uncategorised";
+inline constexpr std::string_view ROOT_FOLDER_NAME = "Uncategorised";
 
 // A user preset: its name and its folder (absent = the root).
 struct PresetRef {

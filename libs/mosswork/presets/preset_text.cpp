@@ -101,9 +101,9 @@ std::string one_line(std::string_view text) {
 std::string write_preset(const Preset& preset, std::span<const ParamSpec> specs) {
   std::string out;
   out.reserve(256 + preset.params.size() * 64);
-  out += preset_header;
+  out += PRESET_HEADER;
   out += "\nformat = ";
-  out += std::to_string(preset_format);
+  out += std::to_string(PRESET_FORMAT);
   out += '\n';
   append_text_line(out, "product", preset.product);
   append_text_line(out, "version", preset.version);
@@ -165,10 +165,10 @@ std::expected<Preset, std::string> parse_preset(std::string_view text) {
         case TextKey::comment: preset.comment = std::move(whole); break;
       }
     } else if (key == "format") {
-      if (parse_unsigned(value, UINT32_MAX) != preset_format) {
+      if (parse_unsigned(value, UINT32_MAX) != PRESET_FORMAT) {
         return std::unexpected(line_message(line_number, "preset format " + in_quotes(value) +
                                                              " is not supported (this build reads format " +
-                                                             std::to_string(preset_format) + ")"));
+                                                             std::to_string(PRESET_FORMAT) + ")"));
       }
     } else if (const auto id = key.starts_with('p') ? parse_unsigned(key.substr(1), UINT32_MAX) : std::nullopt) {
       const auto number = parse_float(value, FloatOverflow::infinity);

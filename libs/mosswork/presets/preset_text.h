@@ -36,8 +36,8 @@ struct ProductInfo {
   std::string version;
 };
 
-inline constexpr std::string_view preset_header = "# mosswork preset";
-inline constexpr std::uint32_t preset_format = 1;
+inline constexpr std::string_view PRESET_HEADER = "# mosswork preset";
+inline constexpr std::uint32_t PRESET_FORMAT = 1;
 
 // The preset's text: header, format, the optional texts present and non-empty
 // after one_line, the name, then one "p{id} = {value}" line per entry with a

@@ -26,8 +26,8 @@ std::string format_seed(std::uint32_t seed) {
 }
 
 std::string random_name(std::uint64_t& state) {
-  const std::string_view adjective = RANDOM_ADJECTIVES[xorshift_step(state) % random_adjective_count];
-  const std::string_view noun = RANDOM_NOUNS[xorshift_step(state) % random_noun_count];
+  const std::string_view adjective = RANDOM_ADJECTIVES[xorshift_step(state) % RANDOM_ADJECTIVE_COUNT];
+  const std::string_view noun = RANDOM_NOUNS[xorshift_step(state) % RANDOM_NOUN_COUNT];
   std::string name;
   name.reserve(adjective.size() + 1 + noun.size());
   name.append(adjective).append(1, ' ').append(noun);

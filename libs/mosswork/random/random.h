@@ -15,7 +15,7 @@
 namespace mosswork {
 
 // Seeds the Random action draws are below this bound (25 bits).
-inline constexpr std::uint32_t random_seed_bound = 1u << 25;
+inline constexpr std::uint32_t RANDOM_SEED_BOUND = 1u << 25;
 
 // One xorshift* step (shifts 12, 25, 27): advances `state` and returns the
 // output word (the new state times 0x2545F4914F6CDD1D, wrapping).

@@ -2,7 +2,7 @@
 
 namespace mosswork {
 
-const std::array<std::string_view, random_adjective_count> RANDOM_ADJECTIVES = {
+const std::array<std::string_view, RANDOM_ADJECTIVE_COUNT> RANDOM_ADJECTIVES = {
     "Absent", "Abstruse", "Acerb", "Achy", "Acrid", "Adamant", "Adequate", "Adjacent", "Admirable",
     "Advanced", "Aerated", "Aesthetic", "Affected", "Afraid", "Agitated", "Airy", "Akin", "Alert", "Alive",
     "Alternate", "Amazed", "Amazing", "Ambiguous", "Ambitious", "Amenable", "Amiable", "Ample", "Analytic",
@@ -91,7 +91,7 @@ const std::array<std::string_view, random_adjective_count> RANDOM_ADJECTIVES = {
     "Worn", "Worthy", "Wrapped", "Written", "Young", "Yummy", "Zany", "Zealous", "Zesty",
 };
 
-const std::array<std::string_view, random_noun_count> RANDOM_NOUNS = {
+const std::array<std::string_view, RANDOM_NOUN_COUNT> RANDOM_NOUNS = {
     "Apron", "Armchair", "Artichoke", "Attic", "Bagel", "Basket", "Bathtub", "Battery", "Beanbag", "Bench",
     "Bicycle", "Biscuit", "Blanket", "Blender", "Blueberry", "Bookcase", "Bottle", "Bracelet", "Bread",
     "Broccoli", "Broom", "Brownie", "Bucket", "Burrito", "Butter", "Button", "Cabbage", "Cabinet", "Cactus",

@@ -11,10 +11,10 @@
 
 namespace mosswork {
 
-inline constexpr std::size_t random_adjective_count = 824;
-inline constexpr std::size_t random_noun_count = 193;
+inline constexpr std::size_t RANDOM_ADJECTIVE_COUNT = 824;
+inline constexpr std::size_t RANDOM_NOUN_COUNT = 193;
 
-extern const std::array<std::string_view, random_adjective_count> RANDOM_ADJECTIVES;
-extern const std::array<std::string_view, random_noun_count> RANDOM_NOUNS;
+extern const std::array<std::string_view, RANDOM_ADJECTIVE_COUNT> RANDOM_ADJECTIVES;
+extern const std::array<std::string_view, RANDOM_NOUN_COUNT> RANDOM_NOUNS;
 
 }  // namespace mosswork

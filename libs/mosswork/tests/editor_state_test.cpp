@@ -148,7 +148,7 @@ TEST(EditorState, StateKeysRoundTripAndRestoreIgnoresWhatDoesNotFit) {
 
   // Outside data: a later unusable place clears an earlier one; values that are not
   // UTF-8 or are huge are not restored, so the next save writes sound text only.
-  const std::string huge(EditorState::max_key_value_bytes + 1, 'a');
+  const std::string huge(EditorState::MAX_KEY_VALUE_BYTES + 1, 'a');
   const std::vector<EditorKey> hostile{{"preset.place", "user:Pads"}, {"preset.place", "elsewhere"},
                                        {"preset.name", "Pad\xff\xfe"},  {"preset.comment", huge},
                                        {"page.", "1"},                  {"page.main", "\xc3"}};

@@ -27,13 +27,13 @@ float snap(float v, float s) noexcept { return std::round(v * s) / s; }
 
 void fill_rounded_rect(raster::PixmapMut target, const DesignRect& rect, std::uint32_t colour,
                        const raster::Transform& transform) {
-  if (const auto path = rounded_rect_path(rect, box_radius))
+  if (const auto path = rounded_rect_path(rect, BOX_RADIUS))
     raster::fill_path(target, *path, raster::Paint::solid(theme_color(colour)), transform);
 }
 
 void stroke_rounded_rect(raster::PixmapMut target, const DesignRect& rect, std::uint32_t colour, float width,
                          const raster::Transform& transform) {
-  if (const auto path = rounded_rect_path(inset(rect, width / 2.0f), box_radius))
+  if (const auto path = rounded_rect_path(inset(rect, width / 2.0f), BOX_RADIUS))
     raster::stroke_path(target, *path, raster::Paint::solid(theme_color(colour)),
                         raster::Stroke{width, 4.0f, raster::LineCap::butt, raster::LineJoin::miter}, transform);
 }
@@ -103,7 +103,7 @@ DesignRect dialog_place(const DesignRect& anchor, float width, float height, flo
 
 DesignRect dialog_button_rect(const DesignRect& d, int index) noexcept {
   const float right_edge_gap = index == 0 ? 160.0f : 82.0f;
-  return {d.x + d.width - right_edge_gap, d.y + d.height - 32.0f, button_width, button_height};
+  return {d.x + d.width - right_edge_gap, d.y + d.height - 32.0f, BUTTON_WIDTH, BUTTON_HEIGHT};
 }
 
 bool on_button(const DesignRect& b, float px, float py) noexcept { return contains(b, px, py); }

@@ -14,7 +14,7 @@
 
 namespace mosswork {
 
-inline constexpr float box_radius = 3.0f;
+inline constexpr float BOX_RADIUS = 3.0f;
 
 // Device pixels per design pixel along x (1 when the transform has no x scale).
 float horizontal_scale(const raster::Transform& transform) noexcept;
@@ -53,8 +53,8 @@ DesignRect dialog_place(const DesignRect& anchor, float width, float height, flo
                         float frame_height) noexcept;
 
 // Dialog buttons: 72 × 22, 10 px from the right and bottom edges, 6 px apart.
-inline constexpr float button_width = 72.0f;
-inline constexpr float button_height = 22.0f;
+inline constexpr float BUTTON_WIDTH = 72.0f;
+inline constexpr float BUTTON_HEIGHT = 22.0f;
 // Button 0 is the left one (Cancel), button 1 the right one (the action).
 DesignRect dialog_button_rect(const DesignRect& dialog, int index) noexcept;
 // Half-open: x ≤ px < x + w and y ≤ py < y + h.

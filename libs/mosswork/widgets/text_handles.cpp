@@ -10,10 +10,10 @@ TextHandles TextHandles::for_thread() {
 float TextHandles::width(std::string_view text, float scale) const {
   auto cache = glyphs->try_borrow();
   if (!cache) return 0.0f;
-  return TextEngine::text_width(**cache, *font, text, widget_text_size, scale);
+  return TextEngine::text_width(**cache, *font, text, WIDGET_TEXT_SIZE, scale);
 }
 
-LineMetrics TextHandles::metrics() const { return TextEngine::line_metrics(*font, widget_text_size); }
+LineMetrics TextHandles::metrics() const { return TextEngine::line_metrics(*font, WIDGET_TEXT_SIZE); }
 
 float TextHandles::centred_baseline(float top, float height) const {
   const LineMetrics m = metrics();
@@ -24,7 +24,7 @@ void TextHandles::draw(raster::PixmapMut target, std::string_view text, float x,
                        raster::Color color, const raster::Transform& transform, std::optional<TextClip> clip) const {
   auto cache = glyphs->try_borrow();
   if (!cache) return;
-  TextEngine::draw_text(**cache, target, text, x, baseline, TextStyle{font, color, widget_text_size}, transform,
+  TextEngine::draw_text(**cache, target, text, x, baseline, TextStyle{font, color, WIDGET_TEXT_SIZE}, transform,
                         clip);
 }
 

@@ -12,7 +12,7 @@
 namespace mosswork {
 
 // Widget text is 11 design pixels.
-inline constexpr float widget_text_size = 11.0f;
+inline constexpr float WIDGET_TEXT_SIZE = 11.0f;
 
 struct TextHandles {
   FontHandle font;

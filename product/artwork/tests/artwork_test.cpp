@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The committed pictures, relative to this component's folder (the test's working folder).
-const fs::path committed = "images";
+const fs::path COMMITTED = "images";
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,7 +33,7 @@ struct Expected {
 };
 
 // Pixel sizes worked out by hand from the design sizes: round(size x scale), halves up.
-constexpr Expected sizes[] = {
+constexpr Expected SIZES[] = {
     {"backdrop", 0, 1060, 586, 1590, 879, 2120, 1172},
     {"main", 2, 1060, 586, 1590, 879, 2120, 1172},
     {"tab_fx", 1, 92, 18, 138, 27, 184, 36},
@@ -54,7 +54,7 @@ constexpr Expected sizes[] = {
 TEST(Artwork, CatalogueHoldsTheFaceplatesPictures) {
   EXPECT_EQ(picture_sets().size(), 18u);
   EXPECT_EQ(picture_count(), 74u);
-  for (const auto& e : sizes) {
+  for (const auto& e : SIZES) {
     const auto& set = picture_set(e.set);
     const auto [w, h] = set.frame_size(e.frame);
     EXPECT_EQ(device_size(w, h, 1.0f), std::pair(e.w1, e.h1)) << e.set;
@@ -77,10 +77,10 @@ TEST(Artwork, CommittedPicturesAreTheGeneratorsOutput) {
   for (const auto& set : picture_sets()) {
     for (std::uint32_t frame = 0; frame < set.frames; ++frame) {
       const auto [w, h] = set.frame_size(frame);
-      for (const float scale : scales) {
+      for (const float scale : SCALES) {
         const std::string name = file_name(set.name, frame, scale);
         expected_files.insert(name);
-        const auto ours = read_file(committed / name);
+        const auto ours = read_file(COMMITTED / name);
         const auto theirs = read_file(fresh / name);
         ASSERT_FALSE(theirs.empty()) << name;
         EXPECT_TRUE(ours == theirs) << name << " differs from the generator's output";
@@ -91,7 +91,7 @@ TEST(Artwork, CommittedPicturesAreTheGeneratorsOutput) {
     }
   }
   std::set<std::string> present;
-  for (const auto& entry : fs::directory_iterator(committed)) present.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(COMMITTED)) present.insert(entry.path().filename().string());
   EXPECT_EQ(present, expected_files);
   fs::remove_all(fresh);
 }
@@ -99,7 +99,7 @@ TEST(Artwork, CommittedPicturesAreTheGeneratorsOutput) {
 TEST(Artwork, ModuleEmbedsEveryCommittedFile) {
   EXPECT_EQ(embedded_pictures_table().size(), 222u);
   const auto png = embedded_png("knob_48", 3, 1.5f);
-  EXPECT_TRUE(std::ranges::equal(png, read_file(committed / "knob_48-3@1.5x.png")));
+  EXPECT_TRUE(std::ranges::equal(png, read_file(COMMITTED / "knob_48-3@1.5x.png")));
 
   const auto frame = embedded_frame("fader_24x130", 2);
   ASSERT_EQ(frame.variants.size(), 3u);
@@ -122,7 +122,7 @@ mosswork::raster::Pixmap decoded(std::string_view set, std::uint32_t frame, floa
 TEST(Artwork, KeysKeepAClearRimOfOneUnit) {
   for (const char* skin : {"switch_17x17", "switch_16x16"}) {
     for (std::uint32_t frame = 0; frame < 2; ++frame) {
-      for (const float scale : scales) {
+      for (const float scale : SCALES) {
         const auto p = decoded(skin, frame, scale);
         const std::uint32_t rim = static_cast<std::uint32_t>(scale);  // whole device pixels in one unit
         std::uint32_t covered = 0, touched = 0;
@@ -145,7 +145,7 @@ TEST(Artwork, KeysKeepAClearRimOfOneUnit) {
 // (anything in the corners would sweep over the plate); the body frames must differ by phase.
 TEST(Artwork, KnobPointersStayInsideTheirCircleAndBodiesTurn) {
   for (const char* skin : {"knob_36", "knob_48", "wave_osc", "wave_lfo"}) {
-    for (const float scale : scales) {
+    for (const float scale : SCALES) {
       const auto p = decoded(skin, 0, scale);
       const float r = static_cast<float>(p.width()) / 2.0f;
       std::uint32_t outside = 0, pointer = 0;

@@ -45,7 +45,7 @@ struct Editor {
   // Runs a panel's action as Enter would.
   void confirm(mosswork::ControlId control) {
     auto dialog = (*state->panel_factory(control))(*state, control);
-    dialog->event(mosswork::input::Key{mosswork::key::enter, {}, true}, *state);
+    dialog->event(mosswork::input::Key{mosswork::key::ENTER, {}, true}, *state);
   }
 };
 

@@ -19,7 +19,7 @@ struct Expected {
   std::string_view category, name, comment;
 };
 
-constexpr Expected expected[factory_preset_count] = {
+constexpr Expected EXPECTED[FACTORY_PRESET_COUNT] = {
     {"Bass", "Filter Envelope Bass",
      "Env 1 sweeps the cutoff down on every note; velocity opens it and sets the level."},
     {"Bass", "Ladder Bass", "Env 1 → cutoff. The plain matrix idiom."},
@@ -43,20 +43,20 @@ constexpr Expected expected[factory_preset_count] = {
 
 TEST(FactoryPresets, TableHoldsTheFifteenPresetsWhoseTextsAgreeWithIt) {
   const auto table = factory_presets();
-  ASSERT_EQ(table.size(), factory_preset_count);
+  ASSERT_EQ(table.size(), FACTORY_PRESET_COUNT);
   for (std::size_t i = 0; i < table.size(); ++i) {
-    SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(table[i].category, expected[i].category);
-    EXPECT_EQ(table[i].name, expected[i].name);
+    SCOPED_TRACE(EXPECTED[i].name);
+    EXPECT_EQ(table[i].category, EXPECTED[i].category);
+    EXPECT_EQ(table[i].name, EXPECTED[i].name);
     const auto preset = mosswork::parse_preset(table[i].text);
     ASSERT_TRUE(preset.has_value()) << preset.error();
-    EXPECT_EQ(preset->name, expected[i].name);
-    EXPECT_EQ(preset->category, expected[i].category);
+    EXPECT_EQ(preset->name, EXPECTED[i].name);
+    EXPECT_EQ(preset->category, EXPECTED[i].category);
     EXPECT_EQ(preset->author, "Tarvik Labs");
-    EXPECT_EQ(preset->comment, expected[i].comment);
+    EXPECT_EQ(preset->comment, EXPECTED[i].comment);
     EXPECT_FALSE(preset->product.has_value());
     EXPECT_FALSE(preset->version.has_value());
-    const std::size_t count = expected[i].name == "Split Arp and Pad" ? 395 : 381;
+    const std::size_t count = EXPECTED[i].name == "Split Arp and Pad" ? 395 : 381;
     ASSERT_EQ(preset->params.size(), count);
     for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(preset->params[k].first, k);
   }

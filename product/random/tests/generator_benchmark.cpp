@@ -10,7 +10,7 @@ void BM_RandomPatch(benchmark::State& state) {
   const std::vector<float> defaults = korvo::testing::default_values();
   std::uint32_t seed = 0;
   for (auto _ : state) {
-    std::uint64_t rng = mosswork::seed_hash(seed++ & (mosswork::random_seed_bound - 1));
+    std::uint64_t rng = mosswork::seed_hash(seed++ & (mosswork::RANDOM_SEED_BOUND - 1));
     mosswork::RandomPatch patch = korvo::random_patch(seed & 1, rng, defaults, defaults);
     benchmark::DoNotOptimize(patch);
   }

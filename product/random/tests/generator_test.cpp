@@ -46,7 +46,7 @@ const std::map<std::string, Trait>& category_traits() {
   static const std::map<std::string, Trait> traits{
       {"Bass",
        [](const Layer& l) {
-         EXPECT_EQ(l[ParamId::voice_mode], hv::solo);
+         EXPECT_EQ(l[ParamId::voice_mode], hv::SOLO);
          EXPECT_EQ(l.slot(1, SlotField::On), 0.0f);
          EXPECT_EQ(l.slot(0, SlotField::ScaleBy), static_cast<float>(ModSource::Velocity));
          EXPECT_GE(l[ParamId::cutoff], 140.0f);
@@ -58,7 +58,7 @@ const std::map<std::string, Trait>& category_traits() {
          EXPECT_EQ(l[ParamId::env1_sustain], 0.0f);
          EXPECT_EQ(l[ParamId::env2_sustain], 0.0f);
          EXPECT_EQ(l[ParamId::env2_release], l[ParamId::env2_decay] * 0.6f);
-         EXPECT_EQ(l[ParamId::env2_shape], hv::shape_exp);
+         EXPECT_EQ(l[ParamId::env2_shape], hv::SHAPE_EXP);
        }},
       {"Brass",
        [](const Layer& l) {
@@ -74,7 +74,7 @@ const std::map<std::string, Trait>& category_traits() {
          EXPECT_EQ(l[ParamId::env2_decay], 1.0f);
          EXPECT_EQ(l[ParamId::layer_level], 0.47f);
          if (l[ParamId::noise_level] > 0.0f) {
-           EXPECT_EQ(l[ParamId::noise_color], hv::noise_pink);
+           EXPECT_EQ(l[ParamId::noise_color], hv::NOISE_PINK);
          }
        }},
       {"Keys",
@@ -87,18 +87,18 @@ const std::map<std::string, Trait>& category_traits() {
        [](const Layer& l) {
          EXPECT_EQ(l[ParamId::resonance], 0.0f);
          EXPECT_EQ(l[ParamId::osc2_level], 0.0f);
-         EXPECT_EQ(l[ParamId::voice_mode], hv::poly);
+         EXPECT_EQ(l[ParamId::voice_mode], hv::POLY);
        }},
-      {"Poly", [](const Layer& l) { EXPECT_EQ(l[ParamId::voice_mode], hv::poly); }},
+      {"Poly", [](const Layer& l) { EXPECT_EQ(l[ParamId::voice_mode], hv::POLY); }},
       {"FX",
        [](const Layer& l) {
          EXPECT_EQ(l.slot(1, SlotField::On), 0.0f);
-         if (l[ParamId::filter_mode] == hv::filter_hp) {
+         if (l[ParamId::filter_mode] == hv::FILTER_HP) {
            EXPECT_GE(l[ParamId::cutoff], 100.0f);
            EXPECT_LE(l[ParamId::cutoff], 800.01f);
          }
-         if (l[ParamId::filter_mode] == hv::filter_hp || l[ParamId::filter_mode] == hv::filter_bp) {
-           EXPECT_TRUE(l[ParamId::osc1_wave] == hv::saw || l[ParamId::osc1_wave] == hv::pulse);
+         if (l[ParamId::filter_mode] == hv::FILTER_HP || l[ParamId::filter_mode] == hv::FILTER_BP) {
+           EXPECT_TRUE(l[ParamId::osc1_wave] == hv::SAW || l[ParamId::osc1_wave] == hv::PULSE);
          }
        }},
       {"String",
@@ -141,11 +141,11 @@ TEST(RandomPatch, InvariantsHoldOverManySeedsAndBothLayers) {
       for (std::uint64_t row : layer_rows(other(layer))) ASSERT_EQ(patch.values[row], current[row]) << row;
       for (std::uint64_t row = 150; row < 185; ++row) ASSERT_EQ(patch.values[row], current[row]) << row;
       for (std::uint64_t row = 378; row < 381; ++row) ASSERT_EQ(patch.values[row], current[row]) << row;
-      EXPECT_EQ(patch.values[layer2_switch_row], layer == 1 ? 1.0f : current[layer2_switch_row]);
+      EXPECT_EQ(patch.values[LAYER2_SWITCH_ROW], layer == 1 ? 1.0f : current[LAYER2_SWITCH_ROW]);
 
       // The common limits.
       EXPECT_EQ(l[ParamId::layer_mute], 0.0f);
-      if (l[ParamId::filter_mode] == hv::filter_lp) {
+      if (l[ParamId::filter_mode] == hv::FILTER_LP) {
         EXPECT_GE(l[ParamId::cutoff], 120.0f);
       }
       EXPECT_LE(l[ParamId::hpf_cutoff], 600.0f);
@@ -188,7 +188,7 @@ TEST(RandomPatch, InvariantsHoldOverManySeedsAndBothLayers) {
 }
 
 TEST(RandomPatch, CategoriesAreDrawnEvenlyAndKnownSeedsKeepTheirs) {
-  std::array<int, random_category_count> counts{};
+  std::array<int, RANDOM_CATEGORY_COUNT> counts{};
   for (std::uint32_t seed = 0; seed < 110000; ++seed) ++counts[category_for_seed(seed)];
   for (int count : counts) {
     EXPECT_GT(count, 9500);
@@ -250,8 +250,8 @@ TEST(RandomPatch, FinishLayerKeepsTheLimits) {
     float mode, cutoff_in, cutoff_out;
   };
   const Case cases[] = {
-      {hv::filter_lp, 100.0f, 120.0f}, {hv::filter_lp, 130.0f, 130.0f}, {hv::filter_hp, 100.0f, 100.0f},
-      {hv::filter_bp, 80.0f, 80.0f},   {hv::filter_notch, 90.0f, 90.0f},
+      {hv::FILTER_LP, 100.0f, 120.0f}, {hv::FILTER_LP, 130.0f, 130.0f}, {hv::FILTER_HP, 100.0f, 100.0f},
+      {hv::FILTER_BP, 80.0f, 80.0f},   {hv::FILTER_NOTCH, 90.0f, 90.0f},
   };
   for (const Case& c : cases) {
     for (std::uint64_t layer : {0u, 1u}) {
@@ -267,7 +267,7 @@ TEST(RandomPatch, FinishLayerKeepsTheLimits) {
       v[slot_row(layer, 5, SlotField::Dest)] = static_cast<float>(ModDest::Amp);
       v[arp_field_row(layer, ArpField::On)] = 1.0f;
       v[arp_field_row(layer, ArpField::Hold)] = 1.0f;
-      v[layer2_switch_row] = 0.0f;
+      v[LAYER2_SWITCH_ROW] = 0.0f;
       std::vector<float> kept = v;
       finish_layer(layer, v, false);
       finish_layer(layer, kept, true);
@@ -283,7 +283,7 @@ TEST(RandomPatch, FinishLayerKeepsTheLimits) {
       EXPECT_EQ(l.arp(ArpField::On), 0.0f);
       EXPECT_EQ(Layer({kept, layer}).arp(ArpField::On), 1.0f);
       EXPECT_EQ(l.arp(ArpField::Hold), 0.0f);
-      EXPECT_EQ(v[layer2_switch_row], layer == 1 ? 1.0f : 0.0f);
+      EXPECT_EQ(v[LAYER2_SWITCH_ROW], layer == 1 ? 1.0f : 0.0f);
     }
   }
 }

@@ -93,10 +93,10 @@ TEST(RandomSteps, RandomRouteCountFollowsCharacterAndLimit) {
     const std::uint64_t start = rng;
     PatchBuilder b = builder(rng);
     add_random_routes(b, table, c.x, 2.0f);
-    EXPECT_EQ(b.next_slot - first_recipe_slot, c.routes) << c.x;
+    EXPECT_EQ(b.next_slot - FIRST_RECIPE_SLOT, c.routes) << c.x;
     // The count draw, then an index and a jitter per unipolar route.
     EXPECT_EQ(steps_between(start, rng), 1 + 2 * static_cast<int>(c.routes)) << c.x;
-    for (std::uint64_t s = first_recipe_slot; s < b.next_slot; ++s) {
+    for (std::uint64_t s = FIRST_RECIPE_SLOT; s < b.next_slot; ++s) {
       const float depth = b.slot_depth(s);
       const auto dest = static_cast<ModDest>(b.values[slot_row(0, s, SlotField::Dest)]);
       const RouteTemplate& t = dest == ModDest::Cutoff ? table[0] : (dest == ModDest::Pan ? table[1] : table[2]);
@@ -129,7 +129,7 @@ TEST(RandomSteps, HardSyncRaisesOsc1AndAddsTheSweep) {
   PatchBuilder b = builder(rng);
   b[ParamId::osc1_octave] = 3;  // -1 octave
   setup_hard_sync(b, 0.5f, false);
-  EXPECT_EQ(b[ParamId::cross_mod_type], hv::xmod_sync);
+  EXPECT_EQ(b[ParamId::cross_mod_type], hv::XMOD_SYNC);
   EXPECT_EQ(b[ParamId::osc1_octave], 3.0f);
   EXPECT_EQ(b[ParamId::osc1_coarse], 14.0f);
   EXPECT_EQ(b[ParamId::osc2_octave], 3.0f);
@@ -152,13 +152,13 @@ TEST(RandomSteps, VoicingAndGlideDrawOnlyWhatTheyUse) {
     std::uint64_t rng = mosswork::seed_hash(seed);
     std::uint64_t start = rng;
     PatchBuilder b = builder(rng);
-    random_voicing(b, hv::poly, one_voice, 0.5f);
+    random_voicing(b, hv::POLY, one_voice, 0.5f);
     EXPECT_EQ(steps_between(start, rng), 1);
     EXPECT_EQ(b[ParamId::unison_detune], param_def(ParamId::unison_detune).default_value);
     EXPECT_EQ(b[ParamId::spread], param_def(ParamId::spread).default_value);
 
     start = rng;
-    random_voicing(b, hv::solo, eight_voices, 0.5f);
+    random_voicing(b, hv::SOLO, eight_voices, 0.5f);
     const int drawn = steps_between(start, rng);
     EXPECT_TRUE(drawn == 4 || drawn == 5) << drawn;  // width, detune, spread, distribution chance (+ kind)
     EXPECT_EQ(b[ParamId::stack_width], 3.0f);

@@ -25,8 +25,8 @@ namespace {
 
 using korvo::ParamId;
 
-constexpr ControlId scope_l1 = 10, dyn_gr = 192, master = 194;
-constexpr double tick_ms = 16.0;
+constexpr ControlId SCOPE_L1 = 10, DYN_GR = 192, MASTER = 194;
+constexpr double TICK_MS = 16.0;
 
 class LiveViews : public EditorSide {
  protected:
@@ -34,19 +34,19 @@ class LiveViews : public EditorSide {
     EditorSide::SetUp();
     auto editor = main_->editor->try_borrow();
     ASSERT_TRUE(editor.has_value());
-    scope_ = (*(*editor)->widget_factory(scope_l1))(**editor);
-    reduction_ = (*(*editor)->widget_factory(dyn_gr))(**editor);
-    meter_ = std::make_unique<MeterWidget>(master, (*editor)->live().meter_style);
+    scope_ = (*(*editor)->widget_factory(SCOPE_L1))(**editor);
+    reduction_ = (*(*editor)->widget_factory(DYN_GR))(**editor);
+    meter_ = std::make_unique<MeterWidget>(MASTER, (*editor)->live().meter_style);
     start();
   }
 
   // Plays `seconds` of audio in editor ticks; the score's events go out with
   // the first.
   void run(const Score& score, double seconds) {
-    const std::size_t frames = at_seconds(tick_ms / 1000.0);
-    for (double t = 0.0; t < seconds; t += tick_ms / 1000.0) {
+    const std::size_t frames = at_seconds(TICK_MS / 1000.0);
+    for (double t = 0.0; t < seconds; t += TICK_MS / 1000.0) {
       play(plugin_, t == 0.0 ? score : Score{}, frames, 256);
-      clock_ms_ += tick_ms;
+      clock_ms_ += TICK_MS;
       auto editor = main_->editor->try_borrow();
       ASSERT_TRUE(editor.has_value());
       (*editor)->now_ms = clock_ms_;
@@ -54,7 +54,7 @@ class LiveViews : public EditorSide {
       scope_changed_ = scope_->sync(**editor);
       reduction_changed_ = reduction_->sync(**editor);
       meter_->sync(**editor);
-      const float peak = (*editor)->live().meter(master)->shown.peak[0];
+      const float peak = (*editor)->live().meter(MASTER)->shown.peak[0];
       if (peak > highest_peak_) {
         highest_peak_ = peak;
         highest_peak_ms_ = clock_ms_;
@@ -65,7 +65,7 @@ class LiveViews : public EditorSide {
   float reduction() const { return dynamic_cast<const korvo::GainReductionMeter&>(*reduction_).reduction(); }
   MeterValues master_meter() {
     auto editor = main_->editor->try_borrow();
-    return editor ? (*editor)->live().meter(master)->shown : MeterValues{};
+    return editor ? (*editor)->live().meter(MASTER)->shown : MeterValues{};
   }
   float gain_word() {
     auto editor = main_->editor->try_borrow();

@@ -22,7 +22,7 @@ using korvo::ControlRow;
 
 // What each layer-1, header and mixer control drives, by parameter name; layer 2's
 // controls drive their layer's twin ("_l2", "L2 ").
-const std::map<std::string, std::string> drives{
+const std::map<std::string, std::string> DRIVES{
     {"layer2_on", "Layer 2"},
     {"osc1_wave_l1", "L1 Osc 1 Wave"}, {"osc1_octave_l1", "L1 Osc 1 Octave"},
     {"osc1_coarse_l1", "L1 Osc 1 Coarse"}, {"osc1_fine_l1", "L1 Osc 1 Fine"}, {"osc1_pw_l1", "L1 Osc 1 PW"},
@@ -76,9 +76,9 @@ std::uint32_t param_named(const std::string& name) {
 // The parameter a control drives per the table above, if any.
 std::optional<std::uint32_t> driven(const ControlRow& row) {
   std::string key = row.kind == ControlKindCode::radio ? row.group : row.identifier;
-  if (auto it = drives.find(key); it != drives.end()) return param_named(it->second);
+  if (auto it = DRIVES.find(key); it != DRIVES.end()) return param_named(it->second);
   if (const auto at = key.rfind("_l2"); at != std::string::npos && at + 3 == key.size()) {
-    if (auto it = drives.find(key.substr(0, at) + "_l1"); it != drives.end())
+    if (auto it = DRIVES.find(key.substr(0, at) + "_l1"); it != DRIVES.end())
       return param_named("L2 " + it->second.substr(3));
   }
   return std::nullopt;

@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (script.error().message.empty() || script.error().line < 0) std::abort();
     return 0;
   }
-  if (!(script->tempo >= korvo::render::min_tempo && script->tempo <= korvo::render::max_tempo)) std::abort();
+  if (!(script->tempo >= korvo::render::MIN_TEMPO && script->tempo <= korvo::render::MAX_TEMPO)) std::abort();
   const std::size_t events = script->notes.size() + script->params.size() + script->controls.size();
-  if (events > korvo::render::max_events) std::abort();
+  if (events > korvo::render::MAX_EVENTS) std::abort();
   for (const auto& note : script->notes) {
     if (!valid_time(note.time) || !valid_time(note.length) || !(note.length.amount > 0.0)) std::abort();
     if (note.key < 0 || note.key > 127 || !(note.velocity >= 0.0 && note.velocity <= 1.0)) std::abort();

@@ -133,14 +133,14 @@ TEST(NoteScript, RefusesMalformedLinesNamingLineAndReason) {
 
 TEST(NoteScript, RefusesMoreEventsThanTheLimit) {
   std::string text;
-  for (std::size_t i = 0; i < max_events; ++i) text += (i % 2 == 0) ? "note 0 60 1 1\n" : "param 0 0 0\n";
+  for (std::size_t i = 0; i < MAX_EVENTS; ++i) text += (i % 2 == 0) ? "note 0 60 1 1\n" : "param 0 0 0\n";
   const auto at_limit = parse_script(text);
   ASSERT_TRUE(at_limit.has_value());
-  EXPECT_EQ(at_limit->notes.size() + at_limit->params.size(), max_events);
+  EXPECT_EQ(at_limit->notes.size() + at_limit->params.size(), MAX_EVENTS);
   text += "tempo 100\nnote 0 60 1 1\n";
   const auto over = parse_script(text);
   ASSERT_FALSE(over.has_value());
-  EXPECT_EQ(over.error().line, static_cast<int>(max_events) + 2);
+  EXPECT_EQ(over.error().line, static_cast<int>(MAX_EVENTS) + 2);
   EXPECT_EQ(over.error().message, "more than 100000 events");
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr clap_id probe_param_ids[2] = {100, 101};
+constexpr clap_id PROBE_PARAM_IDS[2] = {100, 101};
 
 struct Probe {
   clap_plugin_t plugin{};
@@ -33,7 +33,7 @@ struct Probe {
 Probe& probe(const clap_plugin_t* plugin) { return *static_cast<Probe*>(plugin->plugin_data); }
 
 const char* const features[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, nullptr};
-const clap_plugin_descriptor_t descriptor = {CLAP_VERSION_INIT, "labs.tarvik.render-probe", "render probe", "Tarvik Labs",
+const clap_plugin_descriptor_t DESCRIPTOR = {CLAP_VERSION_INIT, "labs.tarvik.render-probe", "render probe", "Tarvik Labs",
                                              "", "", "", "1", "", features};
 
 std::uint32_t params_count(const clap_plugin_t*) { return 2; }
@@ -41,7 +41,7 @@ std::uint32_t params_count(const clap_plugin_t*) { return 2; }
 bool params_info(const clap_plugin_t*, std::uint32_t index, clap_param_info_t* info) {
   if (index >= 2) return false;
   *info = clap_param_info_t{};
-  info->id = probe_param_ids[index];
+  info->id = PROBE_PARAM_IDS[index];
   std::strcpy(info->name, index == 0 ? "Unused" : "Probe");
   info->min_value = 0.0;
   info->max_value = 10.0;
@@ -58,7 +58,7 @@ bool params_to_text(const clap_plugin_t*, clap_id, double, char*, std::uint32_t)
 bool params_from_text(const clap_plugin_t*, clap_id, const char*, double*) { return false; }
 void params_flush(const clap_plugin_t*, const clap_input_events_t*, const clap_output_events_t*) {}
 
-const clap_plugin_params_t params = {params_count, params_info, params_value, params_to_text, params_from_text,
+const clap_plugin_params_t PARAMS = {params_count, params_info, params_value, params_to_text, params_from_text,
                                      params_flush};
 
 void apply(Probe& p, const clap_event_header_t* event) {
@@ -111,9 +111,9 @@ clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* p
 }
 
 const clap_plugin_t* create(const clap_plugin_factory_t*, const clap_host_t*, const char* id) {
-  if (id == nullptr || std::strcmp(id, descriptor.id) != 0) return nullptr;
+  if (id == nullptr || std::strcmp(id, DESCRIPTOR.id) != 0) return nullptr;
   auto* p = new Probe;
-  p->plugin.desc = &descriptor;
+  p->plugin.desc = &DESCRIPTOR;
   p->plugin.plugin_data = p;
   p->plugin.init = [](const clap_plugin_t*) { return true; };
   p->plugin.destroy = [](const clap_plugin_t* plugin) { delete &probe(plugin); };
@@ -128,15 +128,15 @@ const clap_plugin_t* create(const clap_plugin_factory_t*, const clap_host_t*, co
   p->plugin.reset = [](const clap_plugin_t*) {};
   p->plugin.process = process;
   p->plugin.get_extension = [](const clap_plugin_t*, const char* ext) -> const void* {
-    return std::strcmp(ext, CLAP_EXT_PARAMS) == 0 ? &params : nullptr;
+    return std::strcmp(ext, CLAP_EXT_PARAMS) == 0 ? &PARAMS : nullptr;
   };
   p->plugin.on_main_thread = [](const clap_plugin_t*) {};
   return &p->plugin;
 }
 
-const clap_plugin_factory_t factory = {
+const clap_plugin_factory_t FACTORY = {
     [](const clap_plugin_factory_t*) -> std::uint32_t { return 1; },
-    [](const clap_plugin_factory_t*, std::uint32_t index) { return index == 0 ? &descriptor : nullptr; },
+    [](const clap_plugin_factory_t*, std::uint32_t index) { return index == 0 ? &DESCRIPTOR : nullptr; },
     create,
 };
 
@@ -146,5 +146,5 @@ extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry{
     CLAP_VERSION_INIT,
     [](const char*) { return true; },
     [] {},
-    [](const char* id) -> const void* { return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr; },
+    [](const char* id) -> const void* { return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &FACTORY : nullptr; },
 };

@@ -59,7 +59,7 @@ std::optional<WavFile> read_back(const std::string& path, std::uint32_t rate, st
   EXPECT_EQ(wav->sample_rate, rate);
   EXPECT_EQ(wav->frames(), frames);
   EXPECT_EQ(wav->fact_frames, std::optional<std::uint32_t>(static_cast<std::uint32_t>(frames)));
-  EXPECT_EQ(bytes->size(), wav_header_bytes + frames * wav_bytes_per_frame);
+  EXPECT_EQ(bytes->size(), WAV_HEADER_BYTES + frames * WAV_BYTES_PER_FRAME);
   return wav;
 }
 
@@ -67,7 +67,7 @@ TEST(Render, TheDemoRendersToAWavFileOfItsLength) {
   ScratchFolder folder;
   const std::string demo = host_path(KORVO_RENDER_DEMO);
   const auto options = options_for(demo, folder.file("demo.wav"));
-  const std::uint64_t frames = planned_frames(demo, 48000, default_tail_seconds);
+  const std::uint64_t frames = planned_frames(demo, 48000, DEFAULT_TAIL_SECONDS);
   // The demo is a phrase of about eight seconds, then the default tail.
   EXPECT_EQ(frames, 480000u);
 

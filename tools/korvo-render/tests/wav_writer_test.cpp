@@ -16,7 +16,7 @@ namespace {
 
 TEST(WavHeader, IsLittleEndianFloatStereoWithFactAndDataSizes) {
   const auto header = wav_header(48000, 3);
-  const std::uint8_t expected[wav_header_bytes] = {
+  const std::uint8_t expected[WAV_HEADER_BYTES] = {
       'R', 'I', 'F', 'F', 74, 0, 0, 0,                    // 50 + 3 frames * 8 bytes
       'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 18, 0, 0, 0,  //
       3, 0, 2, 0,                                          // IEEE float, two channels
@@ -30,14 +30,14 @@ TEST(WavHeader, IsLittleEndianFloatStereoWithFactAndDataSizes) {
 }
 
 TEST(WavHeader, SizesAtTheLargestFileDoNotWrap) {
-  const auto header = wav_header(44100, max_wav_frames);
+  const auto header = wav_header(44100, MAX_WAV_FRAMES);
   const std::string bytes(header.begin(), header.end());
-  const std::uint64_t data = max_wav_frames * wav_bytes_per_frame;
-  EXPECT_EQ(le32(bytes, 4), data + (wav_header_bytes - 8));
+  const std::uint64_t data = MAX_WAV_FRAMES * WAV_BYTES_PER_FRAME;
+  EXPECT_EQ(le32(bytes, 4), data + (WAV_HEADER_BYTES - 8));
   EXPECT_EQ(le32(bytes, 54), data);
-  EXPECT_EQ(le32(bytes, 46), static_cast<std::uint32_t>(max_wav_frames));
+  EXPECT_EQ(le32(bytes, 46), static_cast<std::uint32_t>(MAX_WAV_FRAMES));
   // One frame more would not fit: the limit is as far as the format goes.
-  EXPECT_GT((max_wav_frames + 1) * wav_bytes_per_frame + (wav_header_bytes - 8), 0xFFFFFFFFull);
+  EXPECT_GT((MAX_WAV_FRAMES + 1) * WAV_BYTES_PER_FRAME + (WAV_HEADER_BYTES - 8), 0xFFFFFFFFull);
 }
 
 TEST(WavWriter, SamplesReadBackBitForBitAcrossWrites) {
@@ -66,7 +66,7 @@ TEST(WavWriter, SamplesReadBackBitForBitAcrossWrites) {
 
   auto bytes = read_file(path, 1 << 20);
   ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(bytes->size(), wav_header_bytes + left.size() * 8);
+  EXPECT_EQ(bytes->size(), WAV_HEADER_BYTES + left.size() * 8);
   std::string why;
   const auto wav = parse_wav(*bytes, &why);
   ASSERT_TRUE(wav.has_value()) << why;
@@ -94,7 +94,7 @@ TEST(WavWriter, ANonAsciiPathWorks) {
   EXPECT_TRUE(folder.exists(name));
   const auto bytes = read_file(folder.file(name), 1024);
   ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(bytes->size(), wav_header_bytes + 16);
+  EXPECT_EQ(bytes->size(), WAV_HEADER_BYTES + 16);
 }
 
 TEST(WavWriter, WrongFrameCountsFailAndLeaveNoFileBehind) {
@@ -129,7 +129,7 @@ TEST(WavWriter, WrongFrameCountsFailAndLeaveNoFileBehind) {
 
 TEST(WavWriter, RefusesWhatAWavFileCannotHold) {
   ScratchFolder folder;
-  const auto too_long = WavWriter::create(folder.file("long.wav"), 48000, max_wav_frames + 1);
+  const auto too_long = WavWriter::create(folder.file("long.wav"), 48000, MAX_WAV_FRAMES + 1);
   ASSERT_FALSE(too_long.has_value());
   EXPECT_EQ(too_long.error(), "the render is too long for a WAV file (over 4 GiB)");
   EXPECT_FALSE(folder.exists("long.wav"));

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr float zoom = 1.25f;
+constexpr float ZOOM = 1.25f;
 
 struct Library {
   fs::path root = fs::temp_directory_path() / ("browser-bench-" + std::to_string(::getpid()));
@@ -52,7 +52,7 @@ struct Rig {
     auto overlay = open_preset_browser(*editor.state, editor.state->dialog_frame());
     return std::unique_ptr<PresetBrowser>(static_cast<PresetBrowser*>(overlay.release()));
   }
-  void paint() { browser->paint(frame.as_mut(), raster::Transform::from_scale(zoom, zoom)); }
+  void paint() { browser->paint(frame.as_mut(), raster::Transform::from_scale(ZOOM, ZOOM)); }
 };
 
 void report_max(benchmark::State& bench, double max_ms) { bench.counters["max_ms"] = max_ms; }
@@ -93,7 +93,7 @@ BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 void BM_FilterFrame(benchmark::State& bench) {
   Rig rig;
   rig.browser = rig.open();
-  const KeyCode typed[] = {U'1', U'7', U'-', key::backspace, key::backspace, key::backspace};
+  const KeyCode typed[] = {U'1', U'7', U'-', key::BACKSPACE, key::BACKSPACE, key::BACKSPACE};
   double slowest = 0.0;
   std::size_t n = 0;
   for (auto _ : bench) {

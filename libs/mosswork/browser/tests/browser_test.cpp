@@ -18,11 +18,11 @@ bool same(const DesignRect& a, const DesignRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-constexpr std::string_view bass_text = "# mosswork preset\nformat = 1\nname = Deep\np0 = 0.25\n";
-constexpr std::string_view keys_text = "# mosswork preset\nformat = 1\nname = Tines\np0 = 0.75\n";
-const FactoryPreset factory[] = {
-    {"Bass", "Deep", bass_text}, {"Bass", "Round", bass_text}, {"Dual", "Split", keys_text},
-    {"Keys", "Tines", keys_text}, {"Bass", "Warm Pad", bass_text}};
+constexpr std::string_view BASS_TEXT = "# mosswork preset\nformat = 1\nname = Deep\np0 = 0.25\n";
+constexpr std::string_view KEYS_TEXT = "# mosswork preset\nformat = 1\nname = Tines\np0 = 0.75\n";
+const FactoryPreset FACTORY[] = {
+    {"Bass", "Deep", BASS_TEXT}, {"Bass", "Round", BASS_TEXT}, {"Dual", "Split", KEYS_TEXT},
+    {"Keys", "Tines", KEYS_TEXT}, {"Bass", "Warm Pad", BASS_TEXT}};
 
 std::string user_preset(std::string_view name, float p0) {
   return "# mosswork preset\nformat = 1\nname = " + std::string(name) + "\np0 = " + std::to_string(p0) + "\n";
@@ -32,7 +32,7 @@ struct BrowserTest : ::testing::Test {
   EditorRig rig = overlay_rig();
   void SetUp() override { ASSERT_TRUE(rig.build()); }
 
-  void use_store(std::unique_ptr<PresetStore> store) { rig.state->set_presets(std::move(store), factory); }
+  void use_store(std::unique_ptr<PresetStore> store) { rig.state->set_presets(std::move(store), FACTORY); }
   SharedPresetStore store() const { return SharedPresetStore(rig.state->preset_store()); }
   std::unique_ptr<PresetBrowser> open() {
     auto overlay = open_preset_browser(*rig.state, rig.state->dialog_frame());
@@ -83,7 +83,7 @@ TEST_F(BrowserTest, OpensCentredOnTheFaceplateWithItsSpecifiedGeometry) {
     float width, sidebar;
   } widths[] = {{300, 108}, {600, 170}, {200, 100}};
   for (const auto& c : widths) {
-    PresetBrowser sized({0, 0, c.width, 300}, store(), factory, *rig.state);
+    PresetBrowser sized({0, 0, c.width, 300}, store(), FACTORY, *rig.state);
     EXPECT_FLOAT_EQ(sized.sidebar_width(), c.sidebar) << c.width;
   }
   const auto buttons = b->footer_buttons();
@@ -119,12 +119,12 @@ TEST_F(BrowserTest, ArrowDownOnlyMovesEnterOrAClickLoads) {
   ASSERT_TRUE(memory->save({"Mine", "Leads"}, user_preset("Other Name", 0.5f)));
   use_store(std::move(memory));
   auto b = open();
-  b->event(key_down(key::arrow_down), *rig.state);
-  b->event(key_down(key::arrow_down), *rig.state);
+  b->event(key_down(key::ARROW_DOWN), *rig.state);
+  b->event(key_down(key::ARROW_DOWN), *rig.state);
   EXPECT_EQ(rig.state->preset_status().name, std::nullopt);
   EXPECT_TRUE(rig.host_lines().empty());
   EXPECT_EQ(b->rows().selected, 1u);
-  EXPECT_TRUE(is<response::Repaint>(b->event(key_down(key::enter), *rig.state)));
+  EXPECT_TRUE(is<response::Repaint>(b->event(key_down(key::ENTER), *rig.state)));
   EXPECT_EQ(rig.state->preset_status().name, "Round");
   const auto host = rig.host_lines();
   EXPECT_NE(std::find(host.begin(), host.end(), "value 0 0.250000"), host.end());
@@ -285,7 +285,7 @@ TEST_F(DiskBrowserTest, DraggingTheEditorsPresetOntoAFolderMovesTheFileAndFollow
   EXPECT_FALSE(b->dragging());
   auto pixels = raster::testing::blank(400, 300);
   b->paint(pixels.as_mut(), {});
-  b->event(key_down(key::backspace), *rig.state);
+  b->event(key_down(key::BACKSPACE), *rig.state);
   b->event(press_at(from.x, from.y), *rig.state);
   b->event(move_to(pads.x, pads.y), *rig.state);
   ASSERT_TRUE(b->dragging());
@@ -324,14 +324,14 @@ TEST_F(DiskBrowserTest, RenamingAPresetToAnExistingNameKeepsBothAndTheFieldOpen)
   EXPECT_EQ(text->text(), "Other");
   EXPECT_EQ(text->label, "Preset Name");
   text->set_text("Mine");
-  EXPECT_TRUE(is<response::Repaint>(field->event(key_down(key::enter), *rig.state)));
+  EXPECT_TRUE(is<response::Repaint>(field->event(key_down(key::ENTER), *rig.state)));
   ASSERT_TRUE(b->refresh(*rig.state).whole);
   ASSERT_TRUE(b->notice());
   EXPECT_NE(b->notice()->find("Mine"), std::string::npos) << *b->notice();
   EXPECT_TRUE(fs::exists(root / "Leads" / "Mine.preset"));
   EXPECT_TRUE(fs::exists(root / "Leads" / "Other.preset"));
   text->set_text("  Brighter ");
-  EXPECT_TRUE(is<response::Close>(field->event(key_down(key::enter), *rig.state)));
+  EXPECT_TRUE(is<response::Close>(field->event(key_down(key::ENTER), *rig.state)));
   EXPECT_TRUE(fs::exists(root / "Leads" / "Brighter.preset"));
 }
 
@@ -390,7 +390,7 @@ TEST_F(DiskBrowserTest, ANewFolderOpensItsNameFieldAndKeepsItSelected) {
   auto* text = static_cast<TextField*>(field.get());
   EXPECT_EQ(text->label, "Folder Name");
   text->set_text("Strings");
-  EXPECT_TRUE(is<response::Close>(field->event(key_down(key::enter), *rig.state)));
+  EXPECT_TRUE(is<response::Close>(field->event(key_down(key::ENTER), *rig.state)));
   EXPECT_TRUE(fs::is_directory(root / "Strings"));
   b->refresh(*rig.state);
   EXPECT_EQ(b->selected(), BrowserPlace::user("Strings"));

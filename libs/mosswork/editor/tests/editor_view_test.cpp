@@ -109,7 +109,7 @@ TEST(EditorView, OnlyTheTopOverlayTakesInputAndAPressOutsideClosesIt) {
   EXPECT_EQ(seen_top.size(), 1u);
   EXPECT_TRUE(seen_low.empty());
   EXPECT_TRUE(rig.view->overlay_accepts_key());
-  rig.key(key::escape);
+  rig.key(key::ESCAPE);
   EXPECT_EQ(rig.view->overlay_count(), 1u);
   rig.press(20, 20);  // outside the remaining one: it closes, the knob below sees nothing
   EXPECT_EQ(rig.view->overlay_count(), 0u);

@@ -36,7 +36,7 @@ TEST(LiveState, TheScopeWindowStartsAtTheRisingCrossingAndAStillRingKeepsItsVers
     sine[i] = std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(i + 37) / 256.0f);
   rig.writer().write_scope(sine);
   rig.tick(0.0);
-  ASSERT_EQ(rig.live.scope_window.size(), scope_window_len);
+  ASSERT_EQ(rig.live.scope_window.size(), SCOPE_WINDOW_LEN);
   EXPECT_EQ(rig.live.scope_version, 1u);
   EXPECT_EQ(rig.live.capture_count, 1u);
   EXPECT_LE(rig.live.scope_window[0], 0.0f + 1e-6f);

@@ -32,7 +32,7 @@ TEST_F(DialogTest, OnlyTheVerbButtonRunsTheAction) {
   EXPECT_EQ(actions, 0);
   EXPECT_TRUE(is<response::Close>(d.event(press_at(178, 42), *rig.state)));
   EXPECT_EQ(actions, 1);
-  d.event(key_down(key::enter), *rig.state);
+  d.event(key_down(key::ENTER), *rig.state);
   EXPECT_EQ(actions, 2);
 }
 
@@ -97,8 +97,8 @@ TEST_F(SaveAsTest, TheFolderListChoosesTheFolderAndRefusalsStayShown) {
 
   refusal = "a preset needs a name";
   d->event(key_down(U'a', ctrl()), *rig.state);
-  d->event(key_down(key::del), *rig.state);
-  EXPECT_TRUE(is<response::Repaint>(d->event(key_down(key::enter), *rig.state)));
+  d->event(key_down(key::DEL), *rig.state);
+  EXPECT_TRUE(is<response::Repaint>(d->event(key_down(key::ENTER), *rig.state)));
   EXPECT_EQ(d->error(), "a preset needs a name");
   refusal.reset();
   d->event(key_down(U'P'), *rig.state);

@@ -87,7 +87,7 @@ TEST_F(ViewTest, ATableDragCancelledByEscapeOrAPressElsewhereEndsItsGesture) {
     rig.press(200, 131);
     rig.move(230, 131);
     if (escape)
-      rig.key(key::escape);
+      rig.key(key::ESCAPE);
     else
       rig.press(5, 5);
     EXPECT_EQ(rig.view->overlay_count(), 0u);
@@ -164,14 +164,14 @@ TEST_F(ViewTest, OverlaysDrawTheirPanelAtEveryZoom) {
     for (const float zoom : {1.0f, 1.5f, 2.0f}) {
       rig.view->set_scale(zoom);
       rig.view->show_overlay(*rig.state, make());
-      if (name == "save_as") rig.key(key::enter);  // shows the refusal
+      if (name == "save_as") rig.key(key::ENTER);  // shows the refusal
       const DesignRect r = rig.view->overlays().back()->try_borrow().value()->get()->rect();
       const raster::Pixmap shot = frame();
       const auto px = shot.pixel(static_cast<std::uint32_t>((r.x + 4) * zoom), static_cast<std::uint32_t>((r.y + r.height - 4) * zoom));
       EXPECT_EQ(px.r, 24) << name << " at " << zoom;
       EXPECT_EQ(px.b, 27) << name << " at " << zoom;
       save_snapshot(shot, name + "_" + std::to_string(zoom).substr(0, 3));
-      rig.key(key::escape);
+      rig.key(key::ESCAPE);
     }
   }
 }

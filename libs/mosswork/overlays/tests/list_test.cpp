@@ -67,16 +67,16 @@ TEST_F(ListTest, HoverDamagesExactlyTheTwoRowsAndTheWheelStopsAtTheTop) {
 
 TEST_F(ListTest, KeysMoveTheSelectionAndKeepItInView) {
   List l = list({0, 0, 100, 96}, 20);
-  l.event(key_down(key::end), *rig.state);
+  l.event(key_down(key::END), *rig.state);
   EXPECT_EQ(l.selected, 19u);
   EXPECT_EQ(l.scroll, l.max_scroll());
-  EXPECT_TRUE(is<response::Repaint>(l.event(key_down(key::arrow_down), *rig.state)));
+  EXPECT_TRUE(is<response::Repaint>(l.event(key_down(key::ARROW_DOWN), *rig.state)));
   EXPECT_EQ(l.selected, 19u);
   List tiny = list({0, 0, 100, 20}, 20);  // a viewport shorter than a row
-  tiny.event(key_down(key::arrow_down), *rig.state);
-  tiny.event(key_down(key::page_down), *rig.state);
+  tiny.event(key_down(key::ARROW_DOWN), *rig.state);
+  tiny.event(key_down(key::PAGE_DOWN), *rig.state);
   EXPECT_EQ(tiny.selected, 1u);
-  tiny.event(key_down(key::enter), *rig.state);
+  tiny.event(key_down(key::ENTER), *rig.state);
   EXPECT_EQ(chosen, std::vector<std::size_t>{1});
 }
 

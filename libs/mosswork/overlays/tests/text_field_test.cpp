@@ -32,7 +32,7 @@ TEST_F(TextFieldTest, TypingReplacesTheInitialSelectionAndEnterCommits) {
   EXPECT_EQ(f.caret(), 1u);
   key(f, U'€');
   EXPECT_EQ(f.caret(), 2u);  // one character, three bytes
-  key(f, key::enter);
+  key(f, key::ENTER);
   EXPECT_EQ(commits, std::vector<std::string>{"x€"});
 }
 
@@ -53,7 +53,7 @@ TEST_F(TextFieldTest, PastesAreTrimmedCutAndCleaned) {
     TextField f = field("");
     EXPECT_TRUE(is<response::Repaint>(paste(f, c.clip)));
     EXPECT_EQ(f.text(), c.expected);
-    EXPECT_LE(f.char_count(), TextField::max_chars);
+    EXPECT_LE(f.char_count(), TextField::MAX_CHARS);
   }
   TextField f = field("keep");
   EXPECT_TRUE(is<response::Ignored>(paste(f, std::nullopt)));
@@ -66,10 +66,10 @@ TEST_F(TextFieldTest, TheLimitHoldsForTypingAndSetTextButASelectionCanBeReplaced
   TextField f = field("");
   f.set_text(std::string(100, 'a'));
   EXPECT_EQ(f.char_count(), 64u);
-  key(f, key::end);
+  key(f, key::END);
   key(f, U'b');
   EXPECT_EQ(f.text(), std::string(64, 'a'));
-  key(f, key::arrow_left, shift());
+  key(f, key::ARROW_LEFT, shift());
   key(f, U'b');
   EXPECT_EQ(f.text(), std::string(63, 'a') + "b");
   key(f, U'\x07');  // typed control characters are dropped
@@ -79,20 +79,20 @@ TEST_F(TextFieldTest, TheLimitHoldsForTypingAndSetTextButASelectionCanBeReplaced
 TEST_F(TextFieldTest, KeysMoveTheCaretAndSelection) {
   TextField f = field("abc");
   key(f, U'a', ctrl());
-  key(f, key::arrow_left);
+  key(f, key::ARROW_LEFT);
   EXPECT_EQ(f.caret(), 0u);
   EXPECT_EQ(f.anchor(), 0u);
   key(f, U'a', ctrl());
-  key(f, key::arrow_left, shift());
+  key(f, key::ARROW_LEFT, shift());
   EXPECT_EQ(f.caret(), 2u);
   EXPECT_EQ(f.anchor(), 0u);
-  key(f, key::home);
-  EXPECT_TRUE(is<response::Repaint>(key(f, key::backspace)));  // nothing to delete
+  key(f, key::HOME);
+  EXPECT_TRUE(is<response::Repaint>(key(f, key::BACKSPACE)));  // nothing to delete
   EXPECT_EQ(f.text(), "abc");
-  key(f, key::del);
+  key(f, key::DEL);
   EXPECT_EQ(f.text(), "bc");
   EXPECT_TRUE(is<response::Ignored>(key(f, U'b', ctrl())));
-  EXPECT_TRUE(is<response::Ignored>(key(f, key::escape)));
+  EXPECT_TRUE(is<response::Ignored>(key(f, key::ESCAPE)));
   key(f, U'b', {.alt = true});
   EXPECT_EQ(f.text(), "bbc");
 }
@@ -106,7 +106,7 @@ TEST_F(TextFieldTest, APressPicksTheNearestPositionAndScrollingNeverLeavesBlankS
   for (int i = 0; i < 40; ++i) key(narrow, U'w');
   const float visible = 60.0f - 12.0f;
   EXPECT_NEAR(narrow.scroll(), narrow.prefix_width(40) - visible, 1e-3);
-  for (int i = 0; i < 30; ++i) key(narrow, key::backspace);
+  for (int i = 0; i < 30; ++i) key(narrow, key::BACKSPACE);
   EXPECT_LE(narrow.scroll(), std::max(0.0f, narrow.prefix_width(narrow.char_count()) - visible) + 1e-3f);
 }
 

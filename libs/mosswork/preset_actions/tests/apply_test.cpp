@@ -13,8 +13,8 @@ namespace {
 using testing::EditorFixture;
 using testing::HostEvent;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF = std::numeric_limits<float>::infinity();
 
 TEST(PresetValues, FirstPairWinsValuesAreLimitedAndRoundedAndNaNOrMissingTakeTheDefault) {
   const auto table = testing::preset_table();
@@ -29,7 +29,7 @@ TEST(PresetValues, FirstPairWinsValuesAreLimitedAndRoundedAndNaNOrMissingTakeThe
        {{10, 1e9f}, {11, -5.0f}, {12, 2.5f}, {13, 0.6f}, {14, -0.5f}},
        {1.0f, 0.0f, 3.0f, 1.0f, -1.0f}},
       {"the first of two lines counts", {{11, 70.0f}, {11, 20.0f}}, {0.5f, 70.0f, 1.0f, 0.0f, 0.0f}},
-      {"NaN is absent, infinities are limited", {{10, nan}, {11, inf}, {14, -inf}}, {0.5f, 100.0f, 1.0f, 0.0f, -12.0f}},
+      {"NaN is absent, infinities are limited", {{10, QUIET_NAN}, {11, INF}, {14, -INF}}, {0.5f, 100.0f, 1.0f, 0.0f, -12.0f}},
       {"unknown ids are ignored", {{99, 1.0f}, {0, 1.0f}}, {0.5f, 40.0f, 1.0f, 0.0f, 0.0f}},
   };
   for (const Case& c : cases) {

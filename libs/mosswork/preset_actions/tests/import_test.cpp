@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ProductInfo korvo{"korvo-7b", "0.1.4"};
+const ProductInfo KORVO{"korvo-7b", "0.1.4"};
 
 std::string section(std::string_view header, std::string_view name, std::string_view extra = "") {
   return "\n[" + std::string(header) + "]\nname = " + std::string(name) + "\n" + std::string(extra);
@@ -41,7 +41,7 @@ TEST(LibraryImport, CreatesOnlyWhatItShouldAndReportsWhatItSkipped) {
   const auto library = parse_library(crafted_library());
   ASSERT_TRUE(library.has_value()) << library.error();
 
-  const ImportReport report = import_library(store, *library, &korvo);
+  const ImportReport report = import_library(store, *library, &KORVO);
   EXPECT_EQ(report.imported, 5u);
   EXPECT_EQ(report.renamed, 2u);
   const std::vector<std::string> skipped = {
@@ -77,7 +77,7 @@ TEST(LibraryImport, NothingLandsOutsideTheUserFolder) {
   fs::remove_all(base);
   const fs::path root = base / "Presets";
   FolderPresetStore store(root);
-  const ImportReport report = import_library(store, *parse_library(crafted_library()), &korvo);
+  const ImportReport report = import_library(store, *parse_library(crafted_library()), &KORVO);
   EXPECT_EQ(report.imported, 5u);
   std::vector<std::string> outside;
   for (const auto& entry : fs::recursive_directory_iterator(base)) {
@@ -127,7 +127,7 @@ TEST(ExportUserPresets, WritesTheLibraryOnlyWhenThereIsAPreset) {
   auto files = std::make_shared<FakeFiles>();
   f.state().set_preset_io(files);
   f.state().set_presets(std::make_unique<MemoryPresetStore>(), {});
-  f.state().product = korvo;
+  f.state().product = KORVO;
   ASSERT_TRUE((***f.state().preset_store()->try_borrow()).create_folder("Empty").has_value());
   EXPECT_EQ(export_user_presets(f.state()), "No user presets to export");
   EXPECT_TRUE(files->exports.empty());

@@ -20,7 +20,7 @@ using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
 using Folders = std::vector<PresetFolder>;
-const std::optional<std::string> root_folder = std::nullopt;
+const std::optional<std::string> ROOT_FOLDER = std::nullopt;
 
 // The native layer with one call made to fail, as a full disk or another
 // program would make it.
@@ -85,26 +85,26 @@ class FolderStore : public ::testing::Test {
 };
 
 TEST_F(FolderStore, NothingOnDiskUntilTheFirstSaveWhichLeavesOnlyThePreset) {
-  EXPECT_EQ(store.list(), (Folders{{{}, root_folder}}));
-  EXPECT_EQ(store.load({"Bass", root_folder}), std::nullopt);
+  EXPECT_EQ(store.list(), (Folders{{{}, ROOT_FOLDER}}));
+  EXPECT_EQ(store.load({"Bass", ROOT_FOLDER}), std::nullopt);
   EXPECT_FALSE(fs::exists(appdata.dir() / "Tarvik Labs"));
 
   ASSERT_TRUE(store.save({" Warm Pad ", std::string(" Pads ")}, "name = Warm Pad\n"));
   EXPECT_EQ(text_at(fs::path("Pads") / "Warm Pad.preset"), "name = Warm Pad\n");
   EXPECT_EQ(folder_names(root / "Pads"), (std::vector<std::string>{"Warm Pad.preset"}));
   ASSERT_TRUE(store.save({"Warm Pad", std::string("Pads")}, "second"));
-  ASSERT_TRUE(store.save({"Bass", root_folder}, "b"));
+  ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "b"));
   EXPECT_EQ(text_at(fs::path("Pads") / "Warm Pad.preset"), "second");
   EXPECT_EQ(folder_names(root / "Pads"), (std::vector<std::string>{"Warm Pad.preset"}));
   EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Bass.preset", "Pads"}));
-  EXPECT_EQ(store.list(), (Folders{{{"Bass"}, root_folder}, {{"Warm Pad"}, "Pads"}}));
-  EXPECT_EQ(store.load({" Bass ", root_folder}), "b");
+  EXPECT_EQ(store.list(), (Folders{{{"Bass"}, ROOT_FOLDER}, {{"Warm Pad"}, "Pads"}}));
+  EXPECT_EQ(store.load({" Bass ", ROOT_FOLDER}), "b");
   EXPECT_TRUE(store.exists({"Warm Pad", std::string("Pads")}));
-  EXPECT_EQ(outcome(store.save({"a/b", root_folder}, "x")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
+  EXPECT_EQ(outcome(store.save({"a/b", ROOT_FOLDER}, "x")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
   // The longest name the rules accept still fits the file system with its temporary file's extensions.
   const std::string longest(243, 'x');
-  ASSERT_EQ(outcome(store.save({longest, root_folder}, "long")), "ok");
-  EXPECT_EQ(store.load({longest, root_folder}), "long");
+  ASSERT_EQ(outcome(store.save({longest, ROOT_FOLDER}, "long")), "ok");
+  EXPECT_EQ(store.load({longest, ROOT_FOLDER}), "long");
 }
 
 TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile) {
@@ -140,52 +140,52 @@ TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile)
 
 #if !defined(_WIN32)
 TEST_F(FolderStore, ACrashMidSaveLeavesTheOldPreset) {
-  ASSERT_TRUE(store.save({"Bass", root_folder}, "old text"));
+  ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "old text"));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     files->write_budget = 4;
     files->die_mid_write = true;
-    (void)store.save({"Bass", root_folder}, "new text");
+    (void)store.save({"Bass", ROOT_FOLDER}, "new text");
     _exit(0);
   }
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the save did not die mid-write";
   EXPECT_EQ(text_at("Bass.preset"), "old text");
-  EXPECT_EQ(store.load({"Bass", root_folder}), "old text");
-  EXPECT_EQ(store.list(), (Folders{{{"Bass"}, root_folder}}));
-  ASSERT_TRUE(store.save({"Bass", root_folder}, "new text"));
+  EXPECT_EQ(store.load({"Bass", ROOT_FOLDER}), "old text");
+  EXPECT_EQ(store.list(), (Folders{{{"Bass"}, ROOT_FOLDER}}));
+  ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "new text"));
   EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Bass.preset"}));
 }
 #endif
 
 TEST_F(FolderStore, RenameAndMoveNeverReplace) {
-  ASSERT_TRUE(store.save({"bass", root_folder}, "b"));
-  ASSERT_TRUE(store.save({"Lead", root_folder}, "l"));
+  ASSERT_TRUE(store.save({"bass", ROOT_FOLDER}, "b"));
+  ASSERT_TRUE(store.save({"Lead", ROOT_FOLDER}, "l"));
   ASSERT_TRUE(store.create_folder("Pads"));
 
   // A change of letter case only renames the file in place.
-  ASSERT_TRUE(store.rename({"bass", root_folder}, "Bass"));
+  ASSERT_TRUE(store.rename({"bass", ROOT_FOLDER}, "Bass"));
   EXPECT_EQ(store.list()[0].names, (std::vector<std::string>{"Bass", "Lead"}));
   EXPECT_EQ(text_at("Bass.preset"), "b");
 
-  EXPECT_EQ(outcome(store.rename({"Bass", root_folder}, "Lead")), "a preset called \"Lead\" already exists");
-  EXPECT_EQ(outcome(store.rename({"Gone", root_folder}, "X")), "no preset \"Gone\"");
-  EXPECT_EQ(outcome(store.move_to({"Bass", root_folder}, std::string("Nowhere"))), "no folder \"Nowhere\"");
-  ASSERT_TRUE(store.move_to({"Bass", root_folder}, std::string("Pads")));
-  ASSERT_TRUE(store.save({"Bass", root_folder}, "another"));
+  EXPECT_EQ(outcome(store.rename({"Bass", ROOT_FOLDER}, "Lead")), "a preset called \"Lead\" already exists");
+  EXPECT_EQ(outcome(store.rename({"Gone", ROOT_FOLDER}, "X")), "no preset \"Gone\"");
+  EXPECT_EQ(outcome(store.move_to({"Bass", ROOT_FOLDER}, std::string("Nowhere"))), "no folder \"Nowhere\"");
+  ASSERT_TRUE(store.move_to({"Bass", ROOT_FOLDER}, std::string("Pads")));
+  ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "another"));
   EXPECT_EQ(outcome(store.move_to({"Bass", std::string("Pads")}, std::nullopt)), "a preset called \"Bass\" already exists");
   EXPECT_EQ(text_at("Bass.preset"), "another");
   EXPECT_EQ(text_at(fs::path("Pads") / "Bass.preset"), "b");
-  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root_folder}, {{"Bass"}, "Pads"}}));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, ROOT_FOLDER}, {{"Bass"}, "Pads"}}));
 }
 
 TEST_F(FolderStore, ACaseOnlyRenameNeverReplacesAnotherFile) {
-  ASSERT_TRUE(store.save({"bass", root_folder}, "lower"));
+  ASSERT_TRUE(store.save({"bass", ROOT_FOLDER}, "lower"));
   write_file(root / "Bass.preset", "upper");
   if (folder_names(root).size() != 2) GTEST_SKIP() << "this file system holds one name per letter case";
-  EXPECT_EQ(outcome(store.rename({"bass", root_folder}, "Bass")), "a preset called \"Bass\" already exists");
+  EXPECT_EQ(outcome(store.rename({"bass", ROOT_FOLDER}, "Bass")), "a preset called \"Bass\" already exists");
   EXPECT_EQ(text_at("bass.preset"), "lower");
   EXPECT_EQ(text_at("Bass.preset"), "upper");
 }
@@ -202,7 +202,7 @@ TEST_F(FolderStore, Folders) {
   EXPECT_EQ(outcome(store.rename_folder("Nope", "X")), "no folder \"Nope\"");
   EXPECT_EQ(store.new_folder(), "New Folder");
   EXPECT_EQ(store.new_folder(), "New Folder 2");
-  EXPECT_EQ(store.list(), (Folders{{{}, root_folder}, {{"Sub"}, "BASS"}, {{}, "Lead"}, {{}, "New Folder"}, {{}, "New Folder 2"}}));
+  EXPECT_EQ(store.list(), (Folders{{{}, ROOT_FOLDER}, {{"Sub"}, "BASS"}, {{}, "Lead"}, {{}, "New Folder"}, {{}, "New Folder 2"}}));
   write_file(root / "Lead" / "notes.txt", "mine");
   ASSERT_TRUE(store.save({"Keep", std::string("Lead")}, "k"));
   write_file(root / "Lead" / ".Keep.preset.tmp", "left by a crash");
@@ -218,7 +218,7 @@ TEST_F(FolderStore, Folders) {
 }
 
 TEST_F(FolderStore, NoFolderNameReachesTheRootOrOutsideIt) {
-  ASSERT_TRUE(store.save({"Bass", root_folder}, "b"));
+  ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "b"));
   const std::pair<std::string, std::string> cases[] = {
       {"", "a folder needs a name"},
       {".", "\".\" can't be a folder name (no / \\ : or leading dot)"},
@@ -255,33 +255,33 @@ TEST_F(FolderStore, AHostileTreeShowsOnlyValidNamesAndNothingOutsideChanges) {
   const bool file_linked = testing::make_file_link(root / "Pointer.preset", outside / "Victim.preset") &&
                            read_file(root / "Pointer.preset") == "precious";
 
-  Folders expected = {{{"Bass", "Pad."}, root_folder}, {{"Saw"}, "Lead"}};
+  Folders expected = {{{"Bass", "Pad."}, ROOT_FOLDER}, {{"Saw"}, "Lead"}};
   if (file_linked) expected[0].names.push_back("Pointer");
   EXPECT_EQ(store.list(), expected);
 
   // None of these may touch the outside folder; each says why.
-  EXPECT_EQ(outcome(store.remove({" Bass", root_folder})), "no preset \" Bass\"");
-  EXPECT_EQ(outcome(store.remove({"Bass ", root_folder})), "no preset \"Bass \"");
-  EXPECT_EQ(outcome(store.rename({" Bass", root_folder}, "Other")), "no preset \" Bass\"");
+  EXPECT_EQ(outcome(store.remove({" Bass", ROOT_FOLDER})), "no preset \" Bass\"");
+  EXPECT_EQ(outcome(store.remove({"Bass ", ROOT_FOLDER})), "no preset \"Bass \"");
+  EXPECT_EQ(outcome(store.rename({" Bass", ROOT_FOLDER}, "Other")), "no preset \" Bass\"");
   if (linked) {
     EXPECT_EQ(outcome(store.delete_folder("Evil")), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.rename_folder("Evil", "Fine")), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.remove({"Victim", std::string("Evil")})), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.move_to({"Victim", std::string("Evil")}, std::nullopt)), "\"Evil\" is not a folder");
-    EXPECT_EQ(outcome(store.move_to({"Bass", root_folder}, std::string("Evil"))), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.move_to({"Bass", ROOT_FOLDER}, std::string("Evil"))), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.save({"New", std::string("Evil")}, "x")), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.create_folder("Evil")), "a folder called \"Evil\" already exists");
   }
   if (file_linked) {
     // Saving over or deleting a preset that is a link changes the link, never its target.
-    EXPECT_EQ(store.load({"Pointer", root_folder}), "precious");
-    ASSERT_TRUE(store.save({"Pointer", root_folder}, "replaced"));
-    ASSERT_TRUE(store.remove({"Pointer", root_folder}));
+    EXPECT_EQ(store.load({"Pointer", ROOT_FOLDER}), "precious");
+    ASSERT_TRUE(store.save({"Pointer", ROOT_FOLDER}, "replaced"));
+    ASSERT_TRUE(store.remove({"Pointer", ROOT_FOLDER}));
   }
   // A link planted under the temporary file's name is not written through.
   if (testing::make_file_link(root / ".Bass.preset.tmp", outside / "Victim.preset") &&
       read_file(root / ".Bass.preset.tmp") == "precious") {
-    ASSERT_TRUE(store.save({"Bass", root_folder}, "saved"));
+    ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "saved"));
     EXPECT_EQ(text_at("Bass.preset"), "saved");
   }
   EXPECT_EQ(read_file(outside / "Victim.preset"), "precious");
@@ -301,7 +301,7 @@ TEST_F(FolderStore, AFolderThatResolvesOutsideIsNeitherListedNorChanged) {
   }
   // The file layer takes the link for a plain folder; the store still finds it leads outside.
   files->hide_links = true;
-  EXPECT_EQ(store.list(), (Folders{{{}, root_folder}, {{"Saw"}, "Lead"}}));
+  EXPECT_EQ(store.list(), (Folders{{{}, ROOT_FOLDER}, {{"Saw"}, "Lead"}}));
   const std::string outside_message = path_text(root / "Evil") + " is outside the preset folder ";
   const std::string deleted = outcome(store.delete_folder("Evil"));
   EXPECT_TRUE(deleted.starts_with(outside_message)) << deleted;
@@ -313,16 +313,16 @@ TEST_F(FolderStore, AFolderThatResolvesOutsideIsNeitherListedNorChanged) {
 }
 
 TEST_F(FolderStore, AFileThatVanishedBetweenListAndUse) {
-  ASSERT_TRUE(store.save({"Bass", root_folder}, "b"));
+  ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "b"));
   ASSERT_EQ(store.list()[0].names, (std::vector<std::string>{"Bass"}));
   fs::remove(root / "Bass.preset");
-  EXPECT_EQ(store.load({"Bass", root_folder}), std::nullopt);
-  EXPECT_FALSE(store.exists({"Bass", root_folder}));
-  EXPECT_EQ(outcome(store.remove({"Bass", root_folder})), "no preset \"Bass\"");
-  EXPECT_EQ(outcome(store.rename({"Bass", root_folder}, "Other")), "no preset \"Bass\"");
+  EXPECT_EQ(store.load({"Bass", ROOT_FOLDER}), std::nullopt);
+  EXPECT_FALSE(store.exists({"Bass", ROOT_FOLDER}));
+  EXPECT_EQ(outcome(store.remove({"Bass", ROOT_FOLDER})), "no preset \"Bass\"");
+  EXPECT_EQ(outcome(store.rename({"Bass", ROOT_FOLDER}, "Other")), "no preset \"Bass\"");
   // A text that is not UTF-8 is no preset either.
   write_file(root / "Broken.preset", "name = \xFF\n");
-  EXPECT_EQ(store.load({"Broken", root_folder}), std::nullopt);
+  EXPECT_EQ(store.load({"Broken", ROOT_FOLDER}), std::nullopt);
 }
 
 }  // namespace

@@ -11,14 +11,14 @@ namespace {
 using testing::outcome;
 
 using Folders = std::vector<PresetFolder>;
-const std::optional<std::string> root = std::nullopt;
+const std::optional<std::string> ROOT = std::nullopt;
 
 TEST(MemoryPresetStore, StartsWithAnEmptyRootAndNamesNewFolders) {
   MemoryPresetStore store;
-  EXPECT_EQ(store.list(), (Folders{{{}, root}}));
+  EXPECT_EQ(store.list(), (Folders{{{}, ROOT}}));
   EXPECT_EQ(store.new_folder(), "New Folder");
   EXPECT_EQ(store.new_folder(), "New Folder 2");
-  EXPECT_EQ(store.list(), (Folders{{{}, root}, {{}, "New Folder"}, {{}, "New Folder 2"}}));
+  EXPECT_EQ(store.list(), (Folders{{{}, ROOT}, {{}, "New Folder"}, {{}, "New Folder 2"}}));
   EXPECT_EQ(store.footer_text(), std::nullopt);
 }
 
@@ -28,10 +28,10 @@ TEST(MemoryPresetStore, KeysAreExactBytes) {
   EXPECT_EQ(store.load({"Bass", std::string("Pads")}), "one");
   EXPECT_EQ(store.load({" Bass ", std::string(" Pads ")}), std::nullopt);
   EXPECT_FALSE(store.exists({" Bass ", std::string(" Pads ")}));
-  ASSERT_TRUE(store.save({"bass", root}, "two"));
-  ASSERT_TRUE(store.save({"Bass", root}, "three"));
+  ASSERT_TRUE(store.save({"bass", ROOT}, "two"));
+  ASSERT_TRUE(store.save({"Bass", ROOT}, "three"));
   ASSERT_TRUE(store.create_folder("pads"));
-  EXPECT_EQ(store.list(), (Folders{{{"Bass", "bass"}, root}, {{"Bass"}, "Pads"}, {{}, "pads"}}));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "bass"}, ROOT}, {{"Bass"}, "Pads"}, {{}, "pads"}}));
   EXPECT_EQ(outcome(store.save({"x", std::string("Uncategorised")}, "t")),
             "\"Uncategorised\" is the root's name; choose another");
   EXPECT_EQ(outcome(store.remove({" Bass ", std::string(" Pads ")})), "no preset \" Pads / Bass \"");
@@ -39,19 +39,19 @@ TEST(MemoryPresetStore, KeysAreExactBytes) {
 
 TEST(MemoryPresetStore, RenameAndMoveCopyThenRemove) {
   MemoryPresetStore store;
-  ASSERT_TRUE(store.save({"bass", root}, "b"));
-  ASSERT_TRUE(store.save({"Lead", root}, "l"));
-  ASSERT_TRUE(store.rename({"bass", root}, " Bass "));
-  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root}}));
-  EXPECT_EQ(outcome(store.rename({"Bass", root}, "Lead")), "a preset called \"Lead\" already exists");
-  EXPECT_EQ(outcome(store.rename({"Gone", root}, "Lead")), "a preset called \"Lead\" already exists");
-  EXPECT_EQ(outcome(store.rename({"Gone", root}, "New")), "no preset \"Gone\"");
-  EXPECT_EQ(outcome(store.rename({"Bass", root}, "a/b")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
+  ASSERT_TRUE(store.save({"bass", ROOT}, "b"));
+  ASSERT_TRUE(store.save({"Lead", ROOT}, "l"));
+  ASSERT_TRUE(store.rename({"bass", ROOT}, " Bass "));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, ROOT}}));
+  EXPECT_EQ(outcome(store.rename({"Bass", ROOT}, "Lead")), "a preset called \"Lead\" already exists");
+  EXPECT_EQ(outcome(store.rename({"Gone", ROOT}, "Lead")), "a preset called \"Lead\" already exists");
+  EXPECT_EQ(outcome(store.rename({"Gone", ROOT}, "New")), "no preset \"Gone\"");
+  EXPECT_EQ(outcome(store.rename({"Bass", ROOT}, "a/b")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
   // Moving into a folder that does not exist yet creates it.
-  ASSERT_TRUE(store.move_to({"Bass", root}, std::string(" Low ")));
+  ASSERT_TRUE(store.move_to({"Bass", ROOT}, std::string(" Low ")));
   EXPECT_EQ(store.load({"Bass", std::string("Low")}), "b");
   ASSERT_TRUE(store.move_to({"Bass", std::string("Low")}, std::nullopt));
-  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, root}, {{}, "Low"}}));
+  EXPECT_EQ(store.list(), (Folders{{{"Bass", "Lead"}, ROOT}, {{}, "Low"}}));
 }
 
 TEST(MemoryPresetStore, Folders) {
@@ -66,21 +66,21 @@ TEST(MemoryPresetStore, Folders) {
   EXPECT_EQ(store.load({"Sub", std::string("Low")}), "s");
   EXPECT_EQ(outcome(store.delete_folder("Bass")), "no folder \"Bass\"");
   ASSERT_TRUE(store.delete_folder("Low"));
-  EXPECT_EQ(store.list(), (Folders{{{}, root}, {{}, "Lead"}}));
+  EXPECT_EQ(store.list(), (Folders{{{}, ROOT}, {{}, "Lead"}}));
 }
 
 TEST(SharedPresetStore, HandlesShareOneStore) {
   const SharedPresetStore first(std::make_unique<MemoryPresetStore>());
   const SharedPresetStore second = first;
-  ASSERT_TRUE(first.save({"Bass", root}, "text"));
-  EXPECT_EQ(second.load({"Bass", root}), "text");
-  EXPECT_TRUE(second.exists({"Bass", root}));
+  ASSERT_TRUE(first.save({"Bass", ROOT}, "text"));
+  EXPECT_EQ(second.load({"Bass", ROOT}), "text");
+  EXPECT_TRUE(second.exists({"Bass", ROOT}));
   EXPECT_EQ(second.new_folder(), "New Folder");
-  EXPECT_EQ(first.list(), (Folders{{{"Bass"}, root}, {{}, "New Folder"}}));
+  EXPECT_EQ(first.list(), (Folders{{{"Bass"}, ROOT}, {{}, "New Folder"}}));
   // A handle on a cell held elsewhere reaches the same store.
   const SharedPresetStore third(first.cell());
-  ASSERT_TRUE(third.remove({"Bass", root}));
-  EXPECT_FALSE(first.exists({"Bass", root}));
+  ASSERT_TRUE(third.remove({"Bass", ROOT}));
+  EXPECT_FALSE(first.exists({"Bass", ROOT}));
 }
 
 TEST(SharedPresetStoreDeathTest, OverlappingUseIsAProgrammingError) {
