@@ -36,4 +36,11 @@ std::size_t live_windows();
 // Dispatches this thread's messages for `span`.
 void pump_for(std::chrono::milliseconds span);
 
+// System input, as a user's hand would give it: a pointer move to `at` (screen pixels)
+// with the button `flags` (MOUSEEVENTF_LEFTDOWN, ...), a key press and release, and
+// text typed character by character.
+void send_mouse(POINT at, DWORD flags);
+void send_key(WORD vk);
+void type_text(const wchar_t* text);
+
 }  // namespace mosswork::win32::testing

@@ -8,6 +8,8 @@ namespace mosswork::win32 {
 namespace {
 
 using testing::pump_until;
+using testing::send_key;
+using testing::type_text;
 using testing::TopLevelWindow;
 
 // Top-level windows are slow to come and go under wine: the suite shares its two.
@@ -114,24 +116,7 @@ TEST_F(PromptFixture, ActivatingAnotherWindowAnswersNothingOnce) {
   EXPECT_EQ(answers, std::vector<std::optional<std::string>>{std::nullopt});
 }
 
-void send_key(WORD vk) {
-  INPUT keys[2]{};
-  keys[0].type = keys[1].type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[1].ki.wVk = vk;
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, keys, sizeof(INPUT));
-}
 
-void type_text(const wchar_t* text) {
-  for (; *text != 0; ++text) {
-    INPUT keys[2]{};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wScan = keys[1].ki.wScan = *text;
-    keys[0].ki.dwFlags = KEYEVENTF_UNICODE;
-    keys[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof(INPUT));
-  }
-}
 
 void click_at(POINT p) {
   INPUT clicks[2]{};

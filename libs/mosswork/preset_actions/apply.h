@@ -14,8 +14,8 @@
 
 namespace mosswork {
 
-// One value per spec in table order: the first pair with the spec's id, limited to
-// the spec's range and rounded unless continuous; the default when the preset has no
+// One value per parameter in table order: the first pair with the parameter's id, limited to
+// its range and rounded unless continuous; the default when the preset has no
 // such pair or its value is not a number. Pairs with unknown ids are ignored.
 std::vector<float> preset_values(const Preset& preset, std::span<const ParamSpec> specs);
 

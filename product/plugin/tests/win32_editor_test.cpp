@@ -33,6 +33,8 @@ using korvo::testing::TracingShell;
 using korvo::testing::WindowTrace;
 using win32::testing::pump_for;
 using win32::testing::pump_until;
+using win32::testing::send_key;
+using win32::testing::send_mouse;
 using namespace std::chrono_literals;
 
 const clap_plugin_entry_t& plugin_entry() { return ProductEntry<korvo::product>::entry; }
@@ -115,14 +117,6 @@ struct PageControl {
 const PageControl attack_fader{korvo::control_table()[korvo::control_id("env1_attack_l1")].rect, 27};  // "L1 Env 1 Attack"
 const PageControl detune_knob{korvo::control_table()[korvo::control_id("layer_detune_l1")].rect, 41};  // "L1 Layer Detune"
 
-void send_mouse(POINT at, DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &input, sizeof(input));
-}
 
 TEST_F(Win32Editor, ClientSizeIsTheFrameSizeAndTheScreenShowsTheFrame) {
   for (const float zoom : {1.0f, 1.25f, 2.0f}) {
@@ -287,13 +281,6 @@ LRESULT CALLBACK recording_host_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(g_host_proc, w, m, wp, lp);
 }
 
-void send_key(WORD vk) {
-  INPUT keys[2]{};
-  keys[0].type = keys[1].type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[1].ki.wVk = vk;
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, keys, sizeof(INPUT));
-}
 
 TEST_F(Win32Editor, KeysTheEditorDoesNotUseGoOnToTheHost) {
   EditorInstance instance;

@@ -22,6 +22,9 @@ namespace mosswork {
 namespace {
 using namespace testing;
 using win32::testing::pump_until;
+using win32::testing::send_key;
+using win32::testing::send_mouse;
+using win32::testing::type_text;
 
 // Opens its parameter's option list when clicked.
 class OptionsButton final : public Binding {
@@ -45,33 +48,8 @@ class OptionsButton final : public Binding {
   std::uint16_t id_ = 0;
 };
 
-void send_mouse(POINT at, DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &input, sizeof(input));
-}
 
-void send_key(WORD vk) {
-  INPUT keys[2]{};
-  keys[0].type = keys[1].type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[1].ki.wVk = vk;
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, keys, sizeof(INPUT));
-}
 
-void type_text(const wchar_t* text) {
-  for (; *text != 0; ++text) {
-    INPUT keys[2]{};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wScan = keys[1].ki.wScan = *text;
-    keys[0].ki.dwFlags = KEYEVENTF_UNICODE;
-    keys[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof(INPUT));
-  }
-}
 
 bool focus_is_an_edit_field() {
   wchar_t name[16]{};
