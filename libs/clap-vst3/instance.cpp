@@ -335,20 +335,24 @@ tresult Instance::getState(IBStream* stream) {
 
 // ---- main-thread work ----
 
+void Instance::send_to_host(const EditQueue::Edit& edit) {
+  if (handler_ == nullptr) return;
+  switch (edit.kind) {
+    case EditQueue::Kind::Begin: handler_->beginEdit(edit.param_id); break;
+    case EditQueue::Kind::Perform:
+      forget_host_value(edit.param_id);
+      handler_->performEdit(edit.param_id, edit.normalized);
+      break;
+    case EditQueue::Kind::End: handler_->endEdit(edit.param_id); break;
+  }
+}
+
 void Instance::idle() {
   roles_.expect_main("timer");
   if (plugin_ == nullptr) return;
   EditQueue::Edit edit{};
   while (edits_.pop(edit)) {
-    if (handler_ == nullptr) continue;
-    switch (edit.kind) {
-      case EditQueue::Kind::Begin: handler_->beginEdit(edit.param_id); break;
-      case EditQueue::Kind::Perform:
-        forget_host_value(edit.param_id);
-        handler_->performEdit(edit.param_id, edit.normalized);
-        break;
-      case EditQueue::Kind::End: handler_->endEdit(edit.param_id); break;
-    }
+    send_to_host(edit);
   }
   // The plug-in may be flushed here only while inactive; while active the
   // request waits for the next process() call, which serves it.

@@ -116,6 +116,8 @@ class Instance final : public IComponent,
   // Whether this thread is inside this instance's process().
   bool processing_here() const;
   void forget_host_value(ParamID id);
+  // One begin, perform or end to the host's component handler (main thread).
+  void send_to_host(const EditQueue::Edit& edit);
   void forget_host_values();
 
   // Who owns the plug-in's audio side. Active and processing are the

@@ -260,15 +260,7 @@ void Instance::route_output(const OutputRoute& route, const clap_event_header_t&
   }
   if (route.data == nullptr) {
     // Main-thread flush: straight to the host.
-    if (handler_ == nullptr) return;
-    switch (edit.kind) {
-      case EditQueue::Kind::Begin: handler_->beginEdit(edit.param_id); break;
-      case EditQueue::Kind::Perform:
-        forget_host_value(edit.param_id);
-        handler_->performEdit(edit.param_id, edit.normalized);
-        break;
-      case EditQueue::Kind::End: handler_->endEdit(edit.param_id); break;
-    }
+    send_to_host(edit);
     return;
   }
   if (edit.kind == EditQueue::Kind::Perform && route.data->outputParameterChanges != nullptr) {
