@@ -127,7 +127,9 @@ TEST(ScopeView, PaintStaysInsideTheControlAtEveryZoom) {
             static_cast<std::int32_t>(x) >= inside.x && static_cast<std::int32_t>(x) < inside.x + inside.width &&
             static_cast<std::int32_t>(y) >= inside.y && static_cast<std::int32_t>(y) < inside.y + inside.height;
         const bool changed = !(frame.pixmap.pixel(x, y) == Frame::ground);
-        if (!in) ASSERT_FALSE(changed) << "zoom " << zoom << " at " << x << ", " << y;
+        if (!in) {
+          ASSERT_FALSE(changed) << "zoom " << zoom << " at " << x << ", " << y;
+        }
         touched += changed;
       }
     }
