@@ -62,6 +62,9 @@ using WidgetFactory = std::function<std::unique_ptr<LiveWidget>(EditorState&)>;
 // Makes the overlay a panel button opens (given the button's control), or nothing.
 using PanelFactory = std::function<std::unique_ptr<Overlay>(EditorState&, ControlId)>;
 
+// How a save over the current preset went, when the store took it.
+enum class QuickSave { not_applicable, saved };
+
 // Where the editor's commands go whose targets live outside the framework (the
 // dropdown list, the preset browser and preset actions). A command whose target is
 // missing does nothing but say so in the status line.
@@ -71,10 +74,14 @@ struct CommandTargets {
   // The browser in `frame` (dialog_frame), built over the state's store and factory presets.
   std::function<std::unique_ptr<Overlay>(EditorState&, ControlId asked_by, DesignRect frame)> open_browser;
   std::function<void(EditorState&, bool next)> step;
-  // Saves over the current preset and sets the status; false when the sound has no
-  // user place or name to save over (the editor then opens Save As).
-  std::function<bool(EditorState&)> save;
-  std::function<std::unique_ptr<Overlay>(EditorState&, DesignRect frame)> save_as;
+  // Saves over the current preset and says so in the status line; not applicable when
+  // the sound has no user place or name to save over (the caller then opens Save As).
+  // A failure answers the store's message and leaves it to the caller to show.
+  std::function<std::expected<QuickSave, std::string>(EditorState&)> save;
+  // The Save As dialog on `frame`. `default_folder` is the folder offered first when the
+  // sound has no user place of its own (absent = the root).
+  std::function<std::unique_ptr<Overlay>(EditorState&, DesignRect frame, std::optional<std::string> default_folder)>
+      save_as;
   std::function<void(EditorState&)> init;
   std::function<void(EditorState&)> random;
   // A dropped or imported preset or library text.

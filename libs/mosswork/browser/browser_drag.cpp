@@ -77,8 +77,7 @@ Response PresetBrowser::end_drag(EditorState& state) {
     selected_ = target->second;
     set_notice(shared_, std::nullopt);
   }
-  rebuild_sidebar();
-  rebuild_rows(state);
+  rebuild_from_store(state);
   return response::Repaint{};
 }
 

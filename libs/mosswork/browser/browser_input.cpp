@@ -132,21 +132,20 @@ Response PresetBrowser::choose_place(std::size_t index, EditorState& state) {
   if (place.kind != BrowserPlace::Kind::new_folder) {
     selected_ = place;
     reset_search();
-    rebuild_sidebar();
-    rebuild_rows(state);
+    rebuild_from_store(state);
     return response::Repaint{};
   }
   std::expected<std::string, std::string> made = borrow_shared(shared_)->store.new_folder();
   if (!made) {
     set_notice(shared_, made.error());
+    reread_store();
     rebuild_sidebar();
     return response::Repaint{};
   }
   set_notice(shared_, std::nullopt);
   selected_ = BrowserPlace::user(*made);
   reset_search();
-  rebuild_sidebar();
-  rebuild_rows(state);
+  rebuild_from_store(state);
   const auto at = std::find(places_.begin(), places_.end(), selected_);
   const DesignRect row = row_rect(sidebar_, static_cast<std::size_t>(at - places_.begin()));
   return response::Open{folder_rename_field(shared_, *made, true,
@@ -193,7 +192,8 @@ Response PresetBrowser::run_footer(const std::string& label, EditorState& state)
   };
   const auto save_as = [&]() -> Response {
     if (!hooks.save_as) return unavailable();
-    if (auto dialog = hooks.save_as(state, rect_)) return response::Open{std::move(dialog)};
+    // A sound without a user place of its own is offered the folder on show.
+    if (auto dialog = hooks.save_as(state, rect_, selected_.folder())) return response::Open{std::move(dialog)};
     return response::Repaint{};
   };
   if (label == "Export") return response::Open{export_menu(shared_, export_menu_rect())};
@@ -216,7 +216,10 @@ Response PresetBrowser::run_footer(const std::string& label, EditorState& state)
   }
   if (label == "Save") {
     if (!hooks.save) return unavailable();
-    if (!hooks.save(state)) return save_as();
+    const auto saved = hooks.save(state);
+    // Success speaks through the editor's status line; a failure stays in the footer.
+    if (!saved) set_notice(shared_, saved.error());
+    if (saved == QuickSave::not_applicable) return save_as();
     return response::Repaint{};
   }
   return save_as();

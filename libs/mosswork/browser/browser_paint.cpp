@@ -186,6 +186,7 @@ Redraw PresetBrowser::refresh(const EditorState& state) {
     request = std::exchange(shared->place_request, std::nullopt);
   }
   if (request) selected_ = *request;
+  reread_store();
   rebuild_sidebar();
   if (std::find(places_.begin(), places_.end(), selected_) == places_.end()) {
     selected_ = BrowserPlace::user(std::nullopt);

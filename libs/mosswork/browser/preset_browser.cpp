@@ -31,13 +31,18 @@ PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span
       editor_width_(state.design_width()),
       editor_height_(state.design_height()),
       preset_io_(state.preset_io()) {
-  const std::vector<PresetFolder> listing = store.list();
-  selected_ = first_selected_place(factory, listing, state.preset_status());
   shared_ = make_shared_cell<BrowserShared>(BrowserShared{std::nullopt, std::nullopt, std::move(store), factory, false});
+  reread_store();
+  selected_ = first_selected_place(factory, listing_, state.preset_status());
   current_ = snapshot_of(state);
   reset_search();
   rebuild_sidebar();
   rebuild_rows(state);
+}
+
+void PresetBrowser::reread_store() {
+  auto shared = borrow_shared(shared_);
+  listing_ = shared->store.list();
 }
 
 PresetBrowser::Snapshot PresetBrowser::snapshot_of(const EditorState& state) {
@@ -51,10 +56,7 @@ void PresetBrowser::reset_search() {
 }
 
 void PresetBrowser::rebuild_sidebar() {
-  {
-    auto shared = borrow_shared(shared_);
-    places_ = build_places(shared->factory, shared->store.list());
-  }
+  places_ = build_places(borrow_shared(shared_)->factory, listing_);
   std::vector<std::string> labels;
   std::vector<std::uint8_t> styles;
   labels.reserve(places_.size());
@@ -69,11 +71,7 @@ void PresetBrowser::rebuild_sidebar() {
 }
 
 void PresetBrowser::rebuild_rows(const EditorState& state) {
-  std::vector<BrowserEntry> entries;
-  {
-    auto shared = borrow_shared(shared_);
-    entries = collect_entries(shared->factory, shared->store.list());
-  }
+  const std::vector<BrowserEntry> entries = collect_entries(borrow_shared(shared_)->factory, listing_);
   const std::string wanted = unicode::to_lower(unicode::trim_white_space(query_));
   visible_ = wanted.empty() ? filter_entries_by_place(entries, selected_) : filter_entries_by_search(entries, wanted);
   std::vector<std::string> labels;
@@ -84,6 +82,12 @@ void PresetBrowser::rebuild_rows(const EditorState& state) {
   drag_candidate_.reset();
   dragging_.reset();
   if (auto row = find_current_row(visible_, state.preset_status())) rows_.select_centred(*row);
+}
+
+void PresetBrowser::rebuild_from_store(const EditorState& state) {
+  reread_store();
+  rebuild_sidebar();
+  rebuild_rows(state);
 }
 
 std::optional<std::string> PresetBrowser::notice() const {

@@ -149,11 +149,15 @@ void EditorView::run_command(EditorState& state, const EditorEvent& command) {
       return hooks.step(state, command.flag != 0);
     case EditorCommand::save:
       if (!hooks.save) return unavailable(state, "Saving presets");
-      if (!hooks.save(state)) run_command(state, EditorEvent{static_cast<std::uint8_t>(EditorCommand::save_as)});
+      if (const auto saved = hooks.save(state); !saved) {
+        state.set_status(saved.error());
+      } else if (*saved == QuickSave::not_applicable) {
+        run_command(state, EditorEvent{static_cast<std::uint8_t>(EditorCommand::save_as)});
+      }
       return;
     case EditorCommand::save_as: {
       if (!hooks.save_as) return unavailable(state, "Save As");
-      if (auto dialog = hooks.save_as(state, state.dialog_frame())) show_overlay(state, std::move(dialog));
+      if (auto dialog = hooks.save_as(state, state.dialog_frame(), std::nullopt)) show_overlay(state, std::move(dialog));
       return;
     }
     case EditorCommand::init:

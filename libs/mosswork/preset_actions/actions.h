@@ -20,7 +20,6 @@ namespace mosswork {
 // nothing could be loaded.
 std::optional<std::string> step_preset(EditorState& state, bool next);
 
-enum class QuickSave { not_applicable, saved };
 // Saves over the current user preset; not applicable for a built-in or unsaved sound.
 std::expected<QuickSave, std::string> quick_save(EditorState& state);
 

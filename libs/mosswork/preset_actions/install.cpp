@@ -15,15 +15,12 @@ void install_preset_actions(EditorState& state) {
   };
   targets.save = [](EditorState& s) {
     const auto saved = quick_save(s);
-    if (!saved) {
-      s.set_status(saved.error());
-      return true;
-    }
-    if (*saved == QuickSave::not_applicable) return false;
-    s.set_status("Saved “" + s.preset_status().name.value_or("") + "”");
-    return true;
+    if (saved == QuickSave::saved) s.set_status("Saved “" + s.preset_status().name.value_or("") + "”");
+    return saved;
   };
-  targets.save_as = [](EditorState& s, DesignRect frame) { return prepare_save_as(s, frame, std::nullopt); };
+  targets.save_as = [](EditorState& s, DesignRect frame, std::optional<std::string> default_folder) {
+    return prepare_save_as(s, frame, default_folder);
+  };
   targets.init = [](EditorState& s) { init_preset(s); };
   targets.random = [](EditorState& s) { random_preset(s); };
   targets.import_text = [](EditorState& s, std::string text) { import_text(s, text); };

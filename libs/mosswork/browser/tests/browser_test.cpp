@@ -4,6 +4,8 @@
 #include "mosswork/browser/browser_menus.h"
 #include "mosswork/browser/preset_browser.h"
 #include "mosswork/overlays/confirm_dialog.h"
+#include "mosswork/overlays/name_folder_dialog.h"
+#include "mosswork/preset_actions/install.h"
 #include "mosswork/overlays/text_field.h"
 #include "mosswork/widgets/dialog_paint.h"
 #include "mosswork/overlays/tests/overlay_rig.h"
@@ -202,6 +204,86 @@ TEST_F(BrowserTest, ContextMenusOpenInsideTheFaceplate) {
   EXPECT_TRUE(static_cast<List*>(moves.get())->items.empty());
 }
 
+// A memory store that counts how often it is listed.
+struct ListCountingStore final : PresetStore {
+  MemoryPresetStore inner;
+  int lists = 0;
+  std::vector<PresetFolder> list() override { return ++lists, inner.list(); }
+  std::optional<std::string> load(const PresetRef& r) override { return inner.load(r); }
+  StoreResult save(const PresetRef& r, const std::string& t) override { return inner.save(r, t); }
+  StoreResult remove(const PresetRef& r) override { return inner.remove(r); }
+  StoreResult create_folder(const std::string& n) override { return inner.create_folder(n); }
+  StoreResult rename_folder(const std::string& a, const std::string& b) override { return inner.rename_folder(a, b); }
+  StoreResult delete_folder(const std::string& n) override { return inner.delete_folder(n); }
+  StoreResult rename(const PresetRef& r, const std::string& n) override { return inner.rename(r, n); }
+  StoreResult move_to(const PresetRef& r, const std::optional<std::string>& f) override { return inner.move_to(r, f); }
+};
+
+TEST_F(BrowserTest, TypingASearchFiltersWhatWasReadWithoutListingTheStoreAgain) {
+  auto counting = std::make_unique<ListCountingStore>();
+  ASSERT_TRUE(counting->inner.save({"pad 2", "Pads"}, user_preset("pad 2", 0.1f)));
+  const ListCountingStore& seen = *counting;
+  use_store(std::move(counting));
+  auto b = open();
+  const int after_open = seen.lists;
+  EXPECT_EQ(after_open, 1);
+  for (char32_t c : std::u32string(U"pad")) b->event(input::Key{c, {}, true}, *rig.state);
+  b->event(key_down(key::BACKSPACE), *rig.state);
+  EXPECT_EQ(row_labels(*b), (std::vector<std::string>{"Warm Pad  \u00b7  Factory \u00b7 Bass",
+                                                      "pad 2  \u00b7  User \u00b7 Pads"}));
+  EXPECT_FALSE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(seen.lists, after_open);
+  // Choosing a place and the browser's own changes read it again.
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads"))));
+  EXPECT_EQ(seen.lists, after_open + 1);
+  borrow_shared(b->shared())->dirty = true;
+  b->refresh(*rig.state);
+  EXPECT_EQ(seen.lists, after_open + 2);
+}
+
+TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  ASSERT_TRUE(memory->create_folder("Leads"));
+  ASSERT_TRUE(memory->create_folder("Pads"));
+  use_store(std::move(memory));
+  install_preset_actions(*rig.state);
+  const struct {
+    std::optional<std::string> editor_place;
+    BrowserPlace shown;
+    std::size_t button_from_end;  // 1 "Save As…", 2 "Save"
+    std::optional<std::string> offered;
+  } cases[] = {
+      {std::nullopt, BrowserPlace::user("Leads"), 1, "Leads"},
+      {std::nullopt, BrowserPlace::user("Leads"), 2, "Leads"},  // nothing to save over: Save As
+      {std::nullopt, BrowserPlace::user(std::nullopt), 1, std::nullopt},
+      {"factory:Bass", BrowserPlace::factory("Keys"), 1, std::nullopt},
+      {"user:Pads", BrowserPlace::user("Leads"), 1, "Pads"},  // the sound's own folder comes first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(browser_place_label(c.shown));
+    rig.state->preset_status().place = c.editor_place;
+    auto b = open();
+    click(*b, row_point(b->sidebar(), place_index(*b, c.shown)));
+    const auto buttons = b->footer_buttons();
+    const DesignRect r = buttons[buttons.size() - c.button_from_end].rect;
+    auto dialog = opened(b->event(press_at(r.x + 2, r.y + 2), *rig.state));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(static_cast<NameFolderDialog*>(dialog.get())->folder(), c.offered);
+  }
+  // Saving from the dialog writes into the offered folder.
+  rig.state->preset_status().place.reset();
+  auto b = open();
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads"))));
+  const DesignRect save_as = b->footer_buttons().back().rect;
+  auto dialog = opened(b->event(press_at(save_as.x + 2, save_as.y + 2), *rig.state));
+  ASSERT_TRUE(dialog);
+  auto* ask = static_cast<NameFolderDialog*>(dialog.get());
+  ask->name_field().set_text("Fresh");
+  EXPECT_TRUE(is<response::Close>(ask->commit(*rig.state)));
+  EXPECT_TRUE(store().exists({"Fresh", "Leads"}));
+  EXPECT_EQ(rig.state->preset_status().place, "user:Leads");
+}
+
 struct RecordingFiles final : PresetIo {
   int imports = 0;
   std::vector<std::string> shared;
@@ -378,6 +460,33 @@ TEST_F(DiskBrowserTest, ChangesBehindItsBackShowAtTheNextRebuild) {
   click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads"))));
   EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Fresh"});
   EXPECT_EQ(b->places().end(), std::find(b->places().begin(), b->places().end(), BrowserPlace::user("Leads")));
+}
+
+TEST_F(DiskBrowserTest, AFailedSaveShowsTheStoresOwnMessageInTheFooter) {
+  install_preset_actions(*rig.state);
+  fs::create_directories(root / "Blocked.preset");  // no file can take a folder's place
+  const StoreResult refused = store().save({"Blocked", std::nullopt}, user_preset("Blocked", 0.5f));
+  ASSERT_FALSE(refused);
+  rig.state->preset_status().name = "Blocked";
+  rig.state->preset_status().place = "user:";
+  auto b = open();
+  const auto save = [&] {
+    const auto buttons = b->footer_buttons();
+    const DesignRect r = buttons[buttons.size() - 2].rect;
+    return b->event(press_at(r.x + 2, r.y + 2), *rig.state);
+  };
+  EXPECT_TRUE(is<response::Repaint>(save()));
+  EXPECT_EQ(b->notice(), refused.error());
+  EXPECT_EQ(rig.state->status(), std::nullopt);
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->notice(), refused.error());
+  // Once it can be written, the editor's status line says so and the footer repeats it.
+  fs::remove(root / "Blocked.preset");
+  EXPECT_TRUE(is<response::Repaint>(save()));
+  EXPECT_EQ(rig.state->status(), "Saved \u201cBlocked\u201d");
+  EXPECT_TRUE(fs::is_regular_file(root / "Blocked.preset"));
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->notice(), "Saved \u201cBlocked\u201d");
 }
 
 TEST_F(DiskBrowserTest, ANewFolderOpensItsNameFieldAndKeepsItSelected) {

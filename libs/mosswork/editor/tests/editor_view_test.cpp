@@ -152,15 +152,22 @@ TEST(EditorView, CommandsWithoutTargetsSaySoAndTheStatusLastsItsTime) {
   EXPECT_FALSE(rig.state->status());
 
   int saves = 0;
-  rig.state->targets.save = [&](EditorState& s) {
+  rig.state->targets.save = [&](EditorState& s) -> std::expected<QuickSave, std::string> {
     ++saves;
     s.set_status("Saved \u201cPad\u201d");
-    return true;
+    return QuickSave::saved;
   };
   rig.press(280, 30);
   rig.release(280, 30);
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(rig.state->status(), "Saved \u201cPad\u201d");
+  // A refused save shows the store's own words.
+  rig.state->targets.save = [](EditorState&) -> std::expected<QuickSave, std::string> {
+    return std::unexpected("the disk is full");
+  };
+  rig.press(280, 30);
+  rig.release(280, 30);
+  EXPECT_EQ(rig.state->status(), "the disk is full");
 }
 
 TEST(EditorView, DroppedPresetFilesGoToTheImportAndOthersToTheControls) {
