@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clap-abi/clap/clap.h"
+#include "clap-abi/clap/ext/state.h"
 #include "clap-vst3/vst3/view.h"
 #include "tools/shared-library/shared_library.h"
 #include "tools/vst3-host/vst3_host.h"
@@ -69,6 +70,7 @@ class ClapHost final : public EditorHost {
     gui_ = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
     params_ext_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
     timer_ext_ = static_cast<const clap_plugin_timer_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+    state_ext_ = static_cast<const clap_plugin_state_t*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
     return gui_ != nullptr;
   }
 
@@ -112,6 +114,17 @@ class ClapHost final : public EditorHost {
                              }};
     params_ext_->flush(plugin_, nullptr, &out);
   }
+  std::vector<unsigned char> save_state() override {
+    std::vector<unsigned char> bytes;
+    clap_ostream_t out{&bytes, [](const clap_ostream_t* stream, const void* data, std::uint64_t size) -> std::int64_t {
+                         auto* into = static_cast<std::vector<unsigned char>*>(stream->ctx);
+                         const auto* from = static_cast<const unsigned char*>(data);
+                         into->insert(into->end(), from, from + size);
+                         return static_cast<std::int64_t>(size);
+                       }};
+    if (state_ext_ == nullptr || !state_ext_->save(plugin_, &out)) return {};
+    return bytes;
+  }
 
  private:
   mosswork::SharedLibrary library_;
@@ -125,6 +138,7 @@ class ClapHost final : public EditorHost {
   const clap_plugin_gui_t* gui_ = nullptr;
   const clap_plugin_params_t* params_ext_ = nullptr;
   const clap_plugin_timer_support_t* timer_ext_ = nullptr;
+  const clap_plugin_state_t* state_ext_ = nullptr;
   bool flush_wanted_ = false;
   bool timer_ = false;
 };
@@ -184,6 +198,7 @@ class Vst3Host final : public EditorHost {
     auto& calls = instance_->handler().calls;
     for (; reported_ < calls.size(); ++reported_) log_("param " + calls[reported_]);
   }
+  std::vector<unsigned char> save_state() override { return instance_->save_state(); }
 
  private:
   std::unique_ptr<host::Module> module_;

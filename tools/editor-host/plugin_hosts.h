@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace editor_host {
 
@@ -25,6 +26,8 @@ class EditorHost {
   virtual std::pair<int, int> size() = 0;
   // Host-side idle work (timers, flushes, edit reports); called every ~16 ms.
   virtual void idle() = 0;
+  // The plug-in's state as the host would store it (empty when it gave none).
+  virtual std::vector<unsigned char> save_state() = 0;
 };
 
 std::expected<std::unique_ptr<EditorHost>, std::string> load_clap(const std::string& path, Log log);
