@@ -110,6 +110,8 @@ class TelemetryReader {
   // The scope ring oldest sample first; answers whether it moved since the
   // previous call.
   bool read_scope(std::span<float, SCOPE_LEN> out) noexcept;
+  // Whether the ring moved since the previous read_scope, without copying it.
+  bool scope_moved() const noexcept { return words_->load(telemetry_words::SCOPE_COUNTER) != last_scope_counter_; }
   // True when a newer frame was copied into frame(); false when nothing is new
   // (or the writer kept moving during four attempts).
   bool read_frame() noexcept;

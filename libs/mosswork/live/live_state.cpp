@@ -29,6 +29,8 @@ const MeterRecord* LiveState::meter(ControlId control) const {
 
 void LiveState::read_scope(TelemetryReader& telemetry, double now_ms) {
   if (captured && now_ms - last_capture_ms < scope_style.capture_interval_ms) return;
+  // A still ring would copy back what the buffer holds: idle ticks skip the 4096 words.
+  if (!telemetry.scope_moved()) return;
   if (!telemetry.read_scope(std::span<float, SCOPE_LEN>(capture.data(), SCOPE_LEN))) return;
   captured = true;
   last_capture_ms = now_ms;

@@ -1,5 +1,6 @@
 // What opening korvo-7b's editor costs: build_editor (faceplate, 240 bindings, panels),
-// the view over it, and the first full frame at zoom 2 (2120 x 1172, pictures decoded).
+// the view over it, and the first full frame at zoom 2 (2120 x 1172, pictures decoded);
+// and what one tick of an open, idle editor costs (the window runs one every 16 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,25 @@ void BM_BuildEditorThroughTheFirstFrameAtZoom2(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_BuildEditorThroughTheFirstFrameAtZoom2)->Unit(benchmark::kMillisecond);
+
+void BM_IdleEditorTick(benchmark::State& bench) {
+  const auto table = param_table();
+  auto ends = mosswork::new_bridge(mosswork::Model::default_values(table), table.size(), 4096, 0);
+  auto state = build_editor(std::move(ends.gui));
+  auto view = mosswork::EditorView::open(state, nullptr);
+  if (!view) return bench.SkipWithError(view.error().c_str());
+  auto frame = mosswork::raster::Pixmap::create(1060, 586);
+  double now = 0.0;
+  (*view)->tick(state, now);
+  (*view)->paint(state, frame->as_mut());
+  for (auto _ : bench) {
+    now += 16.0;
+    state.pull_host_changes();
+    (*view)->tick(state, now);
+  }
+  if ((*view)->compositor().has_damage()) bench.SkipWithError("an idle tick damaged the frame");
+}
+BENCHMARK(BM_IdleEditorTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvo
