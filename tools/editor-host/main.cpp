@@ -2,16 +2,20 @@
 // in a top-level window and reports what a host sees.
 //
 //   editor-host (--clap FILE | --vst3 BUNDLE) [--zoom Z] [--scale S] [--seconds N]
-//               [--cycles N] [--idle-cpu SECONDS] [--trace]
+//               [--cycles N] [--idle-cpu SECONDS] [--drag X Y] [--trace]
 //
 // Prints: the open time (set_parent / attached until the first frame is on
 // screen: the editor presents its first frame before the call returns), the size
 // the host is told and the editor window's client size, its screen origin, the
 // parameter edits the host receives, and with --trace the window's timer ticks
-// and frame-timer ticks. --cycles opens and closes the editor N times and prints
+// ("tick"), frame-timer ticks ("frame") and the rectangles each present copies to
+// the window ("present x y w h; ..." in window pixels). --drag presses the left
+// button at the design point (X, Y), drags 96 design units up in 12 steps and
+// releases, between "drag start" and "drag end". --cycles opens and closes the editor N times and prints
 // the live GDI objects and windows before and after; --idle-cpu measures the
-// process's CPU time while the open editor sits idle. Closing the window or the
-// time running out ends it.
+// process's CPU time while the host runs alone and then with the open editor idle,
+// and the time spent inside the plug-in's timer handlers. Closing the window or
+// the time running out ends it.
 
 #include <windows.h>
 
@@ -19,11 +23,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mosswork-host-native/testing/win32_fixtures.h"
 #include "tools/editor-host/plugin_hosts.h"
+#include "tools/editor-host/present_watch.h"
 
 namespace {
 
@@ -37,6 +44,7 @@ struct Options {
   double seconds = 2.0;
   int cycles = 0;
   double idle_cpu_seconds = 0.0;
+  std::optional<std::pair<float, float>> drag;
   bool trace = false;
 };
 
@@ -48,12 +56,34 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// Time spent inside the plug-in on the UI thread, for the idle CPU breakdown.
+struct Work {
+  long long calls = 0;
+  double ms = 0.0;
+  template <typename F>
+  auto timed(F&& f) {
+    const Clock::time_point start = Clock::now();
+    struct Done {
+      Work& work;
+      Clock::time_point start;
+      ~Done() {
+        ++work.calls;
+        work.ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      }
+    } done{*this, start};
+    return f();
+  }
+};
+Work g_window_timer_work;  // the editor's window timer and frame timer messages
+Work g_host_timer_work;    // the host's timer calls into the plug-in
+
 // The editor's timer messages, seen by subclassing its window.
 WNDPROC g_editor_proc = nullptr;
 bool g_trace = false;
 LRESULT CALLBACK traced_editor_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (g_trace && message == WM_TIMER) say(wparam == 1 ? "frame" : "tick");
-  return CallWindowProcW(g_editor_proc, window, message, wparam, lparam);
+  if (message != WM_TIMER) return CallWindowProcW(g_editor_proc, window, message, wparam, lparam);
+  if (g_trace) say(wparam == 1 ? "frame" : "tick");
+  return g_window_timer_work.timed([&] { return CallWindowProcW(g_editor_proc, window, message, wparam, lparam); });
 }
 
 double process_cpu_ms() {
@@ -106,6 +136,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.cycles = std::atoi(v);
     } else if (a == "--idle-cpu") {
       o.idle_cpu_seconds = std::strtod(v, nullptr);
+    } else if (a == "--drag") {
+      const char* y = next();
+      if (y == nullptr) return false;
+      o.drag = std::pair{std::strtof(v, nullptr), std::strtof(y, nullptr)};
     } else {
       return false;
     }
@@ -126,7 +160,7 @@ bool run_for(editor_host::EditorHost& host, double seconds) {
       DispatchMessageW(&msg);
     }
     if (Clock::now() >= next_idle) {
-      host.idle();
+      g_host_timer_work.timed([&] { host.idle(); });
       next_idle += std::chrono::milliseconds(16);
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(next_idle, end) - Clock::now());
@@ -136,6 +170,35 @@ bool run_for(editor_host::EditorHost& host, double seconds) {
   return true;
 }
 
+void log_present(const std::vector<RECT>& copied) {
+  std::string line = "present";
+  for (const RECT& r : copied) {
+    line += (&r == copied.data() ? " " : "; ") + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+            std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top);
+  }
+  say(line);
+}
+
+// A left-button drag from the design point `from` (at `scale` window pixels per unit),
+// posted to the editor window as the system would send it.
+void drag(editor_host::EditorHost& host, HWND editor, float scale, std::pair<float, float> from) {
+  const auto at = [&](float dy) {
+    return MAKELPARAM(static_cast<int>(from.first * scale), static_cast<int>((from.second + dy) * scale));
+  };
+  PostMessageW(editor, WM_MOUSEMOVE, 0, at(0.0f));
+  run_for(host, 0.05);
+  say("drag start");
+  PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(0.0f));
+  run_for(host, 0.03);
+  for (int step = 1; step <= 12; ++step) {
+    PostMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, at(-8.0f * static_cast<float>(step)));
+    run_for(host, 0.03);
+  }
+  PostMessageW(editor, WM_LBUTTONUP, 0, at(-96.0f));
+  run_for(host, 0.1);
+  say("drag end");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,7 +206,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: editor-host (--clap FILE | --vst3 BUNDLE) [--zoom Z] [--scale S] [--seconds N] "
-                 "[--cycles N] [--idle-cpu SECONDS] [--trace]\n");
+                 "[--cycles N] [--idle-cpu SECONDS] [--drag X Y] [--trace]\n");
     return 2;
   }
   g_trace = o.trace;
@@ -153,6 +216,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   editor_host::EditorHost& host = **loaded;
+  if (o.trace && !editor_host::watch_presents(host.module(), log_present)) say("presents cannot be watched");
   HWND top = make_top_level();
   mosswork::win32::testing::pump_for(std::chrono::milliseconds(50));
 
@@ -200,9 +264,19 @@ int main(int argc, char** argv) {
     run_for(host, 0.3);
     const double cpu = process_cpu_ms();
     const double wall = now_ms();
+    g_window_timer_work = g_host_timer_work = Work{};
     run_for(host, o.idle_cpu_seconds);
-    say("host with idle editor: cpu " + std::to_string(100.0 * (process_cpu_ms() - cpu) / (now_ms() - wall)) + " % of one core");
+    const double span = now_ms() - wall;
+    say("host with idle editor: cpu " + std::to_string(100.0 * (process_cpu_ms() - cpu) / span) + " % of one core");
+    // Wall time inside the plug-in's handlers: what the editor itself spends, apart from
+    // the system's cost of delivering the messages.
+    for (const auto& [name, work] : {std::pair{"window timer", &g_window_timer_work}, std::pair{"host timer", &g_host_timer_work}}) {
+      say(std::string("inside the plug-in, ") + name + ": " + std::to_string(work->calls) + " calls, " +
+          std::to_string(work->calls > 0 ? 1000.0 * work->ms / static_cast<double>(work->calls) : 0.0) +
+          " us each, " + std::to_string(100.0 * work->ms / span) + " % of one core");
+    }
   }
+  if (o.drag) drag(host, editor, o.zoom * (o.scale > 0.0 ? static_cast<float>(o.scale) : 1.0f), *o.drag);
   run_for(host, o.seconds);
   SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_editor_proc));
   host.close();

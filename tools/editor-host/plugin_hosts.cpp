@@ -9,6 +9,7 @@
 #include "clap-abi/clap/clap.h"
 #include "clap-abi/clap/ext/state.h"
 #include "clap-vst3/vst3/view.h"
+#include "tools/editor-host/present_watch.h"
 #include "tools/shared-library/shared_library.h"
 #include "tools/vst3-host/vst3_host.h"
 
@@ -90,6 +91,7 @@ class ClapHost final : public EditorHost {
     return true;
   }
   void close() override { gui_->destroy(plugin_); }
+  HMODULE module() const override { return module_holding(entry_); }
   std::pair<int, int> size() override {
     std::uint32_t w = 0, h = 0;
     gui_->get_size(plugin_, &w, &h);
@@ -189,6 +191,7 @@ class Vst3Host final : public EditorHost {
     view_->release();
     view_ = nullptr;
   }
+  HMODULE module() const override { return module_holding(module_->factory()); }
   std::pair<int, int> size() override {
     ViewRect rect{};
     if (view_ != nullptr) view_->getSize(&rect);

@@ -28,6 +28,8 @@ class EditorHost {
   virtual void idle() = 0;
   // The plug-in's state as the host would store it (empty when it gave none).
   virtual std::vector<unsigned char> save_state() = 0;
+  // The plug-in's module.
+  virtual HMODULE module() const = 0;
 };
 
 std::expected<std::unique_ptr<EditorHost>, std::string> load_clap(const std::string& path, Log log);

@@ -4,6 +4,11 @@
 
 #include <windows.h>
 
+// Sent to a child window after its parent's DPI changed (older headers lack it).
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
+
 namespace mosswork::win32 {
 
 // The window's DPI / 96: the per-window DPI where the system reports it

@@ -18,10 +18,6 @@
 #include "support/convert.h"
 #include "support/utf8.h"
 
-#ifndef WM_DPICHANGED_AFTERPARENT
-#define WM_DPICHANGED_AFTERPARENT 0x02E3
-#endif
-
 namespace mosswork::win32 {
 namespace {
 
@@ -62,11 +58,13 @@ LRESULT CALLBACK editor_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
 class Win32Window final : public ShellWindow, public std::enable_shared_from_this<Win32Window> {
  public:
-  Win32Window(const OpenOptions& options, double scale, bool fixed_scale, const WindowBuilder& builder)
+  Win32Window(const OpenOptions& options, double scale, bool fixed_scale, ScaleSource scale_source,
+              const WindowBuilder& builder)
       : logical_w_(options.logical_width),
         logical_h_(options.logical_height),
         scale_(scale),
         fixed_scale_(fixed_scale),
+        scale_source_(scale_source),
         builder_(&builder) {}
 
   // ShellWindow
@@ -161,6 +159,7 @@ class Win32Window final : public ShellWindow, public std::enable_shared_from_thi
   float logical_h_;
   double scale_;
   bool fixed_scale_;
+  ScaleSource scale_source_;
   const WindowBuilder* builder_;  // during creation only
   std::optional<std::string> build_error_;
   std::optional<std::string> resize_error_;
@@ -297,7 +296,7 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       return 0;
     case WM_DPICHANGED_AFTERPARENT:
       if (!fixed_scale_) {
-        const double now = window_scale(hwnd_);
+        const double now = scale_source_(hwnd_);
         if (now != scale_) {
           const double old = scale_;
           scale_ = now;
@@ -461,8 +460,8 @@ std::expected<std::shared_ptr<ShellWindow>, std::string> Win32Shell::open_child(
   if (!register_editor_class()) {
     return std::unexpected("could not register the editor window class (error " + std::to_string(GetLastError()) + ")");
   }
-  const double scale = host_scale_.value_or(window_scale(parent_window));
-  auto window = std::make_shared<Win32Window>(options, scale, host_scale_.has_value(), builder);
+  const double scale = host_scale_.value_or(scale_source_(parent_window));
+  auto window = std::make_shared<Win32Window>(options, scale, host_scale_.has_value(), scale_source_, builder);
   const WindowInfo size = window->info();
   const std::wstring title = wide(options.title);
   HWND hwnd = CreateWindowExW(0, editor_class_name().c_str(), title.c_str(),

@@ -30,7 +30,12 @@ void HostedEditor::tick(double now_ms) {
 }
 
 void HostedEditor::on_input(const InputEvent& input, double time_ms) {
-  if (auto state = editor_->try_borrow()) view_->on_input(**state, input, time_ms);
+  auto state = editor_->try_borrow();
+  if (!state) return;
+  view_->on_input(**state, input, time_ms);
+  // Find out now what the input changed: a stale view would ask for a frame, and a frame
+  // with nothing damaged presents the whole window (a pointer moving over the backdrop).
+  view_->refresh(**state);
 }
 
 CursorKind HostedEditor::cursor_at() const {

@@ -45,7 +45,7 @@ class TracingPresenter final : public Presenter {
   std::shared_ptr<Shared> shared_;
 };
 
-// Passes everything to the shell's own window; only the presenter is wrapped.
+// Passes everything to the shell's own window; the presenter and prompt answers are traced.
 class TracingWindow final : public ShellWindow {
  public:
   explicit TracingWindow(std::shared_ptr<Shared> shared) : shared_(std::move(shared)), w_(shared_->window.get()) {}
@@ -67,7 +67,10 @@ class TracingWindow final : public ShellWindow {
   }
   std::optional<std::string> read_clipboard_text() override { return w_->read_clipboard_text(); }
   std::unique_ptr<PromptHandle> open_prompt(std::string_view c, std::string_view i, PromptAnswer a) override {
-    return w_->open_prompt(c, i, std::move(a));
+    return w_->open_prompt(c, i, [trace = shared_->trace, a = std::move(a)](std::optional<std::string> answer) {
+      trace->prompt_answers.push_back(answer);
+      a(std::move(answer));
+    });
   }
   std::optional<raster::Pixmap> capture() const override { return w_->capture(); }
 

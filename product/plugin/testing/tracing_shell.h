@@ -1,7 +1,7 @@
 #pragma once
 
 // A window shell that wraps another and records what the editor window does
-// through it: timer ticks, frames, presented rectangles and input answers.
+// through it: timer ticks, frames, presented rectangles, input and prompt answers.
 
 #include <memory>
 #include <optional>
@@ -31,6 +31,8 @@ struct WindowTrace {
   std::optional<mosswork::raster::Pixmap> last_frame;
   // Every event the shell delivered and the window's answer.
   std::vector<std::pair<mosswork::ShellEvent, mosswork::EventAnswer>> events;
+  // Every answer a native text prompt gave, in order.
+  std::vector<std::optional<std::string>> prompt_answers;
 };
 
 class TracingShell final : public mosswork::WindowShell {

@@ -13,12 +13,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
 #include "mosswork-host-native/testing/win32_fixtures.h"
 #include "mosswork-host-native/win32/shell.h"
+#include "mosswork/editor/overlay.h"
 #include "product/faceplate/control_table.h"
 #include "product/plugin/description.h"
 #include "product/plugin/testing/recording_host.h"
@@ -54,7 +58,7 @@ struct EditorInstance {
   const clap_plugin_timer_support_t* timer = nullptr;
   std::shared_ptr<WindowTrace> trace = std::make_shared<WindowTrace>();
 
-  EditorInstance() {
+  explicit EditorInstance(win32::ScaleSource scale_source = &win32::window_scale) {
     const auto* factory =
         static_cast<const clap_plugin_factory_t*>(plugin_entry().get_factory(CLAP_PLUGIN_FACTORY_ID));
     plugin = factory->create_plugin(factory, &host.host, korvo::product.descriptor.id);
@@ -62,8 +66,8 @@ struct EditorInstance {
     gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
     params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
-    main_thread_state(plugin)->window_shell = [trace = trace](std::optional<double> scale) {
-      return std::make_unique<TracingShell>(std::make_unique<win32::Win32Shell>(scale), trace);
+    main_thread_state(plugin)->window_shell = [trace = trace, scale_source](std::optional<double> scale) {
+      return std::make_unique<TracingShell>(std::make_unique<win32::Win32Shell>(scale, scale_source), trace);
     };
   }
   ~EditorInstance() { plugin->destroy(plugin); }
@@ -94,9 +98,9 @@ class Win32Editor : public ::testing::Test {
   static HWND parent() { return host_window->handle(); }
   static HWND editor_window() { return GetWindow(parent(), GW_CHILD); }
   // The screen point of a design point in the open editor at `scale` device pixels per unit.
-  static POINT on_screen(float x, float y, float scale) {
+  static POINT on_screen(float x, float y, float scale, HWND editor = editor_window()) {
     POINT p{static_cast<LONG>(std::floor(x * scale)), static_cast<LONG>(std::floor(y * scale))};
-    ClientToScreen(editor_window(), &p);
+    ClientToScreen(editor, &p);
     return p;
   }
   static inline win32::testing::TopLevelWindow* host_window = nullptr;
@@ -147,6 +151,56 @@ TEST_F(Win32Editor, ClientSizeIsTheFrameSizeAndTheScreenShowsTheFrame) {
       const auto px = static_cast<std::uint32_t>(x * zoom), py = static_cast<std::uint32_t>(y * zoom);
       const raster::PremultipliedColorU8 c = frame.pixel(px, py);
       EXPECT_EQ(screen_pixel(on_screen(x, y, zoom)), RGB(c.r, c.g, c.b)) << "at " << x << ", " << y;
+    }
+    instance.gui->destroy(instance.plugin);
+  }
+}
+
+// The monitor under the host's window, as the editor reads it.
+double g_monitor_scale = 1.0;
+double monitor_scale(HWND) { return g_monitor_scale; }
+
+TEST_F(Win32Editor, ADpiChangeAfterTheParentMovedRescalesUnlessTheHostGaveAScale) {
+  struct Case {
+    const char* name;
+    std::optional<double> host_scale;
+    std::pair<LONG, LONG> before, after;
+  };
+  const Case cases[] = {
+      {"system scale", std::nullopt, {1060, 586}, {1590, 879}},
+      {"host scale 1.25", 1.25, {1325, 733}, {1325, 733}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_monitor_scale = 1.0;
+    EditorInstance instance(&monitor_scale);
+    instance.trace->keep_last_frame = true;
+    if (c.host_scale) {
+      ASSERT_TRUE(instance.gui->set_scale(instance.plugin, *c.host_scale));
+    }
+    ASSERT_TRUE(instance.open(parent()));
+    pump_for(50ms);
+    const auto client = [] {
+      RECT r{};
+      GetClientRect(editor_window(), &r);
+      return std::pair<LONG, LONG>{r.right, r.bottom};
+    };
+    const auto frame = [&] {
+      return std::pair<LONG, LONG>{static_cast<LONG>(instance.trace->last_frame->width()),
+                                   static_cast<LONG>(instance.trace->last_frame->height())};
+    };
+    ASSERT_EQ(client(), c.before);
+    ASSERT_EQ(frame(), c.before);
+
+    g_monitor_scale = 1.5;  // the host's window moved to a 144 dpi monitor
+    const std::size_t presents = instance.trace->presents.size();
+    SendMessageW(editor_window(), WM_DPICHANGED_AFTERPARENT, 0, 0);
+    pump_for(80ms);
+    EXPECT_EQ(client(), c.after);
+    EXPECT_EQ(frame(), c.after) << "the frame the view renders follows the window";
+    if (c.after != c.before) {
+      ASSERT_GT(instance.trace->presents.size(), presents);
+      EXPECT_TRUE(instance.trace->presents[presents].whole);
     }
     instance.gui->destroy(instance.plugin);
   }
@@ -346,6 +400,77 @@ TEST_F(Win32Editor, TheLastEntryDeinitUnregistersTheWindowClasses) {
   plugin_entry().deinit();
   EXPECT_FALSE(GetClassInfoExW(module, win32::editor_class_name().c_str(), &info));
   ASSERT_TRUE(plugin_entry().init(""));  // for TearDown
+}
+
+// The host destroys its window under the open editor at an awkward moment: the editor
+// window, its timers and the prompt go with it, the drag's gesture is closed, the prompt
+// answers once, and nothing is left behind.
+TEST_F(Win32Editor, TheHostWindowClosingUnderTheEditorLeavesNothingBehind) {
+  enum class Moment { idle, dragging, prompt_open };
+  const auto close_host_window_at = [](Moment moment) {
+    EditorInstance instance;
+    auto host = std::make_unique<win32::testing::TopLevelWindow>(0, 0, 1200, 700);
+    ASSERT_TRUE(instance.open(host->handle()));
+    HWND editor = GetWindow(host->handle(), GW_CHILD);
+    pump_for(50ms);
+    PromptSlot slot;  // stands in for the text field that asked
+    if (moment == Moment::dragging) {
+      const float x = detune_knob.rect.x + detune_knob.rect.width / 2, y = detune_knob.rect.y + detune_knob.rect.height / 2;
+      send_mouse(on_screen(x, y, 1.0f, editor), 0);
+      pump_for(20ms);
+      send_mouse(on_screen(x, y, 1.0f, editor), MOUSEEVENTF_LEFTDOWN);
+      pump_for(20ms);
+      send_mouse(on_screen(x, y - 40.0f, 1.0f, editor), 0);
+      pump_for(30ms);
+      ASSERT_EQ(GetCapture(), editor);
+    } else if (moment == Moment::prompt_open) {
+      auto state = main_thread_state(instance.plugin)->editor->try_borrow();
+      ASSERT_TRUE(state);
+      slot = (*state)->prompt_host("Preset name", "Init");
+      ASSERT_TRUE(slot);
+      state.reset();
+      pump_for(30ms);
+    }
+    host.reset();  // DestroyWindow on the host's window
+    if (moment == Moment::dragging) send_mouse(on_screen(0.0f, 0.0f, 1.0f, parent()), MOUSEEVENTF_LEFTUP);
+    pump_for(30ms);
+    const std::size_t ticks = instance.trace->ticks.size();
+    instance.timer->on_timer(instance.plugin, 7);  // the host's timer may still fire before it learns
+    pump_for(80ms);
+    EXPECT_EQ(instance.trace->ticks.size(), ticks) << "a window timer outlived its window";
+    if (moment == Moment::prompt_open) {
+      EXPECT_EQ(instance.trace->prompt_answers, std::vector<std::optional<std::string>>{std::nullopt});
+      auto held = slot->try_borrow();
+      ASSERT_TRUE(held);
+      ASSERT_TRUE((*held)->answer.has_value());
+      EXPECT_FALSE((*held)->answer->text.has_value());
+    }
+    if (moment == Moment::dragging) {
+      OutputRecord out;
+      instance.params->flush(instance.plugin, nullptr, &out.list);
+      int begins = 0, ends = 0;
+      for (std::size_t i = 0; i < out.events.size(); ++i) {
+        begins += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+        ends += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_END;
+      }
+      EXPECT_EQ(begins, 1);
+      EXPECT_EQ(ends, 1);
+    }
+    instance.gui->destroy(instance.plugin);
+    EXPECT_EQ(instance.host.unregistered, std::vector<clap_id>{7});
+  };
+  const Moment moments[] = {Moment::idle, Moment::dragging, Moment::prompt_open};
+  for (const Moment moment : moments) close_host_window_at(moment);  // warm-up: classes, cursors, caches
+  pump_for(30ms);
+  const GuiCounts start = GuiCounts::now();
+  for (const Moment moment : moments) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    close_host_window_at(moment);
+  }
+  pump_for(30ms);
+  const GuiCounts end = GuiCounts::now();
+  EXPECT_EQ(end.gdi, start.gdi);
+  EXPECT_EQ(end.windows, start.windows);
 }
 
 // Two editors of two instances open at once, then closed.

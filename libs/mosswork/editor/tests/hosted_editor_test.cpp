@@ -74,5 +74,37 @@ TEST(HostedEditor, AWindowDragReachesTheHostAndThePresentedFrameFollowsIt) {
   }
 }
 
+// Input that changes nothing on screen presents nothing; a hover presents only its control.
+TEST(HostedEditor, APointerOverTheBackdropPresentsNothingAndAHoverOnlyItsControl) {
+  testing::EditorRig rig;
+  rig.add(make_control(ControlKindCode::knob, "cut", {40, 40, 60, 60}), std::make_unique<ParamKnob>(0));
+  ASSERT_TRUE(rig.build());
+  SharedCell<EditorState> shared = make_shared_cell<EditorState>(std::move(*rig.state));
+  rig.state.reset();
+  headless::HeadlessShell shell(1.0);
+  WindowOptions options{"editor", 400, 300, 1.0f, false, false};
+  auto window = EditorWindow::open(shell, {}, options,
+                                   [&](const ViewContext& context) { return open_hosted_editor(shared, context); });
+  ASSERT_TRUE(window) << window.error();
+  auto screen = shell.last_window();
+  screen->advance(100);
+  screen->clear_presents();
+
+  for (const auto& event : std::vector<ShellEvent>{shell::PointerMoved{{300, 200}, {}}, shell::PointerMoved{{310, 220}, {}},
+                                                    shell::ButtonPressed{ShellButton::left, 0, {}},
+                                                    shell::PointerMoved{{320, 240}, {}},
+                                                    shell::ButtonReleased{ShellButton::left, 0, {}}}) {
+    screen->feed(event);
+    screen->advance(20);
+  }
+  EXPECT_TRUE(screen->presents().empty()) << screen->presents().size() << " frames for nothing";
+
+  screen->feed(shell::PointerMoved{{70, 70}, {}});
+  screen->advance(40);
+  ASSERT_EQ(screen->presents().size(), 1u);
+  EXPECT_FALSE(screen->presents()[0].whole);
+  EXPECT_EQ(screen->presents()[0].rects, (std::vector<PixelRect>{{40, 40, 60, 60}}));
+}
+
 }  // namespace
 }  // namespace mosswork
