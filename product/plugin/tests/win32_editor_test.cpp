@@ -82,6 +82,17 @@ struct EditorInstance {
     gui->get_size(plugin, &w, &h);
     return {static_cast<LONG>(w), static_cast<LONG>(h)};
   }
+  // The gesture begins and ends a parameter flush hands the host.
+  std::pair<int, int> flushed_gestures() {
+    OutputRecord out;
+    params->flush(plugin, nullptr, &out.list);
+    std::pair<int, int> counts{0, 0};
+    for (std::size_t i = 0; i < out.events.size(); ++i) {
+      counts.first += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+      counts.second += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_END;
+    }
+    return counts;
+  }
   float normalized(std::uint32_t param) {
     auto editor = main_thread_state(plugin)->editor->try_borrow();
     return (*editor)->model().normalized_value(param);
@@ -316,15 +327,7 @@ TEST_F(Win32Editor, ALostMouseCaptureEndsTheDragAsFocusLost) {
   for (const auto& [event, answer] : instance.trace->events) focus_lost |= std::holds_alternative<shell::Unfocused>(event);
   EXPECT_TRUE(focus_lost);
   instance.timer->on_timer(instance.plugin, 7);
-  OutputRecord out;
-  instance.params->flush(instance.plugin, nullptr, &out.list);
-  int begins = 0, ends = 0;
-  for (std::size_t i = 0; i < out.events.size(); ++i) {
-    begins += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
-    ends += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_END;
-  }
-  EXPECT_EQ(begins, 1);
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(instance.flushed_gestures(), (std::pair{1, 1}));
 }
 
 // Records the key messages the host's window receives.
@@ -446,15 +449,7 @@ TEST_F(Win32Editor, TheHostWindowClosingUnderTheEditorLeavesNothingBehind) {
       EXPECT_FALSE((*held)->answer->text.has_value());
     }
     if (moment == Moment::dragging) {
-      OutputRecord out;
-      instance.params->flush(instance.plugin, nullptr, &out.list);
-      int begins = 0, ends = 0;
-      for (std::size_t i = 0; i < out.events.size(); ++i) {
-        begins += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
-        ends += out.at(i).type == CLAP_EVENT_PARAM_GESTURE_END;
-      }
-      EXPECT_EQ(begins, 1);
-      EXPECT_EQ(ends, 1);
+      EXPECT_EQ(instance.flushed_gestures(), (std::pair{1, 1}));
     }
     instance.gui->destroy(instance.plugin);
     EXPECT_EQ(instance.host.unregistered, std::vector<clap_id>{7});

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "editor_fixture.h"
 #include "mosswork-host-native/editor_window.h"
@@ -17,6 +18,18 @@ namespace {
 
 using testing::make_control;
 
+// The rig's editor, handed over to a shared cell, in a 400 × 300 window of the headless
+// shell at scale 1.
+struct OpenWindow {
+  explicit OpenWindow(testing::EditorRig& rig)
+      : shared(make_shared_cell<EditorState>(std::move(*std::exchange(rig.state, std::nullopt)))),
+        window(EditorWindow::open(shell, {}, {"editor", 400, 300, 1.0f, false, false},
+                                  [this](const ViewContext& context) { return open_hosted_editor(shared, context); })) {}
+  SharedCell<EditorState> shared;
+  headless::HeadlessShell shell{1.0};
+  std::expected<EditorWindow, std::string> window;
+};
+
 // A window on the headless shell: a knob drag there reaches the host as one gesture and
 // the frame shows the knob where the model has it.
 TEST(HostedEditor, AWindowDragReachesTheHostAndThePresentedFrameFollowsIt) {
@@ -27,15 +40,10 @@ TEST(HostedEditor, AWindowDragReachesTheHostAndThePresentedFrameFollowsIt) {
   rig.add(make_control(ControlKindCode::toggle, "sync", {200, 50, 32, 32}), std::make_unique<ParamToggle>(2));
   rig.add(make_control(ControlKindCode::meter, "out", {260, 30, 20, 120}), std::make_unique<Unbound>());
   ASSERT_TRUE(rig.build());
-  SharedCell<EditorState> shared = make_shared_cell<EditorState>(std::move(*rig.state));
-  rig.state.reset();
-
-  headless::HeadlessShell shell(1.0);
-  WindowOptions options{"editor", 400, 300, 1.0f, false, false};
-  auto window = EditorWindow::open(shell, {}, options,
-                                   [&](const ViewContext& context) { return open_hosted_editor(shared, context); });
-  ASSERT_TRUE(window) << window.error();
-  auto screen = shell.last_window();
+  OpenWindow open(rig);
+  ASSERT_TRUE(open.window) << open.window.error();
+  SharedCell<EditorState>& shared = open.shared;
+  auto screen = open.shell.last_window();
   rig.host_lines();
   double t = 0;
   const auto at = [&](auto event) {
@@ -79,14 +87,9 @@ TEST(HostedEditor, APointerOverTheBackdropPresentsNothingAndAHoverOnlyItsControl
   testing::EditorRig rig;
   rig.add(make_control(ControlKindCode::knob, "cut", {40, 40, 60, 60}), std::make_unique<ParamKnob>(0));
   ASSERT_TRUE(rig.build());
-  SharedCell<EditorState> shared = make_shared_cell<EditorState>(std::move(*rig.state));
-  rig.state.reset();
-  headless::HeadlessShell shell(1.0);
-  WindowOptions options{"editor", 400, 300, 1.0f, false, false};
-  auto window = EditorWindow::open(shell, {}, options,
-                                   [&](const ViewContext& context) { return open_hosted_editor(shared, context); });
-  ASSERT_TRUE(window) << window.error();
-  auto screen = shell.last_window();
+  OpenWindow open(rig);
+  ASSERT_TRUE(open.window) << open.window.error();
+  auto screen = open.shell.last_window();
   screen->advance(100);
   screen->clear_presents();
 
