@@ -11,11 +11,11 @@
 // ("tick"), frame-timer ticks ("frame") and the rectangles each present copies to
 // the window ("present x y w h; ..." in window pixels). --drag presses the left
 // button at the design point (X, Y), drags 96 design units up in 12 steps and
-// releases, between "drag start" and "drag end". --cycles opens and closes the editor N times and prints
-// the live GDI objects and windows before and after; --idle-cpu measures the
-// process's CPU time while the host runs alone and then with the open editor idle,
-// and the time spent inside the plug-in's timer handlers. Closing the window or
-// the time running out ends it.
+// releases, between "drag start" and "drag end". --cycles opens and closes the
+// editor N times and prints the live GDI objects and windows before and after.
+// --idle-cpu measures the process's CPU time while the host runs alone and then
+// with the open editor idle, and the time spent inside the plug-in's timer
+// handlers. Closing the window or the time running out ends it.
 
 #include <windows.h>
 
@@ -60,18 +60,9 @@ void say(const std::string& line) {
 struct Work {
   long long calls = 0;
   double ms = 0.0;
-  template <typename F>
-  auto timed(F&& f) {
-    const Clock::time_point start = Clock::now();
-    struct Done {
-      Work& work;
-      Clock::time_point start;
-      ~Done() {
-        ++work.calls;
-        work.ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      }
-    } done{*this, start};
-    return f();
+  void add_since(Clock::time_point start) {
+    ++calls;
+    ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
 };
 Work g_window_timer_work;  // the editor's window timer and frame timer messages
@@ -83,7 +74,10 @@ bool g_trace = false;
 LRESULT CALLBACK traced_editor_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_TIMER) return CallWindowProcW(g_editor_proc, window, message, wparam, lparam);
   if (g_trace) say(wparam == 1 ? "frame" : "tick");
-  return g_window_timer_work.timed([&] { return CallWindowProcW(g_editor_proc, window, message, wparam, lparam); });
+  const Clock::time_point start = Clock::now();
+  const LRESULT result = CallWindowProcW(g_editor_proc, window, message, wparam, lparam);
+  g_window_timer_work.add_since(start);
+  return result;
 }
 
 double process_cpu_ms() {
@@ -160,7 +154,9 @@ bool run_for(editor_host::EditorHost& host, double seconds) {
       DispatchMessageW(&msg);
     }
     if (Clock::now() >= next_idle) {
-      g_host_timer_work.timed([&] { host.idle(); });
+      const Clock::time_point start = Clock::now();
+      host.idle();
+      g_host_timer_work.add_since(start);
       next_idle += std::chrono::milliseconds(16);
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(next_idle, end) - Clock::now());
