@@ -58,23 +58,35 @@ class CoverageScanner {
   std::int32_t top() const { return top_; }
   std::int32_t bottom() const { return bottom_; }
   // Scans row y (rows must come in increasing order). Returns false when the row has no
-  // coverage; otherwise [x0, x1) bounds it and coverage() holds bytes indexed by x - clip.left.
+  // coverage; otherwise [x0, x1) bounds it and coverage_from(x0) holds its bytes.
   bool scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x1);
-  const std::uint8_t* coverage() const { return cover_.data(); }
+  const std::uint8_t* coverage_from(std::int32_t x) const {
+    return cover_.data() + (x - clip_.left - base_);
+  }
 
  private:
-  void add_span(float xa, float xb, float weight);
-  const std::vector<Edge>& edges_;
-  IntRect clip_;
-  bool anti_alias_;
-  std::int32_t top_ = 0, bottom_ = 0;
-  std::vector<std::uint32_t> order_;
-  std::size_t next_ = 0;
-  std::vector<std::uint32_t> active_;
+  // A sample row's crossing of one edge; the edge's index carries its winding in the top bit
+  // so that sorting and walking touch one eight-byte record.
   struct Crossing {
     float x;
     std::uint32_t edge;
   };
+  static constexpr std::uint32_t upward = 0x80000000u;
+
+  template <bool AntiAlias>
+  void scan_samples(std::int32_t y);
+
+  const std::vector<Edge>& edges_;
+  IntRect clip_;
+  bool anti_alias_;
+  std::int32_t top_ = 0, bottom_ = 0;
+  // The accumulation buffers cover only the columns the edges reach: [base_, base_ + size),
+  // counted from clip.left.
+  std::int32_t base_ = 0;
+  std::vector<std::uint32_t> order_;
+  std::size_t next_ = 0;
+  std::vector<std::uint32_t> active_;
+  std::size_t active_count_ = 0;
   std::vector<Crossing> crossings_;
   std::vector<float> area_;
   std::vector<float> delta_;
@@ -91,26 +103,27 @@ void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, Sink&& sink
   for (std::int32_t y = scanner.top(); y < scanner.bottom(); ++y) {
     std::int32_t x0, x1;
     if (!scanner.scan_row(y, x0, x1)) continue;
-    const std::uint8_t* cov = scanner.coverage() - clip.left;
-    std::int32_t x = x0;
-    while (x < x1) {
-      while (x < x1 && cov[x] == 0) ++x;
-      std::int32_t start = x;
-      while (x < x1 && cov[x] != 0) {
-        if (cov[x] != 255) {
-          ++x;
+    const std::uint8_t* cov = scanner.coverage_from(x0);
+    const std::int32_t n = x1 - x0;
+    std::int32_t i = 0;
+    while (i < n) {
+      while (i < n && cov[i] == 0) ++i;
+      std::int32_t start = i;
+      while (i < n && cov[i] != 0) {
+        if (cov[i] != 255) {
+          ++i;
           continue;
         }
         // Long runs of full coverage go to the sink's fast path.
-        const std::int32_t full = x;
-        while (x < x1 && cov[x] == 255) ++x;
-        if (x - full >= 16) {
-          if (full > start) sink(y, start, full - start, cov + start);
-          sink.full(y, full, x - full);
-          start = x;
+        const std::int32_t full = i;
+        while (i < n && cov[i] == 255) ++i;
+        if (i - full >= 16) {
+          if (full > start) sink(y, x0 + start, full - start, cov + start);
+          sink.full(y, x0 + full, i - full);
+          start = i;
         }
       }
-      if (x > start) sink(y, start, x - start, cov + start);
+      if (i > start) sink(y, x0 + start, i - start, cov + start);
     }
   }
 }

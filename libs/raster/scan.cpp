@@ -10,6 +10,53 @@ namespace {
 
 bool finite_point(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// Adds one sample row's spans to a pixel row's area and delta buffers, which hold the
+// columns [base, ...) counted from the clip's left edge. Kept in locals so that the scanner's
+// inner loop stays in registers.
+template <bool AntiAlias>
+struct SpanAccumulator {
+  float* area;
+  float* delta;
+  std::int32_t base;
+  std::int32_t width;  // of the clip
+  float left;          // the clip's left edge
+  std::int32_t row_min, row_max;
+
+  void add(float xa, float xb, float weight) {
+    const float w_float = static_cast<float>(width);
+    xa -= left;
+    xb -= left;
+    if (xa < 0.0f) xa = 0.0f;
+    if (xb > w_float) xb = w_float;
+    if (!(xb > xa)) return;
+    const std::int32_t w = width;
+    const std::int32_t b = base;
+    if constexpr (!AntiAlias) {
+      // Pixels whose centres lie inside the span.
+      const std::int32_t ia = std::clamp(static_cast<std::int32_t>(std::ceil(xa - 0.5f)), 0, w);
+      const std::int32_t ib = std::clamp(static_cast<std::int32_t>(std::ceil(xb - 0.5f)), 0, w);
+      if (ib <= ia) return;
+      delta[ia - b] += 1.0f;
+      delta[ib - b] -= 1.0f;
+      row_min = std::min(row_min, ia);
+      row_max = std::max(row_max, ib - 1);
+      return;
+    }
+    const std::int32_t ia = std::min(static_cast<std::int32_t>(xa), w - 1);
+    const std::int32_t ib = std::min(static_cast<std::int32_t>(xb), w);
+    if (ia == ib) {
+      area[ia - b] += (xb - xa) * weight;
+    } else {
+      area[ia - b] += (static_cast<float>(ia + 1) - xa) * weight;
+      delta[ia + 1 - b] += weight;
+      delta[ib - b] -= weight;
+      if (ib < w) area[ib - b] += (xb - static_cast<float>(ib)) * weight;
+    }
+    row_min = std::min(row_min, ia);
+    row_max = std::max(row_max, std::min(ib, w - 1));
+  }
+};
+
 }  // namespace
 
 void EdgeList::add_line(Point a, Point b) {
@@ -112,121 +159,125 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
   bottom_ = static_cast<std::int32_t>(
       std::min<std::int64_t>(clip.bottom, std::int64_t{saturating_cast<std::int32_t>(std::ceil(edges.max_y()))} + 1));
   if (bottom_ < top_) bottom_ = top_;
+  // Sorting (top, index) records compares and moves exactly as sorting indices by their
+  // edges' tops would, without the indirection.
+  struct Top {
+    float y0;
+    std::uint32_t index;
+  };
+  std::vector<Top> tops(edges_.size());
+  for (std::uint32_t i = 0; i < tops.size(); ++i) tops[i] = {edges_[i].y0, i};
+  std::sort(tops.begin(), tops.end(), [](const Top& a, const Top& b) { return a.y0 < b.y0; });
   order_.resize(edges_.size());
-  for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  std::sort(order_.begin(), order_.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return edges_[a].y0 < edges_[b].y0; });
-  const std::size_t width = static_cast<std::size_t>(clip.right - clip.left);
-  area_.assign(width + 2, 0.0f);
-  delta_.assign(width + 2, 0.0f);
-  cover_.assign(width + 1, 0);
+  for (std::size_t i = 0; i < tops.size(); ++i) order_[i] = tops[i].index;
+  active_.resize(edges_.size());
+  crossings_.resize(edges_.size());
+  // Every crossing lies within the edges' horizontal extent, so the buffers need only the
+  // columns it spans (one spare column either side).
+  const std::int32_t width = clip.right - clip.left;
+  const double left = static_cast<double>(clip.left);
+  base_ = static_cast<std::int32_t>(std::clamp(std::floor(double{edges.min_x()} - left) - 1.0, 0.0, double(width)));
+  const auto end = static_cast<std::int32_t>(std::clamp(std::ceil(double{edges.max_x()} - left) + 1.0, 0.0, double(width)));
+  const std::size_t columns = static_cast<std::size_t>(end - base_);
+  area_.assign(columns + 2, 0.0f);
+  delta_.assign(columns + 2, 0.0f);
+  cover_.assign(columns + 1, 0);
 }
 
-void CoverageScanner::add_span(float xa, float xb, float weight) {
-  const float width = static_cast<float>(clip_.right - clip_.left);
-  xa -= static_cast<float>(clip_.left);
-  xb -= static_cast<float>(clip_.left);
-  if (xa < 0.0f) xa = 0.0f;
-  if (xb > width) xb = width;
-  if (!(xb > xa)) return;
-  const std::int32_t w = clip_.right - clip_.left;
-  if (!anti_alias_) {
-    // Pixels whose centres lie inside the span.
-    const std::int32_t ia = std::clamp(static_cast<std::int32_t>(std::ceil(xa - 0.5f)), 0, w);
-    const std::int32_t ib = std::clamp(static_cast<std::int32_t>(std::ceil(xb - 0.5f)), 0, w);
-    if (ib <= ia) return;
-    delta_[ia] += 1.0f;
-    delta_[ib] -= 1.0f;
-    row_min_ = std::min(row_min_, ia);
-    row_max_ = std::max(row_max_, ib - 1);
-    return;
-  }
-  const std::int32_t ia = std::min(static_cast<std::int32_t>(xa), w - 1);
-  const std::int32_t ib = std::min(static_cast<std::int32_t>(xb), w);
-  if (ia == ib) {
-    area_[ia] += (xb - xa) * weight;
-  } else {
-    area_[ia] += (static_cast<float>(ia + 1) - xa) * weight;
-    delta_[ia + 1] += weight;
-    delta_[ib] -= weight;
-    if (ib < w) area_[ib] += (xb - static_cast<float>(ib)) * weight;
-  }
-  row_min_ = std::min(row_min_, ia);
-  row_max_ = std::max(row_max_, std::min(ib, w - 1));
-}
-
-bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x1) {
-  row_min_ = clip_.right - clip_.left;
-  row_max_ = -1;
-  const int rows = anti_alias_ ? sub_rows : 1;
-  const float weight = 1.0f / static_cast<float>(rows);
+template <bool AntiAlias>
+void CoverageScanner::scan_samples(std::int32_t y) {
+  constexpr int rows = AntiAlias ? sub_rows : 1;
+  constexpr float weight = 1.0f / static_cast<float>(rows);
+  const Edge* const edges = edges_.data();
+  std::uint32_t* const active = active_.data();
+  Crossing* const crossings = crossings_.data();
+  SpanAccumulator<AntiAlias> spans{area_.data(), delta_.data(), base_, clip_.right - clip_.left,
+                                   static_cast<float>(clip_.left), clip_.right - clip_.left, -1};
+  std::size_t next = next_, count = active_count_;
+  const std::size_t total = order_.size();
+  const std::uint32_t* const order = order_.data();
   for (int i = 0; i < rows; ++i) {
     const float sy = static_cast<float>(y) + (static_cast<float>(i) + 0.5f) * weight;
     std::size_t added = 0;
-    while (next_ < order_.size() && edges_[order_[next_]].y0 <= sy) {
-      active_.push_back(order_[next_++]);
+    while (next < total && edges[order[next]].y0 <= sy) {
+      active[count++] = order[next++];
       ++added;
     }
     // Drop finished edges, keeping the order of the rest (sorted by x at the previous sample
-    // row, so the sort below has little to do).
+    // row, so the sort below has little to do), and find where the others cross.
     std::size_t kept = 0;
-    for (std::size_t k = 0; k < active_.size(); ++k) {
-      if (edges_[active_[k]].y1 > sy) active_[kept++] = active_[k];
-    }
-    active_.resize(kept);
-    if (kept < 2) continue;
-    crossings_.clear();
-    for (const std::uint32_t index : active_) {
-      const Edge& e = edges_[index];
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t index = active[k];
+      const Edge& e = edges[index];
+      if (!(e.y1 > sy)) continue;
+      active[kept] = index;
       const double x = e.x0 + (double{sy} - e.y0) * e.dxdy;
-      crossings_.push_back({std::clamp(static_cast<float>(x), e.xmin, e.xmax), index});
+      crossings[kept] = {std::clamp(static_cast<float>(x), e.xmin, e.xmax), e.winding < 0 ? index | upward : index};
+      ++kept;
     }
+    count = kept;
+    if (kept < 2) continue;
     if (added > 16) {
-      std::sort(crossings_.begin(), crossings_.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+      std::sort(crossings, crossings + kept, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     } else {
       // Insertion sort: nearly sorted already.
-      for (std::size_t k = 1; k < crossings_.size(); ++k) {
-        const Crossing c = crossings_[k];
+      for (std::size_t k = 1; k < kept; ++k) {
+        const Crossing c = crossings[k];
         std::size_t j = k;
-        while (j > 0 && crossings_[j - 1].x > c.x) {
-          crossings_[j] = crossings_[j - 1];
+        while (j > 0 && crossings[j - 1].x > c.x) {
+          crossings[j] = crossings[j - 1];
           --j;
         }
-        crossings_[j] = c;
+        crossings[j] = c;
       }
     }
-    for (std::size_t k = 0; k < crossings_.size(); ++k) active_[k] = crossings_[k].edge;
     std::int32_t winding = 0;
     float start = 0.0f;
-    for (const Crossing& c : crossings_) {
-      const float x = c.x;
+    for (std::size_t k = 0; k < kept; ++k) {
+      const Crossing c = crossings[k];
+      active[k] = c.edge & ~upward;
       const std::int32_t before = winding;
-      winding += edges_[c.edge].winding;
-      if (before == 0 && winding != 0) {
-        start = x;
-      } else if (before != 0 && winding == 0) {
-        add_span(start, x, weight);
+      winding += (c.edge & upward) != 0 ? -1 : 1;
+      if (before == 0) {
+        start = c.x;
+      } else if (winding == 0) {
+        spans.add(start, c.x, weight);
       }
     }
   }
+  next_ = next;
+  active_count_ = count;
+  row_min_ = spans.row_min;
+  row_max_ = spans.row_max;
+}
+
+bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x1) {
+  if (anti_alias_) {
+    scan_samples<true>(y);
+  } else {
+    scan_samples<false>(y);
+  }
   if (row_max_ < row_min_) return false;
+  float* const area = area_.data();
+  float* const delta = delta_.data();
+  std::uint8_t* const cover = cover_.data();
   float running = 0.0f;
   bool any = false;
-  for (std::int32_t x = row_min_; x <= row_max_; ++x) {
-    running += delta_[x];
-    float c = area_[x] + running;
+  for (std::int32_t x = row_min_ - base_; x <= row_max_ - base_; ++x) {
+    running += delta[x];
+    float c = area[x] + running;
     std::uint8_t byte = 0;
     if (c >= 1.0f) {
       byte = 255;
     } else if (c > 0.0f) {
       byte = static_cast<std::uint8_t>(c * 255.0f + 0.5f);
     }
-    cover_[x] = byte;
+    cover[x] = byte;
     any = any || byte != 0;
-    area_[x] = 0.0f;
-    delta_[x] = 0.0f;
+    area[x] = 0.0f;
+    delta[x] = 0.0f;
   }
-  delta_[row_max_ + 1] = 0.0f;
+  delta[row_max_ + 1 - base_] = 0.0f;
   x0 = clip_.left + row_min_;
   x1 = clip_.left + row_max_ + 1;
   return any;
