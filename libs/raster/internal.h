@@ -75,6 +75,9 @@ class CoverageScanner {
 
   template <bool AntiAlias>
   void scan_samples(std::int32_t y);
+  // True when, from the second sample row of pixel row y on, no edge starts or ends and every
+  // active edge is vertical.
+  bool same_samples_to_row_end(std::int32_t y, std::size_t next, std::size_t count) const;
 
   const std::vector<Edge>& edges_;
   IntRect clip_;
@@ -88,6 +91,7 @@ class CoverageScanner {
   std::vector<std::uint32_t> active_;
   std::size_t active_count_ = 0;
   std::vector<Crossing> crossings_;
+  std::vector<float> first_spans_;  // the first sample row's spans, start and end
   std::vector<float> area_;
   std::vector<float> delta_;
   std::vector<std::uint8_t> cover_;

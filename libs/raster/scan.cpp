@@ -22,7 +22,7 @@ struct SpanAccumulator {
   float left;          // the clip's left edge
   std::int32_t row_min, row_max;
 
-  void add(float xa, float xb, float weight) {
+  [[gnu::always_inline]] void add(float xa, float xb, float weight) {
     const float w_float = static_cast<float>(width);
     xa -= left;
     xb -= left;
@@ -172,6 +172,7 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
   for (std::size_t i = 0; i < tops.size(); ++i) order_[i] = tops[i].index;
   active_.resize(edges_.size());
   crossings_.resize(edges_.size());
+  first_spans_.resize(edges_.size());
   // Every crossing lies within the edges' horizontal extent, so the buffers need only the
   // columns it spans (one spare column either side).
   const std::int32_t width = clip.right - clip.left;
@@ -191,6 +192,8 @@ void CoverageScanner::scan_samples(std::int32_t y) {
   const Edge* const edges = edges_.data();
   std::uint32_t* const active = active_.data();
   Crossing* const crossings = crossings_.data();
+  float* const first_spans = first_spans_.data();
+  std::size_t first_span_ends = 0;
   SpanAccumulator<AntiAlias> spans{area_.data(), delta_.data(), base_, clip_.right - clip_.left,
                                    static_cast<float>(clip_.left), clip_.right - clip_.left, -1};
   std::size_t next = next_, count = active_count_;
@@ -198,6 +201,13 @@ void CoverageScanner::scan_samples(std::int32_t y) {
   const std::uint32_t* const order = order_.data();
   for (int i = 0; i < rows; ++i) {
     const float sy = static_cast<float>(y) + (static_cast<float>(i) + 0.5f) * weight;
+    if (i == 1 && same_samples_to_row_end(y, next, count)) {
+      // Every later sample row would cross the same vertical edges at the same places, sort
+      // nothing and walk to the same spans: add the first row's spans again, in order.
+      for (int repeat = 1; repeat < rows; ++repeat)
+        for (std::size_t k = 0; k < first_span_ends; k += 2) spans.add(first_spans[k], first_spans[k + 1], weight);
+      break;
+    }
     std::size_t added = 0;
     while (next < total && edges[order[next]].y0 <= sy) {
       active[count++] = order[next++];
@@ -217,6 +227,18 @@ void CoverageScanner::scan_samples(std::int32_t y) {
     }
     count = kept;
     if (kept < 2) continue;
+    if (kept == 2) {
+      // The common case of a simple shape: one pair, one span when their windings cancel.
+      Crossing a = crossings[0], b = crossings[1];
+      if (a.x > b.x) std::swap(a, b);
+      active[0] = a.edge & ~upward;
+      active[1] = b.edge & ~upward;
+      if (((a.edge ^ b.edge) & upward) != 0) {
+        spans.add(a.x, b.x, weight);
+        if (i == 0) first_spans[0] = a.x, first_spans[1] = b.x, first_span_ends = 2;
+      }
+      continue;
+    }
     if (added > 16) {
       std::sort(crossings, crossings + kept, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     } else {
@@ -242,6 +264,7 @@ void CoverageScanner::scan_samples(std::int32_t y) {
         start = c.x;
       } else if (winding == 0) {
         spans.add(start, c.x, weight);
+        if (i == 0) first_spans[first_span_ends++] = start, first_spans[first_span_ends++] = c.x;
       }
     }
   }
@@ -249,6 +272,16 @@ void CoverageScanner::scan_samples(std::int32_t y) {
   active_count_ = count;
   row_min_ = spans.row_min;
   row_max_ = spans.row_max;
+}
+
+bool CoverageScanner::same_samples_to_row_end(std::int32_t y, std::size_t next, std::size_t count) const {
+  const float last = static_cast<float>(y) + (static_cast<float>(sub_rows - 1) + 0.5f) / static_cast<float>(sub_rows);
+  if (next < order_.size() && edges_[order_[next]].y0 <= last) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Edge& e = edges_[active_[k]];
+    if (e.dxdy != 0.0 || !(e.y1 > last)) return false;
+  }
+  return true;
 }
 
 bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x1) {
