@@ -117,10 +117,11 @@ class Stroker {
     return true;
   }
 
-  void polygon(std::vector<Point>& poly) {
-    if (poly.size() < 3) return;
-    if (signed_area(poly) < 0.0) std::reverse(poly.begin(), poly.end());
-    out_.add_polygon(poly, t_);
+  // Adds the polygon gathered in poly_, wound positively.
+  void polygon() {
+    if (poly_.size() < 3) return;
+    if (signed_area(poly_) < 0.0) std::reverse(poly_.begin(), poly_.end());
+    out_.add_polygon(poly_, t_);
   }
 
   Point at(Point p, double dx, double dy) const {
@@ -131,19 +132,18 @@ class Stroker {
     double ux, uy;
     if (!unit(a, b, ux, uy)) return;
     const double nx = -uy * half_, ny = ux * half_;
-    std::vector<Point> quad{at(a, nx, ny), at(b, nx, ny), at(b, -nx, -ny), at(a, -nx, -ny)};
-    polygon(quad);
+    poly_.assign({at(a, nx, ny), at(b, nx, ny), at(b, -nx, -ny), at(a, -nx, -ny)});
+    polygon();
   }
 
   void circle(Point c) {
     const int n = std::max(8, static_cast<int>(std::ceil(2.0 * pi / arc_step_)));
-    std::vector<Point> poly;
-    poly.reserve(n);
+    poly_.clear();
     for (int i = 0; i < n; ++i) {
       const double a = 2.0 * pi * i / n;
-      poly.push_back(at(c, half_ * std::cos(a), half_ * std::sin(a)));
+      poly_.push_back(at(c, half_ * std::cos(a), half_ * std::sin(a)));
     }
-    polygon(poly);
+    polygon();
   }
 
   void join(Point prev, Point p, Point next) {
@@ -158,24 +158,25 @@ class Stroker {
     if (cross == 0.0) side = -1.0, sweep = pi;  // a full reversal bulges forwards
     const double ax = side * -d0y * half_, ay = side * d0x * half_;
     const double bx = side * -d1y * half_, by = side * d1x * half_;
-    std::vector<Point> poly{p, at(p, ax, ay)};
+    poly_.assign({p, at(p, ax, ay)});
     if (round_join_) {
       const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / arc_step_)));
       const double start = std::atan2(ay, ax);
       for (int i = 1; i < steps; ++i) {
         const double a = start + sweep * i / steps;
-        poly.push_back(at(p, half_ * std::cos(a), half_ * std::sin(a)));
+        poly_.push_back(at(p, half_ * std::cos(a), half_ * std::sin(a)));
       }
     } else if (dot >= min_miter_dot_) {
       // Normals' bisector, lengthened to reach the corner of the offset lines.
       const double scale = 1.0 / (1.0 + dot);
-      poly.push_back(at(p, (ax + bx) * scale, (ay + by) * scale));
+      poly_.push_back(at(p, (ax + bx) * scale, (ay + by) * scale));
     }
-    poly.push_back(at(p, bx, by));
-    polygon(poly);
+    poly_.push_back(at(p, bx, by));
+    polygon();
   }
 
   float half_;
+  std::vector<Point> poly_;  // the piece being built, reused to spare an allocation per piece
   const Transform& t_;
   EdgeList& out_;
   double min_miter_dot_ = 0.0;
