@@ -286,6 +286,7 @@ const std::vector<PixelRect>& Compositor::render(raster::PixmapMut target, Backd
   }
   const raster::PixmapRef background = backdrop.pixmap_at(scale_);
   std::swap(damage_, previous_);
+  const raster::CoverageCache::Use use(*coverage_);
   for (const PixelRect& rect : previous_) render_rect(rect, target, background, states);
   return previous_;
 }

@@ -19,6 +19,7 @@
 #include "mosswork-core/raster_cache.h"
 #include "mosswork-core/widget.h"
 #include "raster/color.h"
+#include "raster/coverage_cache.h"
 #include "raster/geometry.h"
 #include "raster/pixmap.h"
 
@@ -149,6 +150,8 @@ class Compositor {
   std::vector<PixelRect> previous_;
   std::vector<std::uint8_t> scratch_;
   std::vector<std::uint8_t> under_;
+  // Widgets that did not change draw the same shapes again on a repaint.
+  std::unique_ptr<raster::CoverageCache> coverage_ = std::make_unique<raster::CoverageCache>();
   std::vector<std::unique_ptr<OverlayLayer>> overlays_;
   std::vector<std::uint16_t> pages_;
   std::vector<std::optional<PixelRect>> regions_;

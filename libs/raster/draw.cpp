@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "raster/coverage_cache.h"
 #include "raster/internal.h"
 #include "support/convert.h"
 
@@ -303,11 +305,51 @@ void with_sink(PixmapMut target, const Paint& paint, const Transform& transform,
   draw(PatternSink{target, &sampler, paint.blend_mode, &scratch});
 }
 
-void fill_edges(PixmapMut target, const EdgeList& edges, const Paint& paint, const Transform& transform,
-                IntRect clip) {
-  if (clip.empty() || edges.bad() || edges.edges().empty()) return;
-  with_sink(target, paint, transform,
-            [&](const auto& sink) { detail::rasterize(edges, clip, paint.anti_alias, sink); });
+// Hands a sink's runs on while keeping a copy of them.
+template <typename Sink>
+struct RecordingSink {
+  const Sink& sink;
+  CoverageRuns* record;
+
+  void operator()(std::int32_t y, std::int32_t x, std::int32_t len, const std::uint8_t* cov) const {
+    record->runs.push_back({y, x, len, static_cast<std::uint32_t>(record->bytes.size())});
+    record->bytes.insert(record->bytes.end(), cov, cov + len);
+    sink(y, x, len, cov);
+  }
+  void full(std::int32_t y, std::int32_t x, std::int32_t len) const {
+    record->runs.push_back({y, x, len, CoverageRuns::full});
+    sink.full(y, x, len);
+  }
+};
+
+// Fills the edges that `build` gives for `shape`, or replays the coverage the thread's cache
+// remembers for it.
+template <typename Build>
+void fill_shape(PixmapMut target, const CoverageShape& shape, const Paint& paint, Build&& build) {
+  with_sink(target, paint, shape.transform, [&](const auto& sink) {
+    CoverageCache* const cache = CoverageCache::current();
+    if (cache) {
+      if (const CoverageRuns* runs = cache->find(shape)) {
+        for (const CoverageRuns::Run& run : runs->runs) {
+          if (run.offset == CoverageRuns::full) {
+            sink.full(run.y, run.x, run.length);
+          } else {
+            sink(run.y, run.x, run.length, runs->bytes.data() + run.offset);
+          }
+        }
+        return;
+      }
+    }
+    EdgeList edges;
+    build(edges);
+    if (!cache) {
+      detail::rasterize(edges, shape.clip, shape.anti_alias, sink);
+      return;
+    }
+    CoverageRuns record;
+    detail::rasterize(edges, shape.clip, shape.anti_alias, RecordingSink<std::decay_t<decltype(sink)>>{sink, &record});
+    cache->store(shape, std::move(record));
+  });
 }
 
 // Coverage of pixel cells by [lo, hi) along one axis.
@@ -402,17 +444,17 @@ void fill_rect(PixmapMut target, Rect rect, const Paint& paint, const Transform&
 void fill_path(PixmapMut target, const Path& path, const Paint& paint, const Transform& transform,
                std::optional<IntRect> clip) {
   if (!transform.is_finite()) return;
-  EdgeList edges;
-  detail::path_edges(path, transform, edges);
-  fill_edges(target, edges, paint, transform, effective_clip(target, clip));
+  const CoverageShape shape{path, nullptr, transform, effective_clip(target, clip), paint.anti_alias};
+  if (shape.clip.empty()) return;
+  fill_shape(target, shape, paint, [&](EdgeList& edges) { detail::path_edges(path, transform, edges); });
 }
 
 void stroke_path(PixmapMut target, const Path& path, const Paint& paint, const Stroke& stroke,
                  const Transform& transform, std::optional<IntRect> clip) {
   if (!transform.is_finite()) return;
-  EdgeList edges;
-  detail::stroke_edges(path, stroke, transform, edges);
-  fill_edges(target, edges, paint, transform, effective_clip(target, clip));
+  const CoverageShape shape{path, &stroke, transform, effective_clip(target, clip), paint.anti_alias};
+  if (shape.clip.empty()) return;
+  fill_shape(target, shape, paint, [&](EdgeList& edges) { detail::stroke_edges(path, stroke, transform, edges); });
 }
 
 void draw_pixmap(PixmapMut target, std::int32_t x, std::int32_t y, PixmapRef image, const PixmapPaint& paint,
