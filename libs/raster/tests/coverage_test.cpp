@@ -183,6 +183,19 @@ TEST(Coverage, AntiAliasedRectangleEdgesArePartial) {
   EXPECT_NEAR(covered_area(p), 3.5 * 1.5, 0.02);
 }
 
+TEST(Coverage, TallShapesWithVerticalSidesCoverEveryRowAlike) {
+  // Sides at 1.25 and 4.75, top and bottom half-way through rows 0 and 20.
+  Pixmap p = blank(8, 24);
+  fill_path(p.as_mut(), *PathBuilder::from_rect({1.25f, 0.5f, 3.5f, 20.0f}), white, Transform::identity());
+  for (std::uint32_t y = 0; y < 24; ++y) {
+    const bool half = y == 0 || y == 20;
+    const std::uint8_t edge = y > 20 ? 0 : half ? 96 : 191;  // 0.75 wide, times 0.5 high at the ends
+    const std::uint8_t inner = y > 20 ? 0 : half ? 128 : 255;
+    const std::uint8_t expected[8] = {0, edge, inner, inner, edge, 0, 0, 0};
+    for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(p.pixel(x, y).a, expected[x]) << x << "," << y;
+  }
+}
+
 TEST(Clip, NothingOutsideTheClipIsTouched) {
   // The view covers the first 30 rows of a larger buffer; the rest are guard rows.
   constexpr std::uint32_t w = 40, h = 30;
