@@ -97,6 +97,8 @@ void Compositor::set_scale(float scale) {
   scale_ = scale;
   for (auto& group : rasters_)
     for (PageRaster& slot : group) slot = PageRaster{};
+  // Shapes drawn at the old scale will not come again soon.
+  coverage_->clear();
   frame_width_ = w;
   frame_height_ = h;
   compute_regions();

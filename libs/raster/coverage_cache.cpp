@@ -100,14 +100,16 @@ void CoverageCache::store(const CoverageShape& shape, CoverageRuns runs) {
                                              shape.path.points(), std::move(runs)});
   const std::size_t bytes = entry->size_bytes();
   if (bytes > budget_) return;
-  if (size_ + bytes > budget_) {
-    table_.clear();
-    size_ = 0;
-    entries_ = 0;
-  }
+  if (size_ + bytes > budget_) clear();
   table_[hash_of(shape)].push_back(std::move(entry));
   size_ += bytes;
   ++entries_;
+}
+
+void CoverageCache::clear() {
+  table_.clear();
+  size_ = 0;
+  entries_ = 0;
 }
 
 CoverageCache* CoverageCache::current() { return current_cache; }

@@ -46,6 +46,7 @@ class CoverageCache {
 
   const CoverageRuns* find(const CoverageShape& shape) const;
   void store(const CoverageShape& shape, CoverageRuns runs);
+  void clear();
   std::size_t size_bytes() const { return size_; }
   std::size_t entries() const { return entries_; }
 

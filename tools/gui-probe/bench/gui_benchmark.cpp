@@ -1,5 +1,5 @@
 // Frame costs of the GUI runtime: one knob's damage at zoom 1.25, a whole faceplate of a few
-// hundred widgets at zoom 2, and an idle frame.
+// hundred widgets at zoom 2 (repainted, and first painted after a zoom change), and an idle frame.
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +53,8 @@ void OneKnobFrameAtZoom125(benchmark::State& state) {
   Bench b(every_widget_description(), 1.25f);
   float value = 0.0f;
   for (auto _ : state) {
-    value = value > 0.9f ? 0.0f : value + 0.01f;
+    // A step that does not bring a value back soon: each frame draws a new value arc.
+    value = value > 0.99f ? value - 0.99f : value + 0.00731f;
     b.view->set_value("k_bipolar", value);
     benchmark::DoNotOptimize(b.view->paint(b.frame->as_mut()));
   }
@@ -69,6 +70,16 @@ void WholeCrowdedFaceplateAtZoom2(benchmark::State& state) {
   }
 }
 BENCHMARK(WholeCrowdedFaceplateAtZoom2)->Unit(benchmark::kMillisecond);
+
+// The same frame right after a zoom change: no shape of it has been drawn at this scale.
+void WholeCrowdedFaceplateAtZoom2AfterZoomChange(benchmark::State& state) {
+  Bench b(crowded_description(), 2.0f);
+  for (auto _ : state) {
+    b.view->set_scale(2.0f);
+    benchmark::DoNotOptimize(b.view->paint(b.frame->as_mut()));
+  }
+}
+BENCHMARK(WholeCrowdedFaceplateAtZoom2AfterZoomChange)->Unit(benchmark::kMillisecond);
 
 void IdleFrame(benchmark::State& state) {
   Bench b(every_widget_description(), 1.25f);
