@@ -47,7 +47,7 @@ EditorState::EditorState(Unchecked, std::span<const ParamSpec> table, Faceplate 
   for (std::size_t group = 0; group < pages_.size(); ++group) {
     bridge_->send(EditMessage::setting(static_cast<std::uint16_t>(group), 0));
   }
-  flush_cursor_ = view_cursor_ = model_.log_end();
+  flush_cursor_ = model_.log_end();
 }
 
 std::expected<EditorState, std::string> EditorState::build(std::span<const ParamSpec> table, Faceplate faceplate,
@@ -79,8 +79,15 @@ std::span<const ControlId> EditorState::controls_of(std::uint32_t param) const {
   return param_controls_[param];
 }
 
+std::shared_ptr<LogCursor> EditorState::open_view_cursor() {
+  auto cursor = std::make_shared<LogCursor>(model_.log_end());
+  view_cursor_ = cursor;
+  return cursor;
+}
+
 void EditorState::trim_log() {
-  const LogCursor cursors[] = {flush_cursor_, view_cursor_};
+  const std::shared_ptr<const LogCursor> view = view_cursor_.lock();
+  const LogCursor cursors[] = {flush_cursor_, view ? *view : flush_cursor_};
   model_.trim_events(cursors);
 }
 

@@ -136,9 +136,11 @@ class EditorState {
   Binding& binding(ControlId control) { return *bindings_.at(control); }
   // The controls that show a parameter (empty beyond the table).
   std::span<const ControlId> controls_of(std::uint32_t param) const;
-  // The view's read position in the model log; the flush trims only what both read.
-  LogCursor& view_cursor() noexcept { return view_cursor_; }
-  LogCursor view_cursor() const noexcept { return view_cursor_; }
+  // A read position in the model log for a view that opens now, at the log's end.
+  // The view owns it and the flush trims only what both it and the view have read;
+  // once the view drops it the log is no longer held for it, so host changes pulled
+  // while no window is open do not pile up.
+  std::shared_ptr<LogCursor> open_view_cursor();
   void trim_log();
 
   // --- edits from tables, dialogs and actions (origin GUI), each followed by a flush ---
@@ -277,7 +279,7 @@ class EditorState {
   std::span<const FactoryPreset> factory_;
   std::shared_ptr<PresetIo> preset_io_;
   LogCursor flush_cursor_ = 0;
-  LogCursor view_cursor_ = 0;
+  std::weak_ptr<const LogCursor> view_cursor_;
   bool edits_waiting_ = false;
   bool pages_changed_ = false;
   Bindings bindings_;

@@ -21,9 +21,6 @@ bool is_pointer_move(const ControlEvent& e) { return std::holds_alternative<cont
 
 std::expected<std::unique_ptr<EditorView>, std::string> EditorView::open(EditorState& state,
                                                                          std::unique_ptr<Backdrop> backdrop) {
-  // Edits made while no window was open are not replayed: the first frame paints all.
-  state.model().events_since(state.view_cursor());
-  state.trim_log();
   auto widgets = build_widgets(state);
   if (!widgets) return std::unexpected(widgets.error());
   if (!backdrop) backdrop = std::make_unique<ImageBackdrop>(state.faceplate().backdrop);
@@ -37,7 +34,9 @@ EditorView::EditorView(EditorState& state, EditorWidgets widgets, std::unique_pt
       backdrop_(std::move(backdrop)),
       live_(std::move(widgets.live)),
       displays_(state.faceplate().controls.size()),
-      theme_(state.theme) {}
+      theme_(state.theme),
+      // Edits made while no window was open are not replayed: the first frame paints all.
+      log_cursor_(state.open_view_cursor()) {}
 
 EditorView::~EditorView() = default;
 

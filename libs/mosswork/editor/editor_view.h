@@ -97,6 +97,7 @@ class EditorView {
   std::vector<ControlEvent> queue_;
   std::vector<OverlayCell> overlays_;
   Theme theme_;
+  std::shared_ptr<LogCursor> log_cursor_;  // this view's read position in the model log
   std::optional<std::string> status_copy_;
   double status_deadline_ = 0.0;
   std::optional<ControlId> hovered_, pressed_, focused_;

@@ -45,7 +45,7 @@ void EditorView::refresh(EditorState& state) {
     compositor_.damage_all();
   }
   bool values_changed = false;
-  const EventRuns events = state.model().events_since(state.view_cursor());
+  const EventRuns events = state.model().events_since(*log_cursor_);
   for (std::size_t i = 0; i < events.size(); ++i) {
     for (const ControlId id : state.controls_of(events[i].index)) compositor_.invalidate_control(id);
     values_changed = true;
@@ -122,7 +122,7 @@ void EditorView::update_tooltip(EditorState& state, bool values_changed) {
 }
 
 bool EditorView::stale(const EditorState& state) const {
-  return !fresh_ || state.model().log_end() != state.view_cursor() || state.pages_changed() ||
+  return !fresh_ || state.model().log_end() != *log_cursor_ || state.pages_changed() ||
          state.theme != theme_ || state.status() != status_copy_;
 }
 

@@ -97,6 +97,31 @@ TEST(EditorState, PullHostChangesAppliesEachAndSendsNothingBack) {
   EXPECT_EQ(f.editor->pull_host_changes(), 0u);
 }
 
+TEST(EditorState, TheModelLogIsHeldOnlyWhileAViewReadsIt) {
+  Fixture f;
+  const auto kept = [&f] { return f.editor->model().log_end() - f.editor->model().log_base(); };
+  const auto automate = [&f](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      f.link->audio().set_host_value(static_cast<std::uint32_t>(i % 4), static_cast<float>(i % 10));
+      f.editor->pull_host_changes();
+    }
+  };
+  // No window: host automation pulled for hours keeps nothing.
+  automate(1000);
+  EXPECT_EQ(kept(), 0u);
+  // A view keeps what it has not read yet, and reading lets the next flush drop it.
+  std::shared_ptr<LogCursor> view = f.editor->open_view_cursor();
+  automate(10);
+  EXPECT_EQ(kept(), 10u);
+  EXPECT_EQ(f.editor->model().events_since(*view).size(), 10u);
+  automate(1);
+  EXPECT_EQ(kept(), 1u);
+  // A closed view holds nothing back.
+  view.reset();
+  automate(1000);
+  EXPECT_EQ(kept(), 0u);
+}
+
 TEST(EditorState, ApplyValuesTakesTheWholeSetAndReplacesTheAudioSide) {
   Fixture f;
   f.editor->model().handle(Origin::gui).set_value(0, 8.0f);
