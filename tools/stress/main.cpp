@@ -1,12 +1,14 @@
 // korvo-stress: drives korvo-7b as restless, careless and crowded hosts do.
 //
 //   korvo-stress [legal|abuse|soak|all] [--face clap|vst3|both] [--seconds S]
-//                [--instances N] [--seed N] [--max-growth-kib K]
+//                [--instances N] [--seed N] [--max-growth-kib K] [--max-heap-growth-kib H]
 //
 // Prints one line per scenario and face with what was done and found; exits 1
 // when any fault was found (a legal call refused, a sample that is not finite, an
-// allocation on an audio thread, a hostile input taken, no sound afterwards, or
-// resident memory growing by more than K KiB after the soak settled).
+// allocation on an audio thread, a hostile input taken, no sound afterwards, or,
+// after the soak settled, resident memory growing by more than K KiB or the heap
+// in use by more than H KiB). Resident memory also counts what the allocator
+// keeps for itself; the heap in use is what the program holds.
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@ using namespace korvo::stress;
 int usage() {
   std::fprintf(stderr,
                "usage: korvo-stress [legal|abuse|soak|all] [--face clap|vst3|both] [--seconds S] [--instances N] "
-               "[--seed N] [--max-growth-kib K]\n");
+               "[--seed N] [--max-growth-kib K] [--max-heap-growth-kib H]\n");
   return 2;
 }
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   std::vector<Face> faces{Face::clap, Face::vst3};
   StressOptions options;
   std::uint64_t max_growth_kib = 8192;
+  std::uint64_t max_heap_growth_kib = 1024;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--max-growth-kib" && has_value) {
       max_growth_kib = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--max-heap-growth-kib" && has_value) {
+      max_heap_growth_kib = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "legal" || arg == "abuse" || arg == "soak" || arg == "all") {
       scenario = arg;
     } else {
@@ -76,10 +81,19 @@ int main(int argc, char** argv) {
       bool ok = report.clean();
       std::printf("stress %.*s %s: %s\n", static_cast<int>(name.size()), name.data(), face_name(face).c_str(),
                   report.summary().c_str());
-      if (name == "soak" && report.memory_end_kib > report.memory_settled_kib + max_growth_kib) {
-        std::printf("  fault: resident memory grew by %llu KiB after it settled\n",
-                    static_cast<unsigned long long>(report.memory_end_kib - report.memory_settled_kib));
-        ok = false;
+      if (name == "soak") {
+        const MemorySample& settled = report.memory_settled;
+        const MemorySample& end = report.memory_end;
+        if (end.resident_kib > settled.resident_kib + max_growth_kib) {
+          std::printf("  fault: resident memory grew by %llu KiB after it settled\n",
+                      static_cast<unsigned long long>(end.resident_kib - settled.resident_kib));
+          ok = false;
+        }
+        if (settled.heap_kib && end.heap_kib && *end.heap_kib > *settled.heap_kib + max_heap_growth_kib) {
+          std::printf("  fault: the heap in use grew by %llu KiB after it settled\n",
+                      static_cast<unsigned long long>(*end.heap_kib - *settled.heap_kib));
+          ok = false;
+        }
       }
       for (const std::string& fault : report.faults) std::printf("  fault: %s\n", fault.c_str());
       std::fflush(stdout);

@@ -1,5 +1,13 @@
 #include "tools/stress/memory.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVO_STRESS_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVO_STRESS_SANITIZER_HEAP 1
+#endif
+#endif
+
 #if defined(_WIN32)
 #include <windows.h>
 #include <psapi.h>
@@ -7,6 +15,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#endif
+
+#if defined(KORVO_STRESS_SANITIZER_HEAP)
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace korvo::stress {
@@ -23,5 +37,20 @@ std::uint64_t resident_kib() {
   return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) / 1024;
 #endif
 }
+
+std::optional<std::uint64_t> heap_in_use_kib() {
+#if defined(KORVO_STRESS_SANITIZER_HEAP)
+  // A sanitizer's allocator replaces the C library's, whose counts then stay empty.
+  return __sanitizer_get_current_allocated_bytes() / 1024;
+#elif defined(__GLIBC__)
+  // Small blocks in the arenas plus the large ones given their own mappings.
+  const struct mallinfo2 info = mallinfo2();
+  return (info.uordblks + info.hblkhd) / 1024;
+#else
+  return std::nullopt;
+#endif
+}
+
+MemorySample sample_memory() { return {resident_kib(), heap_in_use_kib()}; }
 
 }  // namespace korvo::stress

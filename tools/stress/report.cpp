@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "tools/stress/scenarios.h"
 
@@ -22,13 +23,24 @@ void StressReport::add(const StressReport& o) {
   faults.insert(faults.end(), o.faults.begin(), o.faults.end());
 }
 
+namespace {
+
+std::string heap_text(const MemorySample& start, const MemorySample& settled, const MemorySample& end) {
+  if (!start.heap_kib || !settled.heap_kib || !end.heap_kib) return "heap in use unknown";
+  return "heap in use " + std::to_string(*start.heap_kib) + " -> " + std::to_string(*settled.heap_kib) + " -> " +
+         std::to_string(*end.heap_kib) + " KiB";
+}
+
+}  // namespace
+
 std::string StressReport::summary() const {
   char line[1024];
   std::snprintf(line, sizeof line,
                 "%llu blocks (%llu of zero frames), %llu frames, %llu activations, %llu processing starts, "
                 "%llu flushes, %llu state saves, %llu state loads, %llu hostile states refused, "
                 "%llu hostile blocks refused, %llu editor opens, %.1f instance-seconds; "
-                "%llu non-finite samples, %llu audio-thread allocations; memory %llu -> %llu -> %llu KiB; %zu faults",
+                "%llu non-finite samples, %llu audio-thread allocations; resident memory %llu -> %llu -> %llu KiB, %s; "
+                "%zu faults",
                 static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(zero_frame_blocks),
                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(activations),
                 static_cast<unsigned long long>(processing_starts), static_cast<unsigned long long>(flushes),
@@ -36,8 +48,10 @@ std::string StressReport::summary() const {
                 static_cast<unsigned long long>(states_refused), static_cast<unsigned long long>(blocks_refused),
                 static_cast<unsigned long long>(editor_opens), instance_seconds,
                 static_cast<unsigned long long>(non_finite_samples), static_cast<unsigned long long>(audio_allocations),
-                static_cast<unsigned long long>(memory_start_kib), static_cast<unsigned long long>(memory_settled_kib),
-                static_cast<unsigned long long>(memory_end_kib), faults.size());
+                static_cast<unsigned long long>(memory_start.resident_kib),
+                static_cast<unsigned long long>(memory_settled.resident_kib),
+                static_cast<unsigned long long>(memory_end.resident_kib),
+                heap_text(memory_start, memory_settled, memory_end).c_str(), faults.size());
   return line;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/stress/memory.h"
 #include "tools/stress/target.h"
 
 namespace korvo::stress {
@@ -48,8 +49,8 @@ struct StressReport {
   std::uint64_t non_finite_samples = 0;
   std::uint64_t audio_allocations = 0;
   double instance_seconds = 0.0;      // sum over instances of the time each ran
-  // Resident memory in KiB: at the start, after the first part of the run (soak) and at the end.
-  std::uint64_t memory_start_kib = 0, memory_settled_kib = 0, memory_end_kib = 0;
+  // Memory at the start, after the first part of the run (soak) and at the end.
+  MemorySample memory_start, memory_settled, memory_end;
   std::vector<std::string> faults;
 
   void add(const StressReport& other);

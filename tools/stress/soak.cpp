@@ -48,7 +48,7 @@ StressReport run_soak(const StressOptions& options) {
     }
     ++total.activations;
   }
-  total.memory_start_kib = resident_kib();
+  total.memory_start = sample_memory();
   const auto began = Clock::now();
   const auto deadline = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
   std::vector<StressReport> reports(static_cast<std::size_t>(count));
@@ -61,13 +61,14 @@ StressReport run_soak(const StressOptions& options) {
   }
   go.store(true);
   // Memory is taken as settled after the first minute, or the first sixth of a shorter run.
+  // Samples are taken here between saves, while no state is being written.
   const auto settled_at =
       began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(60.0, options.seconds / 6.0)));
   bool settled = false;
   // The main thread saves each instance's state in turn while they all play.
   for (std::size_t next = 0; Clock::now() < deadline; next = (next + 1) % targets.size()) {
     if (!settled && Clock::now() >= settled_at) {
-      total.memory_settled_kib = resident_kib();
+      total.memory_settled = sample_memory();
       settled = true;
     }
     if (targets[next]->save_state()) {
@@ -78,8 +79,8 @@ StressReport run_soak(const StressOptions& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   for (auto& thread : threads) thread.join();
-  if (!settled) total.memory_settled_kib = resident_kib();
-  total.memory_end_kib = resident_kib();
+  if (!settled) total.memory_settled = sample_memory();
+  total.memory_end = sample_memory();
   for (auto& target : targets) target->deactivate();
   targets.clear();
   for (const StressReport& report : reports) total.add(report);

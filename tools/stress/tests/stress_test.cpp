@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "support/testing/alloc_guard.h"
 #include "tools/stress/faces.h"
+#include "tools/stress/memory.h"
 #include "tools/stress/scenarios.h"
 
 namespace korvo::stress {
@@ -61,6 +66,19 @@ TEST_P(Stress, InstancesOnTheirOwnThreadsPlaySideBySide) {
   EXPECT_TRUE(report.clean()) << faults(report);
   EXPECT_EQ(report.activations, 4u);
   EXPECT_GE(report.blocks, 4u);
+}
+
+TEST(Memory, TheHeapInUseFollowsWhatTheProgramHolds) {
+  const std::optional<std::uint64_t> before = heap_in_use_kib();
+  if (!before) GTEST_SKIP() << "this allocator does not tell what it has handed out";
+  // Held where the compiler cannot see it unused, so the allocation stays.
+  static std::vector<std::uint8_t> held;
+  held.assign(std::size_t{8} << 20, 1);
+  const std::uint64_t holding = heap_in_use_kib().value();
+  std::vector<std::uint8_t>().swap(held);
+  const std::uint64_t after = heap_in_use_kib().value();
+  EXPECT_GE(holding, *before + 8 * 1024);
+  EXPECT_LE(after + 8 * 1024, holding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, Stress, ::testing::Values(Face::clap, Face::vst3),
