@@ -25,10 +25,14 @@ void StressReport::add(const StressReport& o) {
 
 namespace {
 
-std::string heap_text(const MemorySample& start, const MemorySample& settled, const MemorySample& end) {
-  if (!start.heap_kib || !settled.heap_kib || !end.heap_kib) return "heap in use unknown";
-  return "heap in use " + std::to_string(*start.heap_kib) + " -> " + std::to_string(*settled.heap_kib) + " -> " +
-         std::to_string(*end.heap_kib) + " KiB";
+// Empty for a run that took no samples (only the soak takes them).
+std::string memory_text(const MemorySample& start, const MemorySample& settled, const MemorySample& end) {
+  if (end.resident_kib == 0 && !end.heap_kib) return "";
+  std::string text = "; resident memory " + std::to_string(start.resident_kib) + " -> " +
+                     std::to_string(settled.resident_kib) + " -> " + std::to_string(end.resident_kib) + " KiB, ";
+  if (!start.heap_kib || !settled.heap_kib || !end.heap_kib) return text + "heap in use unknown";
+  return text + "heap in use " + std::to_string(*start.heap_kib) + " -> " + std::to_string(*settled.heap_kib) +
+         " -> " + std::to_string(*end.heap_kib) + " KiB";
 }
 
 }  // namespace
@@ -39,8 +43,7 @@ std::string StressReport::summary() const {
                 "%llu blocks (%llu of zero frames), %llu frames, %llu activations, %llu processing starts, "
                 "%llu flushes, %llu state saves, %llu state loads, %llu hostile states refused, "
                 "%llu hostile blocks refused, %llu editor opens, %.1f instance-seconds; "
-                "%llu non-finite samples, %llu audio-thread allocations; resident memory %llu -> %llu -> %llu KiB, %s; "
-                "%zu faults",
+                "%llu non-finite samples, %llu audio-thread allocations%s; %zu faults",
                 static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(zero_frame_blocks),
                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(activations),
                 static_cast<unsigned long long>(processing_starts), static_cast<unsigned long long>(flushes),
@@ -48,10 +51,7 @@ std::string StressReport::summary() const {
                 static_cast<unsigned long long>(states_refused), static_cast<unsigned long long>(blocks_refused),
                 static_cast<unsigned long long>(editor_opens), instance_seconds,
                 static_cast<unsigned long long>(non_finite_samples), static_cast<unsigned long long>(audio_allocations),
-                static_cast<unsigned long long>(memory_start.resident_kib),
-                static_cast<unsigned long long>(memory_settled.resident_kib),
-                static_cast<unsigned long long>(memory_end.resident_kib),
-                heap_text(memory_start, memory_settled, memory_end).c_str(), faults.size());
+                memory_text(memory_start, memory_settled, memory_end).c_str(), faults.size());
   return line;
 }
 
