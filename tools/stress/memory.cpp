@@ -18,7 +18,9 @@
 #endif
 
 #if defined(KORVO_STRESS_SANITIZER_HEAP)
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+// The sanitizer runtimes export it; not every compiler ships the header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
