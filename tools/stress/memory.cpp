@@ -11,6 +11,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <psapi.h>
+
+#include <array>
 #else
 #include <unistd.h>
 
@@ -48,6 +50,21 @@ std::optional<std::uint64_t> heap_in_use_kib() {
   // Small blocks in the arenas plus the large ones given their own mappings.
   const struct mallinfo2 info = mallinfo2();
   return (info.uordblks + info.hblkhd) / 1024;
+#elif defined(_WIN32)
+  // The busy blocks of every heap of the process, the C runtime's among them.
+  std::array<HANDLE, 64> heaps{};
+  const DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  if (count == 0 || count > heaps.size()) return std::nullopt;
+  std::uint64_t bytes = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (!HeapLock(heaps[i])) return std::nullopt;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heaps[i], &entry)) {
+      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) bytes += entry.cbData;
+    }
+    HeapUnlock(heaps[i]);
+  }
+  return bytes / 1024;
 #else
   return std::nullopt;
 #endif
