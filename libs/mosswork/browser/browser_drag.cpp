@@ -77,7 +77,8 @@ Response PresetBrowser::end_drag(EditorState& state) {
     selected_ = target->second;
     set_notice(shared_, std::nullopt);
   }
-  rebuild_from_store(state);
+  rebuild_sidebar();
+  rebuild_rows(state);
   return response::Repaint{};
 }
 

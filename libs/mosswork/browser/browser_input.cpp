@@ -132,20 +132,21 @@ Response PresetBrowser::choose_place(std::size_t index, EditorState& state) {
   if (place.kind != BrowserPlace::Kind::new_folder) {
     selected_ = place;
     reset_search();
-    rebuild_from_store(state);
+    rebuild_sidebar();
+    rebuild_rows(state);
     return response::Repaint{};
   }
   std::expected<std::string, std::string> made = borrow_shared(shared_)->store.new_folder();
   if (!made) {
     set_notice(shared_, made.error());
-    reread_store();
     rebuild_sidebar();
     return response::Repaint{};
   }
   set_notice(shared_, std::nullopt);
   selected_ = BrowserPlace::user(*made);
   reset_search();
-  rebuild_from_store(state);
+  rebuild_sidebar();
+  rebuild_rows(state);
   const auto at = std::find(places_.begin(), places_.end(), selected_);
   const DesignRect row = row_rect(sidebar_, static_cast<std::size_t>(at - places_.begin()));
   return response::Open{folder_rename_field(shared_, *made, true,

@@ -114,11 +114,11 @@ std::optional<std::size_t> find_current_row(std::span<const BrowserEntry> rows, 
   return std::nullopt;
 }
 
-BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, std::span<const PresetFolder> listing,
+BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, const SharedPresetStore& store,
                                   const PresetStatus& status) {
   if (auto place = browser_place_of(status)) return *place;
   if (status.name) {
-    for (const BrowserEntry& e : collect_entries(factory, listing))
+    for (const BrowserEntry& e : collect_entries(factory, store.list()))
       if (e.name == *status.name) return e.place;
   }
   if (!factory.empty()) return BrowserPlace::factory(std::string(factory.front().category));

@@ -81,8 +81,8 @@ std::string browser_row_label(const BrowserEntry& entry, bool searching);
 
 // The row that shows the editor's current preset, when one does.
 std::optional<std::size_t> find_current_row(std::span<const BrowserEntry> rows, const PresetStatus& status);
-// The place the browser opens on.
-BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, std::span<const PresetFolder> listing,
+// The place the browser opens on. The store is listed only for a named sound without a place.
+BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, const SharedPresetStore& store,
                                   const PresetStatus& status);
 
 // Whether the editor's current preset is `name` in the user place `place`.

@@ -186,12 +186,14 @@ Redraw PresetBrowser::refresh(const EditorState& state) {
     request = std::exchange(shared->place_request, std::nullopt);
   }
   if (request) selected_ = *request;
-  reread_store();
-  rebuild_sidebar();
-  if (std::find(places_.begin(), places_.end(), selected_) == places_.end()) {
-    selected_ = BrowserPlace::user(std::nullopt);
-    rebuild_sidebar();
+  std::vector<BrowserPlace> places;
+  {
+    auto shared = borrow_shared(shared_);
+    places = build_places(shared->factory, shared->store.list());
   }
+  // A place deleted behind the selection falls back to the user root.
+  if (std::find(places.begin(), places.end(), selected_) == places.end()) selected_ = BrowserPlace::user(std::nullopt);
+  rebuild_sidebar();
   rebuild_rows(state);
   // The rows hovered may no longer exist.
   hover_place_.reset();

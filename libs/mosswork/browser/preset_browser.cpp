@@ -32,17 +32,11 @@ PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span
       editor_height_(state.design_height()),
       preset_io_(state.preset_io()) {
   shared_ = make_shared_cell<BrowserShared>(BrowserShared{std::nullopt, std::nullopt, std::move(store), factory, false});
-  reread_store();
-  selected_ = first_selected_place(factory, listing_, state.preset_status());
+  selected_ = first_selected_place(factory, borrow_shared(shared_)->store, state.preset_status());
   current_ = snapshot_of(state);
   reset_search();
   rebuild_sidebar();
   rebuild_rows(state);
-}
-
-void PresetBrowser::reread_store() {
-  auto shared = borrow_shared(shared_);
-  listing_ = shared->store.list();
 }
 
 PresetBrowser::Snapshot PresetBrowser::snapshot_of(const EditorState& state) {
@@ -56,7 +50,10 @@ void PresetBrowser::reset_search() {
 }
 
 void PresetBrowser::rebuild_sidebar() {
-  places_ = build_places(borrow_shared(shared_)->factory, listing_);
+  {
+    auto shared = borrow_shared(shared_);
+    places_ = build_places(shared->factory, shared->store.list());
+  }
   std::vector<std::string> labels;
   std::vector<std::uint8_t> styles;
   labels.reserve(places_.size());
@@ -71,7 +68,11 @@ void PresetBrowser::rebuild_sidebar() {
 }
 
 void PresetBrowser::rebuild_rows(const EditorState& state) {
-  const std::vector<BrowserEntry> entries = collect_entries(borrow_shared(shared_)->factory, listing_);
+  std::vector<BrowserEntry> entries;
+  {
+    auto shared = borrow_shared(shared_);
+    entries = collect_entries(shared->factory, shared->store.list());
+  }
   const std::string wanted = unicode::to_lower(unicode::trim_white_space(query_));
   visible_ = wanted.empty() ? filter_entries_by_place(entries, selected_) : filter_entries_by_search(entries, wanted);
   std::vector<std::string> labels;
@@ -82,12 +83,6 @@ void PresetBrowser::rebuild_rows(const EditorState& state) {
   drag_candidate_.reset();
   dragging_.reset();
   if (auto row = find_current_row(visible_, state.preset_status())) rows_.select_centred(*row);
-}
-
-void PresetBrowser::rebuild_from_store(const EditorState& state) {
-  reread_store();
-  rebuild_sidebar();
-  rebuild_rows(state);
 }
 
 std::optional<std::string> PresetBrowser::notice() const {

@@ -51,15 +51,8 @@ class PresetBrowser final : public Overlay {
   static bool on_menu_button(const List& list, float px);
 
   // --- model ---
-  // Reads the user store's folders and names again. The lists are rebuilt from what was
-  // read last, so typing a search never goes to the disk: the store is read on opening,
-  // when a place is chosen, after the browser's own changes and when a refresh sees the
-  // editor's preset or the shared record change.
-  void reread_store();
   void rebuild_sidebar();
   void rebuild_rows(const EditorState& state);
-  // Both lists over a fresh read of the store.
-  void rebuild_from_store(const EditorState& state);
   const std::vector<BrowserPlace>& places() const { return places_; }
   const std::vector<BrowserEntry>& visible() const { return visible_; }
   const BrowserPlace& selected() const { return selected_; }
@@ -119,7 +112,6 @@ class PresetBrowser final : public Overlay {
   std::optional<Drag> dragging_;
   TextField search_;
   std::string query_;
-  std::vector<PresetFolder> listing_;  // the user store as last read
   std::vector<BrowserPlace> places_;
   std::vector<BrowserEntry> visible_;
   Snapshot current_;

@@ -219,26 +219,33 @@ struct ListCountingStore final : PresetStore {
   StoreResult move_to(const PresetRef& r, const std::optional<std::string>& f) override { return inner.move_to(r, f); }
 };
 
-TEST_F(BrowserTest, TypingASearchFiltersWhatWasReadWithoutListingTheStoreAgain) {
+TEST_F(BrowserTest, EveryRebuildListsTheStoreAgainAndNothingElseDoes) {
   auto counting = std::make_unique<ListCountingStore>();
   ASSERT_TRUE(counting->inner.save({"pad 2", "Pads"}, user_preset("pad 2", 0.1f)));
   const ListCountingStore& seen = *counting;
   use_store(std::move(counting));
   auto b = open();
-  const int after_open = seen.lists;
-  EXPECT_EQ(after_open, 1);
-  for (char32_t c : std::u32string(U"pad")) b->event(input::Key{c, {}, true}, *rig.state);
-  b->event(key_down(key::BACKSPACE), *rig.state);
+  EXPECT_EQ(seen.lists, 2);  // the sidebar, then the rows
+  int before = seen.lists;
+  const auto listings_for = [&](auto&& step) {
+    before = seen.lists;
+    step();
+    return seen.lists - before;
+  };
+  // Each change of the search text rebuilds the rows over a fresh listing.
+  for (KeyCode k : {KeyCode(U'p'), KeyCode(U'a'), KeyCode(U'd'), key::BACKSPACE}) {
+    EXPECT_EQ(listings_for([&] { b->event(input::Key{k, {}, true}, *rig.state); }), 1);
+  }
   EXPECT_EQ(row_labels(*b), (std::vector<std::string>{"Warm Pad  \u00b7  Factory \u00b7 Bass",
                                                       "pad 2  \u00b7  User \u00b7 Pads"}));
-  EXPECT_FALSE(b->refresh(*rig.state).whole);
-  EXPECT_EQ(seen.lists, after_open);
-  // Choosing a place and the browser's own changes read it again.
-  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads"))));
-  EXPECT_EQ(seen.lists, after_open + 1);
+  // A key that leaves the text alone, and a refresh that sees nothing new, list nothing.
+  EXPECT_EQ(listings_for([&] { b->event(key_down(key::ARROW_LEFT), *rig.state); }), 0);
+  EXPECT_EQ(listings_for([&] { EXPECT_FALSE(b->refresh(*rig.state).whole); }), 0);
+  // Choosing a place rebuilds both lists.
+  EXPECT_EQ(listings_for([&] { click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads")))); }), 2);
+  // A refresh after a change builds the places to check the selection, then both lists.
   borrow_shared(b->shared())->dirty = true;
-  b->refresh(*rig.state);
-  EXPECT_EQ(seen.lists, after_open + 2);
+  EXPECT_EQ(listings_for([&] { EXPECT_TRUE(b->refresh(*rig.state).whole); }), 3);
 }
 
 TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
@@ -460,6 +467,18 @@ TEST_F(DiskBrowserTest, ChangesBehindItsBackShowAtTheNextRebuild) {
   click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads"))));
   EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Fresh"});
   EXPECT_EQ(b->places().end(), std::find(b->places().begin(), b->places().end(), BrowserPlace::user("Leads")));
+}
+
+TEST_F(DiskBrowserTest, ASearchSeesPresetsWrittenBetweenKeystrokes) {
+  auto b = open();
+  for (char32_t c : std::u32string(U"fre")) b->event(input::Key{c, {}, true}, *rig.state);
+  EXPECT_TRUE(b->visible().empty());
+  std::ofstream(root / "Pads" / "Fresh.preset") << user_preset("Fresh", 0.5f);
+  b->event(input::Key{U's', {}, true}, *rig.state);
+  EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Fresh  \u00b7  User \u00b7 Pads"});
+  fs::remove(root / "Pads" / "Fresh.preset");
+  b->event(key_down(key::BACKSPACE), *rig.state);
+  EXPECT_TRUE(b->visible().empty());
 }
 
 TEST_F(DiskBrowserTest, AFailedSaveShowsTheStoresOwnMessageInTheFooter) {
