@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "support/ascii.h"
 #include "support/unicode_tables.h"
 #include "support/utf8.h"
 
@@ -91,13 +92,18 @@ std::string_view trim_white_space(std::string_view text) noexcept {
 std::string to_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_lower(out, text);
+  return out;
+}
+
+void append_lower(std::string& out, std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = utf8::decode(text, pos);
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp));
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out.push_back(ascii_lower(text[pos++]));
       continue;
     }
+    const std::size_t start = pos;
+    const char32_t cp = utf8::decode(text, pos);
     if (cp == utf8::REPLACEMENT_CHARACTER && pos - start == 1) {
       out.append(text.substr(start, pos - start));  // an invalid byte stays as it was
       continue;
@@ -117,7 +123,6 @@ std::string to_lower(std::string_view text) {
       if (to != 0) utf8::append(out, to);
     }
   }
-  return out;
 }
 
 }  // namespace mosswork::unicode

@@ -20,5 +20,7 @@ std::string_view trim_white_space(std::string_view text) noexcept;
 // The full lower-case mapping of a UTF-8 text (final sigma included, no
 // language rules). Invalid bytes are copied unchanged.
 std::string to_lower(std::string_view text);
+// The same mapping appended to `out` (a buffer reused across many texts).
+void append_lower(std::string& out, std::string_view text);
 
 }  // namespace mosswork::unicode

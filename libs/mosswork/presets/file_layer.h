@@ -53,6 +53,9 @@ class FileLayer {
   virtual std::expected<FileId, std::string> file_id(const FsPath& path) = 0;
   // The entries of a directory ("." and ".." left out).
   virtual std::expected<std::vector<DirEntry>, std::string> list(const FsPath& dir) = 0;
+  // True when `list` shows every link as a link, so that a listed directory is a real
+  // one inside the listed directory. Wine shows a Unix link to a folder as a plain folder.
+  virtual bool lists_links_as_links() const { return false; }
   // The whole file (links followed); refused past `max_bytes`.
   virtual std::expected<std::string, std::string> read(const FsPath& path, std::size_t max_bytes) = 0;
   // Creates a new file (never through an existing name or link), writes the

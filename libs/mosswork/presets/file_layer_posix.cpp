@@ -82,6 +82,9 @@ class PosixFileLayer final : public FileLayer {
     return entries;
   }
 
+  // The entry type comes from the directory itself, or from lstat where it is not given.
+  bool lists_links_as_links() const override { return true; }
+
   std::expected<std::string, std::string> read(const FsPath& path, std::size_t max_bytes) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(error_text(errno));

@@ -26,16 +26,13 @@ std::string temp_name_of(std::string_view name) { return "." + file_name_of(name
 // The preset name a directory entry stands for, when `list` would show it.
 std::optional<std::string> listed_stem(const DirEntry& entry) {
   if (!entry.name_exact || !entry.name.ends_with(PRESET_EXTENSION)) return std::nullopt;
-  std::string stem = entry.name.substr(0, entry.name.size() - PRESET_EXTENSION.size());
-  const auto checked = check_preset_name(stem);
-  if (!checked || *checked != stem) return std::nullopt;
-  return stem;
+  const std::string_view stem = std::string_view(entry.name).substr(0, entry.name.size() - PRESET_EXTENSION.size());
+  if (!is_exact_preset_name(stem)) return std::nullopt;
+  return std::string(stem);
 }
 
 bool is_listed_folder(const DirEntry& entry) {
-  if (entry.kind != EntryKind::directory || !entry.name_exact) return false;
-  const auto checked = check_folder_name(entry.name);
-  return checked && *checked == entry.name;
+  return entry.kind == EntryKind::directory && entry.name_exact && is_exact_folder_name(entry.name);
 }
 
 // A ref the changing calls act on must be exactly what `list` shows.
@@ -108,6 +105,7 @@ FsPath FolderPresetStore::preset_path(const PresetRef& ref) const {
 
 std::vector<std::string> FolderPresetStore::preset_names(const FsPath& dir, const std::vector<DirEntry>& entries) {
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const DirEntry& entry : entries) {
     if (entry.kind != EntryKind::file && entry.kind != EntryKind::link) continue;
     auto stem = listed_stem(entry);
@@ -125,16 +123,22 @@ std::vector<PresetFolder> FolderPresetStore::list() {
   auto entries = files_->list(root_);
   if (!entries) return out;
   out[0].names = preset_names(root_, *entries);
-  // A folder counts only where it resolves inside the root: some systems show
-  // a link to a folder elsewhere as a plain folder (wine does with Unix links).
-  const auto canonical_root = files_->canonical(root_);
   std::vector<std::string> folders;
   for (const DirEntry& entry : *entries) {
-    if (!is_listed_folder(entry) || !canonical_root) continue;
-    const auto canonical = files_->canonical(path_join(root_, entry.name));
-    if (canonical && canonical->parent_path() == *canonical_root) folders.push_back(entry.name);
+    if (is_listed_folder(entry)) folders.push_back(entry.name);
+  }
+  // A folder counts only where it resolves inside the root: some systems show
+  // a link to a folder elsewhere as a plain folder (wine does with Unix links).
+  if (!folders.empty() && !files_->lists_links_as_links()) {
+    const auto canonical_root = files_->canonical(root_);
+    std::erase_if(folders, [&](const std::string& folder) {
+      if (!canonical_root) return true;
+      const auto canonical = files_->canonical(path_join(root_, folder));
+      return !canonical || canonical->parent_path() != *canonical_root;
+    });
   }
   sort_preset_names(folders);
+  out.reserve(folders.size() + 1);
   for (std::string& folder : folders) {
     const FsPath dir = path_join(root_, folder);
     auto inside = files_->list(dir);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "support/ascii.h"
 #include "support/unicode.h"
@@ -52,22 +53,43 @@ bool is_device_name(std::string_view name) {
          digit == "\u00B3";
 }
 
-std::expected<std::string, std::string> check_name(std::string_view text, const Wording& wording) {
-  const std::string_view name = unicode::trim_white_space(text);
-  if (name.empty()) return std::unexpected(std::string(wording.empty));
-  if (!utf8::is_valid(name)) return std::unexpected(refusal(name, wording, "not valid UTF-8"));
+// Why a trimmed, non-empty name cannot be a file name of ours, or nothing when it can.
+std::optional<std::string_view> refusal_reason(std::string_view name) {
+  if (!utf8::is_valid(name)) return "not valid UTF-8";
   bool forbidden = name.front() == '.';
   bool windows_char = false;
   for (std::size_t pos = 0; pos < name.size();) {
-    const char32_t cp = utf8::decode(name, pos);
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, byte) : utf8::decode(name, pos);
     if (cp == '/' || cp == '\\' || cp == ':' || is_control(cp)) forbidden = true;
     if (cp == '<' || cp == '>' || cp == '"' || cp == '|' || cp == '?' || cp == '*') windows_char = true;
   }
-  if (forbidden) return std::unexpected(refusal(name, wording, "no / \\ : or leading dot"));
-  if (windows_char) return std::unexpected(refusal(name, wording, "no < > \" | ? * either"));
-  if (is_device_name(name)) return std::unexpected(refusal(name, wording, "Windows reserves it"));
-  if (name.size() > MAX_NAME_BYTES) return std::unexpected(refusal(name, wording, "too long"));
+  if (forbidden) return "no / \\ : or leading dot";
+  if (windows_char) return "no < > \" | ? * either";
+  if (is_device_name(name)) return "Windows reserves it";
+  if (name.size() > MAX_NAME_BYTES) return "too long";
+  return std::nullopt;
+}
+
+std::expected<std::string, std::string> check_name(std::string_view text, const Wording& wording) {
+  const std::string_view name = unicode::trim_white_space(text);
+  if (name.empty()) return std::unexpected(std::string(wording.empty));
+  if (const auto why = refusal_reason(name)) return std::unexpected(refusal(name, wording, *why));
   return std::string(name);
+}
+
+// Folder rules beyond those of presets.
+std::optional<std::string> folder_refusal(std::string_view name) {
+  if (equals_ignoring_ascii_case(name, ROOT_FOLDER_NAME)) {
+    return "\"" + std::string(name) + "\" is the root's name; choose another";
+  }
+  // Windows drops a trailing dot, so "Pads." and "Pads" would be one folder.
+  if (name.back() == '.') return refusal(name, FOLDER_WORDING, "no trailing dot");
+  return std::nullopt;
+}
+
+bool is_exact_name(std::string_view text) {
+  return !text.empty() && unicode::trim_white_space(text).size() == text.size() && !refusal_reason(text);
 }
 
 }  // namespace
@@ -81,13 +103,13 @@ std::expected<std::string, std::string> check_preset_name(std::string_view text)
 std::expected<std::string, std::string> check_folder_name(std::string_view text) {
   auto name = check_name(text, FOLDER_WORDING);
   if (!name) return name;
-  if (equals_ignoring_ascii_case(*name, ROOT_FOLDER_NAME)) {
-    return std::unexpected("\"" + *name + "\" is the root's name; choose another");
-  }
-  // Windows drops a trailing dot, so "Pads." and "Pads" would be one folder.
-  if (name->back() == '.') return std::unexpected(refusal(*name, FOLDER_WORDING, "no trailing dot"));
+  if (auto refused = folder_refusal(*name)) return std::unexpected(std::move(*refused));
   return name;
 }
+
+bool is_exact_preset_name(std::string_view text) { return is_exact_name(text); }
+
+bool is_exact_folder_name(std::string_view text) { return is_exact_name(text) && !folder_refusal(text); }
 
 std::expected<PresetRef, std::string> check_preset_ref(const PresetRef& ref) {
   PresetRef out;
@@ -123,16 +145,27 @@ bool cmp_preset_folders(const PresetFolder& a, const PresetFolder& b) {
 }
 
 void sort_preset_names(std::vector<std::string>& names) {
-  struct Keyed {
-    std::string lower;
-    std::string name;
+  // The lower-case keys side by side in one buffer, and the sort moves indices, not strings.
+  std::string keys;
+  std::vector<std::size_t> ends;
+  ends.reserve(names.size());
+  for (const std::string& name : names) {
+    unicode::append_lower(keys, name);
+    ends.push_back(keys.size());
+  }
+  const auto key = [&](std::size_t i) {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(keys).substr(begin, ends[i] - begin);
   };
-  std::vector<Keyed> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) keyed.push_back({unicode::to_lower(name), std::move(name)});
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const Keyed& a, const Keyed& b) { return name_key_less(a.lower, a.name, b.lower, b.name); });
-  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].name);
+  std::vector<std::uint32_t> order(names.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return name_key_less(key(a), names[a], key(b), names[b]);
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const std::uint32_t i : order) sorted.push_back(std::move(names[i]));
+  names = std::move(sorted);
 }
 
 std::optional<std::string> unused_folder_name(std::span<const std::string> existing_lower, std::uint64_t n) {

@@ -45,6 +45,11 @@ std::expected<std::string, std::string> check_preset_name(std::string_view text)
 // root's name in any ASCII letter case and a trailing dot.
 std::expected<std::string, std::string> check_folder_name(std::string_view text);
 
+// Whether the text passes the check unchanged (as a listed name must), without
+// building a message.
+bool is_exact_preset_name(std::string_view text);
+bool is_exact_folder_name(std::string_view text);
+
 // The ref with both parts trimmed and accepted; the folder is judged first.
 std::expected<PresetRef, std::string> check_preset_ref(const PresetRef& ref);
 

@@ -72,6 +72,18 @@ TEST(PresetNames, FolderNamesUseTheFolderWordingAndReserveTheRoot) {
   EXPECT_EQ((PresetRef{"x", std::nullopt}).display(), "x");
 }
 
+TEST(PresetNames, ExactNamesAreThoseTheChecksGiveBackUnchanged) {
+  const std::string names[] = {"Bass", " Bass", "Bass ", "", ".hidden", "a/b", "C:", "tab\there", "Caf\u00E9",
+                               "\u0085x", "x\xC3", "CON", "com1.x", "a|b", "Pads.", "Uncategorised", "uncategorised 2",
+                               std::string(243, 'x'), std::string(244, 'x')};
+  for (const std::string& name : names) {
+    const auto preset = check_preset_name(name);
+    const auto folder = check_folder_name(name);
+    EXPECT_EQ(is_exact_preset_name(name), preset && *preset == name) << name;
+    EXPECT_EQ(is_exact_folder_name(name), folder && *folder == name) << name;
+  }
+}
+
 TEST(PresetNames, OrderIsLowerCaseFirstThenBytes) {
   std::vector<std::string> names = {"bass", "Bass 2", "b", "Bass", "\u00C4rger", "arg", "\u03A3\u039F\u03A6\u039F\u03A3", "\u03C3\u03BF\u03C6\u03BF\u03C2", "A"};
   sort_preset_names(names);
