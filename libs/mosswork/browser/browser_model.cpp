@@ -54,33 +54,33 @@ std::vector<BrowserPlace> build_places(std::span<const FactoryPreset> factory, s
   return places;
 }
 
-std::vector<BrowserEntry> collect_entries(std::span<const FactoryPreset> factory,
-                                          std::span<const PresetFolder> listing) {
+std::vector<BrowserEntry> collect_entries(std::span<const FactoryPreset> factory, std::vector<PresetFolder> listing) {
   std::vector<BrowserEntry> entries;
   std::size_t user_count = 0;
   for (const PresetFolder& f : listing) user_count += f.names.size();
   entries.reserve(factory.size() + user_count);
   for (const FactoryPreset& p : factory)
     entries.push_back({std::string(p.name), BrowserPlace::factory(std::string(p.category))});
-  for (const PresetFolder& f : listing) {
-    const BrowserPlace place = BrowserPlace::user(f.folder);
-    for (const std::string& name : f.names) entries.push_back({name, place});
+  for (PresetFolder& f : listing) {
+    const BrowserPlace place = BrowserPlace::user(std::move(f.folder));
+    for (std::string& name : f.names) entries.push_back({std::move(name), place});
   }
   return entries;
 }
 
-std::vector<BrowserEntry> filter_entries_by_place(std::span<const BrowserEntry> entries, const BrowserPlace& place) {
-  std::vector<BrowserEntry> kept;
-  for (const BrowserEntry& e : entries)
-    if (e.place == place) kept.push_back(e);
-  return kept;
+std::vector<BrowserEntry> filter_entries_by_place(std::vector<BrowserEntry> entries, const BrowserPlace& place) {
+  std::erase_if(entries, [&](const BrowserEntry& e) { return e.place != place; });
+  return entries;
 }
 
-std::vector<BrowserEntry> filter_entries_by_search(std::span<const BrowserEntry> entries, std::string_view query) {
-  std::vector<BrowserEntry> kept;
-  for (const BrowserEntry& e : entries)
-    if (unicode::to_lower(e.name).find(query) != std::string::npos) kept.push_back(e);
-  return kept;
+std::vector<BrowserEntry> filter_entries_by_search(std::vector<BrowserEntry> entries, std::string_view query) {
+  std::string lower;  // one buffer for every name
+  std::erase_if(entries, [&](const BrowserEntry& e) {
+    lower.clear();
+    unicode::append_lower(lower, e.name);
+    return lower.find(query) == std::string::npos;
+  });
+  return entries;
 }
 
 std::string curly_quoted(std::string_view name) { return "\u201c" + std::string(name) + "\u201d"; }

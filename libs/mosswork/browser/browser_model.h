@@ -65,12 +65,12 @@ PresetPlace preset_place_of(const BrowserPlace& place);
 
 // Headings, factory categories in first-seen order, the user places as listed, new folder.
 std::vector<BrowserPlace> build_places(std::span<const FactoryPreset> factory, std::span<const PresetFolder> listing);
-// The factory presets in table order, then the user presets as listed.
-std::vector<BrowserEntry> collect_entries(std::span<const FactoryPreset> factory,
-                                          std::span<const PresetFolder> listing);
-std::vector<BrowserEntry> filter_entries_by_place(std::span<const BrowserEntry> entries, const BrowserPlace& place);
+// The factory presets in table order, then the user presets as listed (their names moved out).
+std::vector<BrowserEntry> collect_entries(std::span<const FactoryPreset> factory, std::vector<PresetFolder> listing);
+// The entries that match, in order.
+std::vector<BrowserEntry> filter_entries_by_place(std::vector<BrowserEntry> entries, const BrowserPlace& place);
 // `query` already trimmed and lower-cased.
-std::vector<BrowserEntry> filter_entries_by_search(std::span<const BrowserEntry> entries, std::string_view query);
+std::vector<BrowserEntry> filter_entries_by_search(std::vector<BrowserEntry> entries, std::string_view query);
 
 // A name between curly double quotes, as messages show names.
 std::string curly_quoted(std::string_view name);

@@ -74,7 +74,8 @@ void PresetBrowser::rebuild_rows(const EditorState& state) {
     entries = collect_entries(shared->factory, shared->store.list());
   }
   const std::string wanted = unicode::to_lower(unicode::trim_white_space(query_));
-  visible_ = wanted.empty() ? filter_entries_by_place(entries, selected_) : filter_entries_by_search(entries, wanted);
+  visible_ = wanted.empty() ? filter_entries_by_place(std::move(entries), selected_)
+                            : filter_entries_by_search(std::move(entries), wanted);
   std::vector<std::string> labels;
   labels.reserve(visible_.size());
   for (const BrowserEntry& e : visible_) labels.push_back(browser_row_label(e, !query_.empty()));
