@@ -22,6 +22,12 @@ if(WIN32)
   # Keep the module free of MinGW runtime DLLs.
   target_link_options(korvo_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
+# GCC 12's libstdc++ inlines std::string concatenation into a memcpy whose size it
+# cannot bound on MinGW and reports a false -Wrestrict (GCC bug 105329); no code of ours
+# is involved, and the warning would otherwise hide real ones in the Windows build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 # x86-64 baseline only (SSE2): both targets must compute alike on any machine.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64" OR WIN32)
   target_compile_options(korvo_options INTERFACE -msse2 -mfpmath=sse)

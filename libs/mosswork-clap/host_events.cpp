@@ -37,7 +37,7 @@ EngineEvent decode_midi(std::uint8_t status, std::uint8_t data1, std::uint8_t da
       const int v = d2 * 128 + d1;
       const float bend = d2 >= 64 ? static_cast<float>(v - 8192) / 8191.0f : static_cast<float>(v - 8192) / 8192.0f;
       // The raw bytes ride along for whoever wants the 14-bit value.
-      return {EventKind::pitch_bend, channel, d1, d2, bend};
+      return {EventKind::pitch_bend, channel, d1, d2, {bend}};
     }
     default:
       return EngineEvent::midi(status, data1, data2);

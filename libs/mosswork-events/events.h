@@ -29,16 +29,16 @@ struct EngineEvent {
   };
 
   static constexpr EngineEvent note_on(std::uint8_t channel, std::uint8_t key, float velocity) noexcept {
-    return {EventKind::note_on, channel, key, 0, velocity};
+    return {EventKind::note_on, channel, key, 0, {velocity}};
   }
   static constexpr EngineEvent note_off(std::uint8_t channel, std::uint8_t key, float velocity = 0.0f) noexcept {
-    return {EventKind::note_off, channel, key, 0, velocity};
+    return {EventKind::note_off, channel, key, 0, {velocity}};
   }
   static constexpr EngineEvent note_choke(std::uint8_t channel, std::uint8_t key) noexcept {
-    return {EventKind::note_choke, channel, key, 0, 0.0f};
+    return {EventKind::note_choke, channel, key, 0, {0.0f}};
   }
   static constexpr EngineEvent bend(std::uint8_t channel, float value) noexcept {
-    return {EventKind::pitch_bend, channel, 0, 0, value};
+    return {EventKind::pitch_bend, channel, 0, 0, {value}};
   }
   static constexpr EngineEvent midi(std::uint8_t status_byte, std::uint8_t data1, std::uint8_t data2) noexcept {
     EngineEvent e{EventKind::midi, status_byte, data1, data2};

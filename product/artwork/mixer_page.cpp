@@ -11,8 +11,8 @@ namespace {
 
 constexpr float ROW_A = 90.0f, ROW_A_END = 332.0f;
 constexpr float ROW_B = 336.0f, ROW_B_END = 574.0f;
-// Titles share the baseline of the on switches in their row.
-constexpr float TITLE_A = 105.8f, TITLE_B = 353.8f;
+// Titles of the upper row share the baseline of its on switches.
+constexpr float TITLE_A = 105.8f;
 // Every name under a control of the upper row sits on one line.
 constexpr float LEGEND_A = 303.0f;
 

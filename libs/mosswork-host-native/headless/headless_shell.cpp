@@ -80,7 +80,14 @@ struct HeadlessWindow::Prompt {
   void finish(std::optional<std::string> text) {
     if (answered) return;
     answered = true;
-    if (answer) answer(std::move(text));
+    if (!answer) return;
+    // Two calls rather than one move of the optional: GCC 12 otherwise warns that a moved-from
+    // empty optional string may be read uninitialised.
+    if (text) {
+      answer(std::move(*text));
+    } else {
+      answer(std::nullopt);
+    }
   }
 };
 

@@ -135,7 +135,8 @@ void ParamFader::handle_input(const ControlEventKind& event, ModelHandle model) 
   } else {
     // One pixel of drag is one pixel of cap movement; a drag drops a pending jump.
     if (std::holds_alternative<control_event::DragStart>(event)) jump_.reset();
-    const std::optional<float> travel = geometry_ ? std::optional(geometry_->travel()) : std::nullopt;
+    std::optional<float> travel;
+    if (geometry_) travel = geometry_->travel();
     drag_or_wheel(event, model, p, travel, drag_, steps_, wheel_step, fine);
   }
 }

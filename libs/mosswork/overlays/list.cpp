@@ -173,7 +173,8 @@ void List::scroll_into_view(std::size_t row) {
 Response List::on_key(KeyCode code, EditorState& state) {
   const std::size_t n = items.size();
   const std::size_t page = static_cast<std::size_t>(std::max(1.0f, std::floor(viewport() / ROW_HEIGHT)));
-  const std::optional<std::size_t> c = selected && *selected < n ? selected : std::nullopt;
+  std::optional<std::size_t> c;
+  if (selected && *selected < n) c = *selected;
   std::size_t next = 0;
   switch (code) {
     case key::ENTER:
