@@ -299,17 +299,11 @@ void Compositor::render_rect(const PixelRect& rect, raster::PixmapMut target, ra
   if (!grown) fatal("damage is on the frame");
   const PixelRect e = *grown;
   const std::size_t bytes = std::size_t(e.width) * std::size_t(e.height) * 4;
-  // Damage that reaches every side of the frame is drawn straight into it; anything smaller
-  // is drawn with a margin in a scratch pixmap and its own rectangle copied back.
-  const bool whole_frame = e.x == rect.x && e.y == rect.y && e.width == rect.width && e.height == rect.height;
-  raster::PixmapMut scratch = target;
-  if (!whole_frame) {
-    if (scratch_.size() < bytes) scratch_.resize(bytes);
-    auto view = raster::PixmapMut::from_bytes(std::span(scratch_.data(), bytes), static_cast<std::uint32_t>(e.width),
-                                              static_cast<std::uint32_t>(e.height));
-    if (!view) fatal("damage is on the frame");
-    scratch = *view;
-  }
+  if (scratch_.size() < bytes) scratch_.resize(bytes);
+  auto view = raster::PixmapMut::from_bytes(std::span(scratch_.data(), bytes), static_cast<std::uint32_t>(e.width),
+                                            static_cast<std::uint32_t>(e.height));
+  if (!view) fatal("damage is on the frame");
+  raster::PixmapMut scratch = *view;
   const raster::Transform t = raster::Transform::from_row(scale_, 0.0f, 0.0f, scale_, static_cast<float>(-e.x),
                                                           static_cast<float>(-e.y));
 
@@ -368,7 +362,7 @@ void Compositor::render_rect(const PixelRect& rect, raster::PixmapMut target, ra
     return false;
   });
 
-  if (!whole_frame) copy_area(scratch.as_ref(), e.x, e.y, target, 0, 0, rect);
+  copy_area(scratch.as_ref(), e.x, e.y, target, 0, 0, rect);
 }
 
 }  // namespace mosswork
