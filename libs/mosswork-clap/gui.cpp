@@ -65,7 +65,24 @@ void Plugin::on_timer() {
   if (!main_) return;
   if (auto editor = main_->editor->try_borrow()) (*editor)->pull_host_changes();
   if (main_->window) main_->window->host_tick();
+  tell_host_of_window_scale();
   request_flush_if_waiting();
+}
+
+double Plugin::size_scale() const {
+  if (main_->host_scale_given || !main_->window) return main_->host_scale;
+  return main_->window->shell_window()->info().scale;
+}
+
+void Plugin::tell_host_of_window_scale() {
+  if (main_->host_scale_given || !main_->window) return;
+  const double scale = size_scale();
+  if (scale == main_->told_window_scale) return;
+  main_->told_window_scale = scale;
+  if (const auto* gui = host_extension<clap_host_gui_t>(host_, CLAP_EXT_GUI); gui && gui->request_resize) {
+    const WindowSize size = window_size();
+    gui->request_resize(host_, size.width, size.height);
+  }
 }
 
 bool Plugin::set_parent(const clap_window_t* window) {
@@ -106,6 +123,7 @@ void Plugin::close_editor() {
   if (!main_) return;
   main_->window.reset();
   main_->shell.reset();
+  main_->told_window_scale = main_->host_scale;  // what sizes without a window are given in
 }
 
 void Plugin::set_zoom(float zoom) {
@@ -115,7 +133,7 @@ void Plugin::set_zoom(float zoom) {
 
 WindowSize Plugin::window_size() const {
   auto [w, h] = design_size();
-  return window_size_for_zoom(w, h, main_->zoom, main_->host_scale);
+  return window_size_for_zoom(w, h, main_->zoom, size_scale());
 }
 
 Plugin* Plugin::ready(const clap_plugin_t* plugin) {
@@ -191,7 +209,7 @@ const clap_plugin_gui_t& Plugin::gui_extension() {
         Plugin* plugin = ready(p);
         if (plugin == nullptr || width == nullptr || height == nullptr) return false;
         const auto [w, h] = plugin->design_size();
-        const ZoomFit fit = fit_zoom_to_size(w, h, plugin->main_->host_scale, *width, *height);
+        const ZoomFit fit = fit_zoom_to_size(w, h, plugin->size_scale(), *width, *height);
         *width = fit.size.width;
         *height = fit.size.height;
         return true;
@@ -201,7 +219,7 @@ const clap_plugin_gui_t& Plugin::gui_extension() {
         Plugin* plugin = ready(p);
         if (plugin == nullptr) return false;
         const auto [w, h] = plugin->design_size();
-        plugin->set_zoom(fit_zoom_to_size(w, h, plugin->main_->host_scale, width, height).zoom);
+        plugin->set_zoom(fit_zoom_to_size(w, h, plugin->size_scale(), width, height).zoom);
         return true;
       },
       // set_parent

@@ -74,6 +74,11 @@ class Plugin {
   // Stores the zoom and gives it to the open window.
   void set_zoom(float zoom);
   WindowSize window_size() const;
+  // The scale window sizes are given in: the host's when it gave one, otherwise that of the
+  // open window's monitor (1 while no window is open).
+  double size_scale() const;
+  // Asks the host to resize when the open window took another monitor's scale.
+  void tell_host_of_window_scale();
   // The faceplate's design size (fixed for the life of the editor state, read at init).
   std::pair<float, float> design_size() const { return {main_->design_width, main_->design_height}; }
   static Plugin* ready(const clap_plugin_t* plugin);

@@ -53,6 +53,9 @@ struct MainThreadState {
   clap_window_t parent{};              // the host window the open editor lives in
   double host_scale = 1.0;
   bool host_scale_given = false;
+  // Without a host scale the window follows its monitor's; this is the scale behind the
+  // last size the host could have read, so a change is told to the host once.
+  double told_window_scale = 1.0;
   float zoom = 1.0f;
   // The editor's design size, copied from its faceplate so size questions never need the cell.
   float design_width = 0.0f;

@@ -175,15 +175,18 @@ TEST_F(Win32Editor, ADpiChangeAfterTheParentMovedRescalesUnlessTheHostGaveAScale
   struct Case {
     const char* name;
     std::optional<double> host_scale;
+    double monitor_at_open;
     std::pair<LONG, LONG> before, after;
+    bool host_asked_to_resize;  // its size, read before opening, was in another scale
   };
   const Case cases[] = {
-      {"system scale", std::nullopt, {1060, 586}, {1590, 879}},
-      {"host scale 1.25", 1.25, {1325, 733}, {1325, 733}},
+      {"system scale", std::nullopt, 1.0, {1060, 586}, {1590, 879}, true},
+      {"opened on the 144 dpi monitor", std::nullopt, 1.5, {1590, 879}, {1590, 879}, true},
+      {"host scale 1.25", 1.25, 1.0, {1325, 733}, {1325, 733}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_monitor_scale = 1.0;
+    g_monitor_scale = c.monitor_at_open;
     EditorInstance instance(&monitor_scale);
     instance.trace->keep_last_frame = true;
     if (c.host_scale) {
@@ -213,6 +216,16 @@ TEST_F(Win32Editor, ADpiChangeAfterTheParentMovedRescalesUnlessTheHostGaveAScale
       ASSERT_GT(instance.trace->presents.size(), presents);
       EXPECT_TRUE(instance.trace->presents[presents].whole);
     }
+    // The host reads the size the window now has, and the next host tick asks it to resize
+    // its own window to match, once.
+    EXPECT_EQ(instance.size(), c.after);
+    instance.timer->on_timer(instance.plugin, 0);
+    instance.timer->on_timer(instance.plugin, 0);
+    using Requests = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const Requests expected = c.host_asked_to_resize ? Requests{{static_cast<std::uint32_t>(c.after.first),
+                                                                  static_cast<std::uint32_t>(c.after.second)}}
+                                                     : Requests{};
+    EXPECT_EQ(instance.host.resize_requests, expected);
     instance.gui->destroy(instance.plugin);
   }
 }
