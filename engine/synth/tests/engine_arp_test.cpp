@@ -126,10 +126,9 @@ TEST(Engine, ArpeggiatorPlaysThroughACountIn) {
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(probe.ons[i].frame, 6000 * (i + 1)) << i;  // beat 0 at 24000
 }
 
-TEST(Engine, ArpeggiatorStartsAtTheKeyWhileTheHostIsStopped) {
-  Player p;
-  arp_patch(p, 0.0f, 50.0f, 0.0f);
-  p.stopped(120.0);
+// Free running: the first step at the key itself, then one every 16th (6 000 frames at
+// 120 BPM and 48 kHz).
+void expect_steps_from_a_key_at_frame_1000(Player& p) {
   p.note_on(1000, 60);
   ArpProbe probe;
   probe.run(p, 14000);
@@ -139,17 +138,18 @@ TEST(Engine, ArpeggiatorStartsAtTheKeyWhileTheHostIsStopped) {
   EXPECT_EQ(probe.ons[2].frame, 13000u);
 }
 
+TEST(Engine, ArpeggiatorStartsAtTheKeyWhileTheHostIsStopped) {
+  Player p;
+  arp_patch(p, 0.0f, 50.0f, 0.0f);
+  p.stopped(120.0);
+  expect_steps_from_a_key_at_frame_1000(p);
+}
+
 TEST(Engine, ArpeggiatorRunsFreeFromTheTempoWhenThePlayingHostGivesNoBeatPosition) {
   Player p;
   arp_patch(p, 0.0f, 50.0f, 0.0f);
   p.play_without_position(120.0);
-  p.note_on(1000, 60);
-  ArpProbe probe;
-  probe.run(p, 14000);
-  ASSERT_GE(probe.ons.size(), 3u);
-  EXPECT_EQ(probe.ons[0].frame, 1000u);
-  EXPECT_EQ(probe.ons[1].frame, 7000u);
-  EXPECT_EQ(probe.ons[2].frame, 13000u);
+  expect_steps_from_a_key_at_frame_1000(p);
   EXPECT_TRUE(p.engine->transport_playing());
 }
 

@@ -9,6 +9,7 @@
 
 #include "mosswork/editor/editor_view.h"
 #include "product/editor/build_editor.h"
+#include "product/editor/tests/product_editor.h"
 #include "product/faceplate/control_table.h"
 #include "product/params/param_table.h"
 #include "product/random/generator.h"
@@ -18,21 +19,7 @@ namespace {
 
 namespace ev = mosswork::control_event;
 
-struct Editor {
-  CurrentLayer current;
-  std::optional<mosswork::EditorState> state;
-  Editor() {
-    const auto table = param_table();
-    auto ends = mosswork::new_bridge(mosswork::Model::default_values(table), table.size(), 4096, 0);
-    state.emplace(build_editor(std::move(ends.gui), current));
-  }
-  float value(std::uint32_t p) { return state->model().value(p); }
-  void set(std::uint32_t p, float v) {
-    auto h = state->model().handle(mosswork::Origin::gui);
-    h.begin_gesture(p);
-    h.set_value(p, v);
-    h.end_gesture(p);
-  }
+struct Editor : ProductEditor {
   void input(std::string_view control, const mosswork::ControlEventKind& e) {
     state->binding(control_id(control)).handle_input(e, state->model().handle(mosswork::Origin::gui));
   }

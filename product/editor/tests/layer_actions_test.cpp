@@ -16,6 +16,7 @@
 #include "product/editor/curve_pictures.h"
 #include "product/editor/layer_actions.h"
 #include "product/editor/matrix_view.h"
+#include "product/editor/tests/product_editor.h"
 #include "product/faceplate/control_table.h"
 #include "product/params/param_table.h"
 
@@ -24,23 +25,7 @@ namespace {
 
 using mosswork::Origin;
 
-struct Editor {
-  CurrentLayer current;
-  std::optional<mosswork::EditorState> state;
-  Editor() {
-    const auto table = param_table();
-    auto ends = mosswork::new_bridge(mosswork::Model::default_values(table), table.size(), 4096, 0);
-    state.emplace(build_editor(std::move(ends.gui), current));
-  }
-  mosswork::Model& model() { return state->model(); }
-  mosswork::ModelHandle gui() { return model().handle(Origin::gui); }
-  float value(std::uint32_t p) { return model().value(p); }
-  void set(std::uint32_t p, float v) {
-    auto h = gui();
-    h.begin_gesture(p);
-    h.set_value(p, v);
-    h.end_gesture(p);
-  }
+struct Editor : ProductEditor {
   std::vector<float> values() { return {model().values().begin(), model().values().end()}; }
   // Runs a panel's action as Enter would.
   void confirm(mosswork::ControlId control) {
