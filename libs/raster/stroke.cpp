@@ -94,6 +94,8 @@ class Stroker {
       if (round_cap_) circle(p[0]);
       return;
     }
+    if (outline(c)) return;
+    // A segment without a direction (too long to measure): the union of every piece instead.
     const std::size_t n = p.size();
     const std::size_t segments = c.closed ? n : n - 1;
     for (std::size_t i = 0; i < segments; ++i) segment(p[i], p[(i + 1) % n]);
@@ -117,10 +119,10 @@ class Stroker {
     return true;
   }
 
-  // Adds the polygon gathered in poly_, wound positively.
-  void polygon() {
+  // Adds the polygon gathered in poly_, wound positively (or, for winding -1, negatively).
+  void polygon(double winding = 1.0) {
     if (poly_.size() < 3) return;
-    if (signed_area(poly_) < 0.0) std::reverse(poly_.begin(), poly_.end());
+    if (signed_area(poly_) * winding < 0.0) std::reverse(poly_.begin(), poly_.end());
     out_.add_polygon(poly_, t_);
   }
 
@@ -136,14 +138,14 @@ class Stroker {
     polygon();
   }
 
-  void circle(Point c) {
+  void circle(Point c, double winding = 1.0) {
     const int n = std::max(8, static_cast<int>(std::ceil(2.0 * pi / arc_step_)));
     poly_.clear();
     for (int i = 0; i < n; ++i) {
       const double a = 2.0 * pi * i / n;
       poly_.push_back(at(c, half_ * std::cos(a), half_ * std::sin(a)));
     }
-    polygon();
+    polygon(winding);
   }
 
   void join(Point prev, Point p, Point next) {
@@ -175,8 +177,127 @@ class Stroker {
     polygon();
   }
 
+  struct Direction {
+    double x, y, length;
+  };
+
+  // The stroke of a contour as the outline of the union of its pieces: an open contour is one
+  // loop (left side forwards, end cap, right side backwards, start cap), a closed one two loops
+  // wound against each other. At every turn the outer side takes the join; the inner side goes
+  // through the point where the offset lines cross, or, where a neighbouring segment is too short
+  // to reach that point, through the vertex itself. Few edges and no overlapping pieces make it
+  // far cheaper to rasterise than the pieces, for the same area.
+  bool outline(const Contour& c) {
+    const auto& p = c.points;
+    const std::size_t n = p.size();
+    if (c.closed && n < 3) return false;
+    const std::size_t segments = c.closed ? n : n - 1;
+    directions_.resize(segments);
+    for (std::size_t i = 0; i < segments; ++i) {
+      Direction& d = directions_[i];
+      if (!unit(p[i], p[(i + 1) % n], d.x, d.y)) return false;
+      d.length = std::hypot(double{p[(i + 1) % n].x} - p[i].x, double{p[(i + 1) % n].y} - p[i].y);
+    }
+    // How far along each neighbouring segment the inner offset lines cross, per vertex (0 where
+    // the contour does not turn or ends, infinite at a reversal).
+    trims_.assign(n, 0.0);
+    const std::size_t first = c.closed ? 0 : 1, last = c.closed ? n : n - 1;
+    for (std::size_t i = first; i < last; ++i) {
+      const Direction& a = directions_[(i + segments - 1) % segments];
+      const Direction& b = directions_[i % segments];
+      const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
+      trims_[i] = dot > -1.0 + 1e-9 ? half_ * std::fabs(cross) / (1.0 + dot) : INFINITY;
+    }
+    left_.clear();
+    right_.clear();
+    if (!c.closed) {
+      const Direction& d = directions_.front();
+      left_.push_back(at(p[0], -d.y * half_, d.x * half_));
+      right_.push_back(at(p[0], d.y * half_, -d.x * half_));
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      const std::size_t in = (i + segments - 1) % segments, out = i % segments;
+      // Past the crossing each segment's inner corner sticks out half * sin(turn) along the
+      // other; the crossing holds only where the other segment, less its own far trim, covers it.
+      const double reach = std::fabs(directions_[in].x * directions_[out].y - directions_[in].y * directions_[out].x) * half_;
+      const double before = trims_[(i + n - 1) % n], after = trims_[(i + 1) % n];
+      const bool inner_crossing = std::max(reach, trims_[i]) + before <= directions_[in].length &&
+                                  std::max(reach, trims_[i]) + after <= directions_[out].length;
+      turn(p[i], directions_[in], directions_[out], inner_crossing);
+    }
+    if (!c.closed) {
+      const Direction& d = directions_.back();
+      left_.push_back(at(p[n - 1], -d.y * half_, d.x * half_));
+      right_.push_back(at(p[n - 1], d.y * half_, -d.x * half_));
+      poly_.assign(left_.begin(), left_.end());
+      if (round_cap_) half_turn(p[n - 1], d.x, d.y);
+      poly_.insert(poly_.end(), right_.rbegin(), right_.rend());
+      if (round_cap_) half_turn(p[0], -directions_.front().x, -directions_.front().y);
+      out_.add_polygon(poly_, t_);
+      // A round cap is the whole disc at the end. Its back half lies inside the end segment
+      // unless that segment is shorter than the half width; then the disc is added, wound as the
+      // outline is (negatively), so that the two add up rather than cancel.
+      if (round_cap_ && directions_.back().length < half_) circle(p[n - 1], -1.0);
+      if (round_cap_ && directions_.front().length < half_) circle(p[0], -1.0);
+    } else {
+      out_.add_polygon(left_, t_);
+      poly_.assign(right_.rbegin(), right_.rend());
+      out_.add_polygon(poly_, t_);
+    }
+    return true;
+  }
+
+  // Both sides' points at a vertex where direction a turns into direction b.
+  void turn(Point p, const Direction& a, const Direction& b, bool inner_crossing) {
+    const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
+    if (cross == 0.0 && dot > 0.0) return;  // straight on
+    // The outer side lies against the turn; +1 is the left side (the normal (-y, x)).
+    double side = cross > 0.0 ? -1.0 : 1.0;
+    double sweep = std::atan2(cross, dot);
+    if (cross == 0.0) side = -1.0, sweep = pi;  // a full reversal bulges forwards
+    const double ax = side * -a.y * half_, ay = side * a.x * half_;
+    const double bx = side * -b.y * half_, by = side * b.x * half_;
+    std::vector<Point>& outer = side > 0.0 ? left_ : right_;
+    std::vector<Point>& inner = side > 0.0 ? right_ : left_;
+    outer.push_back(at(p, ax, ay));
+    if (round_join_) {
+      const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / arc_step_)));
+      const double start = std::atan2(ay, ax);
+      for (int i = 1; i < steps; ++i) {
+        const double angle = start + sweep * i / steps;
+        outer.push_back(at(p, half_ * std::cos(angle), half_ * std::sin(angle)));
+      }
+    } else if (dot >= min_miter_dot_) {
+      const double scale = 1.0 / (1.0 + dot);
+      outer.push_back(at(p, (ax + bx) * scale, (ay + by) * scale));
+    }
+    outer.push_back(at(p, bx, by));
+    if (inner_crossing) {
+      const double scale = 1.0 / (1.0 + dot);
+      inner.push_back(at(p, -(ax + bx) * scale, -(ay + by) * scale));
+    } else {
+      inner.push_back(at(p, -ax, -ay));
+      inner.push_back(p);
+      inner.push_back(at(p, -bx, -by));
+    }
+  }
+
+  // A round cap: half a turn from the left side's offset, through the direction (dx, dy), to
+  // the right side's, without either end.
+  void half_turn(Point p, double dx, double dy) {
+    const int steps = std::max(2, static_cast<int>(std::ceil(pi / arc_step_)));
+    const double start = std::atan2(dx, -dy);
+    for (int i = 1; i < steps; ++i) {
+      const double angle = start - pi * i / steps;
+      poly_.push_back(at(p, half_ * std::cos(angle), half_ * std::sin(angle)));
+    }
+  }
+
   float half_;
   std::vector<Point> poly_;  // the piece being built, reused to spare an allocation per piece
+  std::vector<Point> left_, right_;  // an outline's two sides, in the contour's direction
+  std::vector<Direction> directions_;
+  std::vector<double> trims_;
   const Transform& t_;
   EdgeList& out_;
   double min_miter_dot_ = 0.0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "raster/draw.h"
 #include "raster/testing/fixtures.h"
@@ -111,6 +113,101 @@ TEST(Coverage, StrokePiecesDoNotDoubleBlend) {
   std::uint8_t highest = 0;
   for (std::size_t i = 3; i < p.bytes().size(); i += 4) highest = std::max(highest, p.bytes()[i]);
   EXPECT_EQ(highest, 128);
+}
+
+// A stroke is the union of its pieces: each segment's body, the join on the outer side of each
+// turn (a sector of the disc, or the miter's quadrilateral, or the bevel's triangle) and, for
+// round caps, the disc at each end. Reference coverage: the share of a 16 x 16 grid of samples
+// in each pixel that some piece holds, worked out point by point.
+bool in_stroke(const std::vector<Point>& pts, const Stroke& s, double x, double y) {
+  const double h = s.width / 2.0;
+  auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+  const std::size_t n = pts.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double ax = pts[i].x, ay = pts[i].y, dx = pts[i + 1].x - ax, dy = pts[i + 1].y - ay;
+    const double len = std::hypot(dx, dy);
+    const double along = ((x - ax) * dx + (y - ay) * dy) / len, across = cross(dx, dy, x - ax, y - ay) / len;
+    if (along >= 0.0 && along <= len && std::fabs(across) <= h) return true;
+  }
+  if (s.line_cap == LineCap::round)
+    for (const Point e : {pts.front(), pts.back()})
+      if (std::hypot(x - e.x, y - e.y) <= h) return true;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const Point v = pts[i];
+    double ax = v.x - pts[i - 1].x, ay = v.y - pts[i - 1].y, bx = pts[i + 1].x - v.x, by = pts[i + 1].y - v.y;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    ax /= la, ay /= la, bx /= lb, by /= lb;
+    const double turn = cross(ax, ay, bx, by), dot = ax * bx + ay * by;
+    const double side = turn > 0.0 ? -1.0 : 1.0;
+    const double nax = side * -ay * h, nay = side * ax * h, nbx = side * -by * h, nby = side * bx * h;
+    const double wx = x - v.x, wy = y - v.y;
+    if (s.line_join == LineJoin::round) {
+      if (std::hypot(wx, wy) > h) continue;
+      if (turn == 0.0 ? wx * ax + wy * ay >= 0.0
+                      : cross(nax, nay, wx, wy) * -side >= 0.0 && cross(wx, wy, nbx, nby) * -side >= 0.0)
+        return true;
+      continue;
+    }
+    // Miter quadrilateral or bevel triangle, from the vertex round its corners.
+    std::vector<std::pair<double, double>> poly{{0.0, 0.0}, {nax, nay}};
+    if (dot >= 2.0 / (s.miter_limit * s.miter_limit) - 1.0)
+      poly.push_back({(nax + nbx) / (1.0 + dot), (nay + nby) / (1.0 + dot)});
+    poly.push_back({nbx, nby});
+    bool pos = true, neg = true;
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+      const auto [px, py] = poly[k];
+      const auto [qx, qy] = poly[(k + 1) % poly.size()];
+      const double c = cross(qx - px, qy - py, wx - px, wy - py);
+      pos = pos && c >= 0.0, neg = neg && c <= 0.0;
+    }
+    if (pos || neg) return true;
+  }
+  return false;
+}
+
+TEST(Coverage, StrokesAreTheUnionOfTheirPieces) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    Stroke stroke;
+  };
+  const Stroke round{7.0f, 4.0f, LineCap::round, LineJoin::round};
+  const Case cases[] = {
+      {"gentle bend", {{8.3f, 40.2f}, {30.1f, 20.4f}, {56.7f, 14.9f}}, round},
+      {"hairpin", {{10.2f, 12.6f}, {52.4f, 30.3f}, {12.8f, 40.1f}}, {9.0f, 4.0f, LineCap::butt, LineJoin::miter}},
+      {"full reversal", {{10.5f, 30.5f}, {50.5f, 30.5f}, {30.5f, 30.5f}}, {8.0f, 4.0f, LineCap::round, LineJoin::round}},
+      {"zigzag", {{6.0f, 10.0f}, {24.0f, 44.0f}, {34.0f, 8.0f}, {46.0f, 46.0f}, {58.0f, 12.0f}},
+       {5.5f, 10.0f, LineCap::butt, LineJoin::miter}},
+      // Segments far shorter than the width, turning hard: the end disc and the neighbour's
+      // inner corner reach past them.
+      {"short end segment turning back, round cap", {{52.0f, 40.0f}, {28.1f, 30.2f}, {29.2f, 30.6f}},
+       {14.0f, 4.0f, LineCap::round, LineJoin::miter}},
+      {"short end segment turning, butt cap", {{8.0f, 6.0f}, {30.0f, 36.0f}, {31.1f, 36.7f}},
+       {11.0f, 4.0f, LineCap::butt, LineJoin::round}},
+      {"short segments in a knot", {{12.0f, 20.0f}, {30.3f, 30.2f}, {29.9f, 29.4f}, {30.9f, 29.9f}, {29.8f, 30.9f}, {50.0f, 44.0f}},
+       {9.0f, 1.0f, LineCap::round, LineJoin::miter}},
+  };
+  for (const Case& c : cases) {
+    const Path path = [&] {
+      PathBuilder pb;
+      pb.move_to(c.points[0].x, c.points[0].y);
+      for (std::size_t i = 1; i < c.points.size(); ++i) pb.line_to(c.points[i].x, c.points[i].y);
+      return *pb.finish();
+    }();
+    Pixmap p = blank(64, 56);
+    stroke_path(p.as_mut(), path, white, c.stroke, Transform::identity());
+    int worst = 0;
+    for (std::uint32_t y = 0; y < p.height(); ++y)
+      for (std::uint32_t x = 0; x < p.width(); ++x) {
+        int inside = 0;
+        for (int j = 0; j < 16; ++j)
+          for (int i = 0; i < 16; ++i) inside += in_stroke(c.points, c.stroke, x + (i + 0.5) / 16.0, y + (j + 0.5) / 16.0);
+        worst = std::max(worst, std::abs(int{p.pixel(x, y).a} - (inside * 255 + 128) / 256));
+      }
+    // Sampling puts the reference a few levels off along the edges; a missing or extra piece is
+    // off by most of a pixel.
+    EXPECT_LE(worst, 24) << c.name;
+  }
 }
 
 TEST(Coverage, NonZeroWinding) {

@@ -1,6 +1,7 @@
 // What opening korvo-7b's editor costs: build_editor (faceplate, 240 bindings, panels),
 // the view over it, and the first full frame at zoom 2 (2120 x 1172, pictures decoded);
-// and what one tick of an open, idle editor costs (the window runs one every 16 ms).
+// the first whole frame after a zoom change to 2 in an open editor (no shape of it drawn at
+// that scale yet); and what one tick of an open, idle editor costs (the window runs one every 16 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,22 @@ void BM_BuildEditorThroughTheFirstFrameAtZoom2(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_BuildEditorThroughTheFirstFrameAtZoom2)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFrameAtZoom2AfterZoomChange(benchmark::State& bench) {
+  const auto table = param_table();
+  auto ends = mosswork::new_bridge(mosswork::Model::default_values(table), table.size(), 4096, 0);
+  auto state = build_editor(std::move(ends.gui));
+  auto view = mosswork::EditorView::open(state, nullptr);
+  if (!view) return bench.SkipWithError(view.error().c_str());
+  auto frame = mosswork::raster::Pixmap::create(2120, 1172);
+  (*view)->set_scale(2.0f);
+  (*view)->paint(state, frame->as_mut());
+  for (auto _ : bench) {
+    (*view)->set_scale(2.0f);
+    benchmark::DoNotOptimize((*view)->paint(state, frame->as_mut()));
+  }
+}
+BENCHMARK(BM_WholeFrameAtZoom2AfterZoomChange)->Unit(benchmark::kMillisecond);
 
 void BM_IdleEditorTick(benchmark::State& bench) {
   const auto table = param_table();
