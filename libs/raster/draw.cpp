@@ -342,6 +342,7 @@ void fill_shape(PixmapMut target, const CoverageShape& shape, const Paint& paint
     }
     EdgeList edges;
     build(edges);
+    edges.finish_outline();
     if (!cache) {
       detail::rasterize(edges, shape.clip, shape.anti_alias, sink);
       return;

@@ -32,14 +32,28 @@ class EdgeList {
 
   const std::vector<Edge>& edges() const { return edges_; }
   bool bad() const { return bad_; }
+  // After finish_outline: whether the lines added so far trace one closed convex outline, so
+  // that no point lies inside it twice.
+  void finish_outline();
+  bool convex() const { return convex_; }
   float min_y() const { return min_y_; }
   float max_y() const { return max_y_; }
   float min_x() const { return min_x_; }
   float max_x() const { return max_x_; }
 
  private:
+  void trace(Point a, Point b);
+  void turn(double ax, double ay, double bx, double by);
+
   std::vector<Edge> edges_;
   bool bad_ = false;
+  // The outline traced so far: its ends, the first and latest directions, the way it turns and
+  // how often its vertical direction reversed.
+  std::size_t traced_ = 0;
+  bool chained_ = true, bent_both_ways_ = false, convex_ = false;
+  Point first_{}, last_{};
+  double first_dx_ = 0, first_dy_ = 0, prev_dx_ = 0, prev_dy_ = 0;
+  int turn_sign_ = 0, first_y_sign_ = 0, last_y_sign_ = 0, y_reversals_ = 0;
   bool has_bounds_ = false;
   float min_x_ = 0, min_y_ = 0, max_x_ = 0, max_y_ = 0;
 };
@@ -51,7 +65,10 @@ void path_edges(const Path& path, const Transform& t, EdgeList& out);
 // wound the same way, so one non-zero fill draws their union.
 void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out);
 
-// Turns edges into per-row coverage inside a clip rectangle.
+// Turns edges into per-row coverage inside a clip rectangle. Anti-aliased coverage of a convex
+// outline is each pixel's exact area inside it; of any other shape, the share of 16 sample rows
+// per pixel inside it by the non-zero rule, each row exact horizontally. Without anti-aliasing a
+// pixel is covered when its centre is.
 class CoverageScanner {
  public:
   CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias);
@@ -75,6 +92,10 @@ class CoverageScanner {
 
   template <bool AntiAlias>
   void scan_samples(std::int32_t y);
+  // A convex outline covers no point twice, so every edge adds, with its winding, the area to
+  // its right; a row's coverage is the magnitude of the sum.
+  void scan_convex(std::int32_t y);
+  void add_area_right_of(double xa, double xb, double height, float sign);
   // True when, from the second sample row of pixel row y on, no edge starts or ends and every
   // active edge is vertical.
   bool same_samples_to_row_end(std::int32_t y, std::size_t next, std::size_t count) const;
@@ -82,6 +103,7 @@ class CoverageScanner {
   const std::vector<Edge>& edges_;
   IntRect clip_;
   bool anti_alias_;
+  bool convex_;
   std::int32_t top_ = 0, bottom_ = 0;
   // The accumulation buffers cover only the columns the edges reach: [base_, base_ + size),
   // counted from clip.left.

@@ -8,8 +8,6 @@ namespace mosswork::raster::detail {
 
 namespace {
 
-bool finite_point(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
 // Adds one sample row's spans to a pixel row's area and delta buffers, which hold the
 // columns [base, ...) counted from the clip's left edge. Kept in locals so that the scanner's
 // inner loop stays in registers.
@@ -59,101 +57,8 @@ struct SpanAccumulator {
 
 }  // namespace
 
-void EdgeList::add_line(Point a, Point b) {
-  if (!finite_point(a) || !finite_point(b)) {
-    bad_ = true;
-    return;
-  }
-  if (!has_bounds_) {
-    min_x_ = max_x_ = a.x;
-    min_y_ = max_y_ = a.y;
-    has_bounds_ = true;
-  }
-  min_x_ = std::min({min_x_, a.x, b.x});
-  max_x_ = std::max({max_x_, a.x, b.x});
-  min_y_ = std::min({min_y_, a.y, b.y});
-  max_y_ = std::max({max_y_, a.y, b.y});
-  if (a.y == b.y) return;
-  const std::int32_t winding = a.y < b.y ? 1 : -1;
-  if (winding < 0) std::swap(a, b);
-  const double dxdy = (double{b.x} - a.x) / (double{b.y} - a.y);
-  edges_.push_back({a.x, a.y, b.x, b.y, winding, dxdy, std::min(a.x, b.x), std::max(a.x, b.x)});
-}
-
-void EdgeList::add_quad(Point a, Point c, Point b) {
-  if (!finite_point(a) || !finite_point(c) || !finite_point(b)) {
-    bad_ = true;
-    return;
-  }
-  // Uniform steps: the chord error of a quadratic is |a - 2c + b| / (4 n^2).
-  const double dx = double{a.x} - 2.0 * c.x + b.x;
-  const double dy = double{a.y} - 2.0 * c.y + b.y;
-  const double dd = std::sqrt(dx * dx + dy * dy);
-  const double n_real = std::ceil(std::sqrt(dd / (4.0 * flatten_tolerance)));
-  const int n = static_cast<int>(std::clamp(n_real, 1.0, 1000.0));
-  Point prev = a;
-  for (int i = 1; i <= n; ++i) {
-    Point p = b;
-    if (i < n) {
-      const double t = static_cast<double>(i) / n;
-      const double u = 1.0 - t;
-      p = {static_cast<float>(u * u * a.x + 2.0 * u * t * c.x + t * t * b.x),
-           static_cast<float>(u * u * a.y + 2.0 * u * t * c.y + t * t * b.y)};
-    }
-    add_line(prev, p);
-    prev = p;
-  }
-}
-
-void EdgeList::add_polygon(const std::vector<Point>& points, const Transform& t) {
-  if (points.size() < 3) return;
-  Point first = t.map_point(points[0]);
-  Point prev = first;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const Point p = t.map_point(points[i]);
-    add_line(prev, p);
-    prev = p;
-  }
-  add_line(prev, first);
-}
-
-void path_edges(const Path& path, const Transform& t, EdgeList& out) {
-  const auto& pts = path.points();
-  std::size_t pi = 0;
-  Point start{}, current{};
-  bool open = false;
-  for (PathVerb verb : path.verbs()) {
-    switch (verb) {
-      case PathVerb::move:
-        if (open) out.add_line(current, start);
-        start = current = t.map_point(pts[pi++]);
-        open = true;
-        break;
-      case PathVerb::line: {
-        const Point p = t.map_point(pts[pi++]);
-        out.add_line(current, p);
-        current = p;
-        break;
-      }
-      case PathVerb::quad: {
-        const Point c = t.map_point(pts[pi++]);
-        const Point p = t.map_point(pts[pi++]);
-        out.add_quad(current, c, p);
-        current = p;
-        break;
-      }
-      case PathVerb::close:
-        if (open) out.add_line(current, start);
-        current = start;
-        open = false;
-        break;
-    }
-  }
-  if (open) out.add_line(current, start);
-}
-
 CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias)
-    : edges_(edges.edges()), clip_(clip), anti_alias_(anti_alias) {
+    : edges_(edges.edges()), clip_(clip), anti_alias_(anti_alias), convex_(anti_alias && edges.convex()) {
   top_ = std::max(clip.top, saturating_floor<std::int32_t>(edges.min_y()));
   // In 64 bits: an edge at the saturated limit plus one row would overflow.
   bottom_ = static_cast<std::int32_t>(
@@ -284,8 +189,85 @@ bool CoverageScanner::same_samples_to_row_end(std::int32_t y, std::size_t next, 
   return true;
 }
 
+void CoverageScanner::add_area_right_of(double xa, double xb, double height, float sign) {
+  // Within one row a straight piece's area to its right depends only on its horizontal extent
+  // and its height, not on which end is higher.
+  xa -= clip_.left;
+  xb -= clip_.left;
+  if (xa > xb) std::swap(xa, xb);
+  const std::int32_t width = clip_.right - clip_.left;
+  const double w = static_cast<double>(width);
+  if (xa >= w) {
+    // Right of the clip: nothing inside it, but the shape may run on to the clip's edge.
+    row_max_ = width - 1;
+    return;
+  }
+  float* const area = area_.data();
+  float* const delta = delta_.data();
+  const std::int32_t b = base_;
+  if (xa < 0.0) {
+    // Left of the clip the piece covers whole columns from the first on.
+    const double inside = xb > 0.0 ? height * xb / (xb - xa) : 0.0;
+    delta[0 - b] += sign * static_cast<float>(height - inside);
+    row_min_ = 0;
+    row_max_ = std::max(row_max_, 0);
+    if (inside <= 0.0) return;
+    height = inside;
+    xa = 0.0;
+  }
+  if (xb > w) {
+    height *= (w - xa) / (xb - xa);
+    xb = w;
+    row_max_ = width - 1;
+  }
+  const std::int32_t c0 = std::min(static_cast<std::int32_t>(xa), width - 1);
+  const std::int32_t c1 = std::min(static_cast<std::int32_t>(xb), width - 1);
+  row_min_ = std::min(row_min_, c0);
+  row_max_ = std::max(row_max_, c1);
+  if (c0 == c1) {
+    area[c0 - b] += sign * static_cast<float>(height * (c0 + 1 - 0.5 * (xa + xb)));
+    delta[c0 + 1 - b] += sign * static_cast<float>(height);
+    return;
+  }
+  // Across several columns each takes the height of the part of the piece above it.
+  const double per_x = height / (xb - xa);
+  double u0 = xa;
+  for (std::int32_t c = c0; c <= c1; ++c) {
+    const double u1 = c == c1 ? xb : static_cast<double>(c + 1);
+    const double dy = (u1 - u0) * per_x;
+    area[c - b] += sign * static_cast<float>(dy * (c + 1 - 0.5 * (u0 + u1)));
+    delta[c + 1 - b] += sign * static_cast<float>(dy);
+    u0 = u1;
+  }
+}
+
+void CoverageScanner::scan_convex(std::int32_t y) {
+  const double top = y, bottom = top + 1.0;
+  const Edge* const edges = edges_.data();
+  std::uint32_t* const active = active_.data();
+  std::size_t next = next_, count = active_count_;
+  while (next < order_.size() && edges[order_[next]].y0 < bottom) active[count++] = order_[next++];
+  std::size_t kept = 0;
+  row_min_ = clip_.right - clip_.left;
+  row_max_ = -1;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Edge& e = edges[active[k]];
+    if (!(e.y1 > top)) continue;
+    if (e.y1 >= bottom) active[kept++] = active[k];
+    // The part of the edge within the row, its ends clamped to the edge's own extent.
+    const double ya = std::max(top, double{e.y0}), yb = std::min(bottom, double{e.y1});
+    const double xa = ya == e.y0 ? e.x0 : std::clamp(e.x0 + (ya - e.y0) * e.dxdy, double{e.xmin}, double{e.xmax});
+    const double xb = yb == e.y1 ? e.x1 : std::clamp(e.x0 + (yb - e.y0) * e.dxdy, double{e.xmin}, double{e.xmax});
+    add_area_right_of(xa, xb, yb - ya, static_cast<float>(e.winding));
+  }
+  next_ = next;
+  active_count_ = kept;
+}
+
 bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x1) {
-  if (anti_alias_) {
+  if (convex_) {
+    scan_convex(y);
+  } else if (anti_alias_) {
     scan_samples<true>(y);
   } else {
     scan_samples<false>(y);
@@ -298,7 +280,8 @@ bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x
   bool any = false;
   for (std::int32_t x = row_min_ - base_; x <= row_max_ - base_; ++x) {
     running += delta[x];
-    float c = area[x] + running;
+    // A convex outline wound either way: its coverage is the magnitude.
+    float c = convex_ ? std::fabs(area[x] + running) : area[x] + running;
     std::uint8_t byte = 0;
     if (c >= 1.0f) {
       byte = 255;

@@ -115,6 +115,68 @@ TEST(Coverage, StrokePiecesDoNotDoubleBlend) {
   EXPECT_EQ(highest, 128);
 }
 
+// Area of a convex polygon inside the unit pixel at (px, py): the polygon clipped to each of the
+// pixel's four sides in turn, then the shoelace formula.
+double area_in_pixel(std::vector<std::pair<double, double>> poly, int px, int py) {
+  const auto clip = [&](auto inside, auto cut) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const auto a = poly[i], b = poly[(i + 1) % poly.size()];
+      if (inside(a)) out.push_back(a);
+      if (inside(a) != inside(b)) out.push_back(cut(a, b));
+    }
+    poly = out;
+  };
+  const auto at_x = [](double x) {
+    return [x](auto a, auto b) { return std::pair(x, a.second + (b.second - a.second) * (x - a.first) / (b.first - a.first)); };
+  };
+  const auto at_y = [](double y) {
+    return [y](auto a, auto b) { return std::pair(a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second), y); };
+  };
+  clip([&](auto p) { return p.first >= px; }, at_x(px));
+  clip([&](auto p) { return p.first <= px + 1; }, at_x(px + 1));
+  clip([&](auto p) { return p.second >= py; }, at_y(py));
+  clip([&](auto p) { return p.second <= py + 1; }, at_y(py + 1));
+  double sum = 0.0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const auto a = poly[i], b = poly[(i + 1) % poly.size()];
+    sum += a.first * b.second - b.first * a.second;
+  }
+  return std::fabs(sum) / 2.0;
+}
+
+TEST(Coverage, ConvexFillsCoverEachPixelByItsExactArea) {
+  const std::vector<std::vector<std::pair<double, double>>> polygons = {
+      {{3.3, 2.1}, {27.8, 9.45}, {8.6, 29.9}},                                   // triangle
+      {{16.0, 1.2}, {30.4, 15.6}, {16.0, 30.0}, {1.6, 15.6}},                    // square at 45 degrees
+      {{10.2, 4.4}, {22.7, 4.1}, {29.3, 15.2}, {22.9, 27.7}, {9.8, 27.9}, {3.1, 16.3}},  // hexagon, wound backwards
+  };
+  for (std::size_t k = 0; k < polygons.size(); ++k) {
+    PathBuilder pb;
+    auto pts = polygons[k];
+    if (k == 2) std::reverse(pts.begin(), pts.end());
+    pb.move_to(static_cast<float>(pts[0].first), static_cast<float>(pts[0].second));
+    for (std::size_t i = 1; i < pts.size(); ++i) pb.line_to(static_cast<float>(pts[i].first), static_cast<float>(pts[i].second));
+    pb.close();
+    Pixmap p = blank(32, 32);
+    fill_path(p.as_mut(), *pb.finish(), white, Transform::identity());
+    int worst = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int exact = static_cast<int>(area_in_pixel(pts, x, y) * 255.0 + 0.5);
+        worst = std::max(worst, std::abs(p.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)).a - exact));
+      }
+    EXPECT_LE(worst, 1) << "polygon " << k;
+  }
+  // A bow tie: its two halves wind opposite ways and meet inside pixel (15, 15). Adding up signed
+  // areas would let them cancel there; the non-zero rule covers both halves.
+  PathBuilder pb;
+  pb.move_to(4.0f, 4.0f), pb.line_to(27.0f, 27.0f), pb.line_to(27.0f, 4.0f), pb.line_to(4.0f, 27.0f), pb.close();
+  Pixmap bow = blank(32, 32);
+  fill_path(bow.as_mut(), *pb.finish(), white, Transform::identity());
+  EXPECT_NEAR(bow.pixel(15, 15).a, 128, 8);
+}
+
 // A stroke is the union of its pieces: each segment's body, the join on the outer side of each
 // turn (a sector of the disc, or the miter's quadrilateral, or the bevel's triangle) and, for
 // round caps, the disc at each end. Reference coverage: the share of a 16 x 16 grid of samples
