@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "raster/internal.h"
+
 namespace mosswork::raster {
 
 namespace {
@@ -80,7 +82,7 @@ struct CoverageCache::Entry {
   }
 };
 
-CoverageCache::CoverageCache(std::size_t budget) : budget_(budget) {}
+CoverageCache::CoverageCache(std::size_t budget) : scan_buffers_(std::make_unique<detail::ScanBuffers>()), budget_(budget) {}
 
 CoverageCache::~CoverageCache() {
   if (current_cache == this) current_cache = nullptr;

@@ -16,6 +16,10 @@
 
 namespace mosswork::raster {
 
+namespace detail {
+struct ScanBuffers;
+}
+
 // Everything a fill's or a stroke's coverage depends on (no stroke: a fill).
 struct CoverageShape {
   const Path& path;
@@ -50,6 +54,9 @@ class CoverageCache {
   std::size_t size_bytes() const { return size_; }
   std::size_t entries() const { return entries_; }
 
+  // Working memory for the rasterisations on this cache's thread, kept between shapes.
+  detail::ScanBuffers& scan_buffers() { return *scan_buffers_; }
+
   // The cache that fills and strokes on this thread use, if any.
   static CoverageCache* current();
 
@@ -68,6 +75,7 @@ class CoverageCache {
  private:
   struct Entry;
   std::unordered_map<std::uint64_t, std::vector<std::unique_ptr<Entry>>> table_;
+  std::unique_ptr<detail::ScanBuffers> scan_buffers_;
   std::size_t budget_;
   std::size_t size_ = 0;
   std::size_t entries_ = 0;

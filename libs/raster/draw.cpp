@@ -340,15 +340,19 @@ void fill_shape(PixmapMut target, const CoverageShape& shape, const Paint& paint
         return;
       }
     }
-    EdgeList edges;
+    detail::ScanBuffers own;
+    detail::ScanBuffers& buffers = cache ? cache->scan_buffers() : own;
+    EdgeList& edges = buffers.edges;
+    edges.clear();
     build(edges);
     edges.finish_outline();
     if (!cache) {
-      detail::rasterize(edges, shape.clip, shape.anti_alias, sink);
+      detail::rasterize(edges, shape.clip, shape.anti_alias, buffers, sink);
       return;
     }
     CoverageRuns record;
-    detail::rasterize(edges, shape.clip, shape.anti_alias, RecordingSink<std::decay_t<decltype(sink)>>{sink, &record});
+    detail::rasterize(edges, shape.clip, shape.anti_alias, buffers,
+                      RecordingSink<std::decay_t<decltype(sink)>>{sink, &record});
     cache->store(shape, std::move(record));
   });
 }

@@ -15,6 +15,13 @@ int sign_of(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
 
 }  // namespace
 
+void EdgeList::clear() {
+  std::vector<Edge> kept = std::move(edges_);
+  kept.clear();
+  *this = EdgeList{};
+  edges_ = std::move(kept);
+}
+
 void EdgeList::trace(Point a, Point b) {
   if (a.x == b.x && a.y == b.y) return;
   const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;

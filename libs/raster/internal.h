@@ -36,6 +36,8 @@ class EdgeList {
   // that no point lies inside it twice.
   void finish_outline();
   bool convex() const { return convex_; }
+  // Empties the list for the next shape, keeping its memory.
+  void clear();
   float min_y() const { return min_y_; }
   float max_y() const { return max_y_; }
   float min_x() const { return min_x_; }
@@ -65,13 +67,31 @@ void path_edges(const Path& path, const Transform& t, EdgeList& out);
 // wound the same way, so one non-zero fill draws their union.
 void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out);
 
+// A sample row's crossing of one edge; the edge's index carries its winding in the top bit so
+// that sorting and walking touch one eight-byte record.
+struct Crossing {
+  float x;
+  std::uint32_t edge;
+};
+
+// The scanner's working memory, kept between shapes so that drawing many of them allocates
+// little. One rasterisation uses it at a time.
+struct ScanBuffers {
+  EdgeList edges;
+  std::vector<std::uint64_t> tops;
+  std::vector<std::uint32_t> order, active;
+  std::vector<Crossing> crossings;
+  std::vector<float> first_spans, area, delta;
+  std::vector<std::uint8_t> cover;
+};
+
 // Turns edges into per-row coverage inside a clip rectangle. Anti-aliased coverage of a convex
 // outline is each pixel's exact area inside it; of any other shape, the share of 16 sample rows
 // per pixel inside it by the non-zero rule, each row exact horizontally. Without anti-aliasing a
 // pixel is covered when its centre is.
 class CoverageScanner {
  public:
-  CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias);
+  CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias, ScanBuffers& buffers);
   std::int32_t top() const { return top_; }
   std::int32_t bottom() const { return bottom_; }
   // Scans row y (rows must come in increasing order). Returns false when the row has no
@@ -82,12 +102,6 @@ class CoverageScanner {
   }
 
  private:
-  // A sample row's crossing of one edge; the edge's index carries its winding in the top bit
-  // so that sorting and walking touch one eight-byte record.
-  struct Crossing {
-    float x;
-    std::uint32_t edge;
-  };
   static constexpr std::uint32_t upward = 0x80000000u;
 
   template <bool AntiAlias>
@@ -108,24 +122,24 @@ class CoverageScanner {
   // The accumulation buffers cover only the columns the edges reach: [base_, base_ + size),
   // counted from clip.left.
   std::int32_t base_ = 0;
-  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t>& order_;  // edges by their tops (a convex outline's by their first rows)
   std::size_t next_ = 0;
-  std::vector<std::uint32_t> active_;
+  std::vector<std::uint32_t>& active_;
   std::size_t active_count_ = 0;
-  std::vector<Crossing> crossings_;
-  std::vector<float> first_spans_;  // the first sample row's spans, start and end
-  std::vector<float> area_;
-  std::vector<float> delta_;
-  std::vector<std::uint8_t> cover_;
+  std::vector<Crossing>& crossings_;
+  std::vector<float>& first_spans_;  // the first sample row's spans, start and end
+  std::vector<float>& area_;
+  std::vector<float>& delta_;
+  std::vector<std::uint8_t>& cover_;
   std::int32_t row_min_ = 0, row_max_ = -1;
 };
 
 // Calls sink(y, x, length, coverage) for every run of non-zero coverage, and sink.full(y, x, length)
 // for long runs of full coverage.
 template <typename Sink>
-void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, Sink&& sink) {
+void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, ScanBuffers& buffers, Sink&& sink) {
   if (edges.bad() || edges.edges().empty() || clip.empty()) return;
-  CoverageScanner scanner(edges, clip, anti_alias);
+  CoverageScanner scanner(edges, clip, anti_alias, buffers);
   for (std::int32_t y = scanner.top(); y < scanner.bottom(); ++y) {
     std::int32_t x0, x1;
     if (!scanner.scan_row(y, x0, x1)) continue;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "raster/internal.h"
@@ -7,6 +8,12 @@
 namespace mosswork::raster::detail {
 
 namespace {
+
+// A float's bits, as an unsigned number that orders as the float does (for non-NaN values).
+std::uint32_t ordered_bits(float v) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
 
 // Adds one sample row's spans to a pixel row's area and delta buffers, which hold the
 // columns [base, ...) counted from the clip's left edge. Kept in locals so that the scanner's
@@ -57,27 +64,50 @@ struct SpanAccumulator {
 
 }  // namespace
 
-CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias)
-    : edges_(edges.edges()), clip_(clip), anti_alias_(anti_alias), convex_(anti_alias && edges.convex()) {
+CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias, ScanBuffers& buffers)
+    : edges_(edges.edges()),
+      clip_(clip),
+      anti_alias_(anti_alias),
+      convex_(anti_alias && edges.convex()),
+      order_(buffers.order),
+      active_(buffers.active),
+      crossings_(buffers.crossings),
+      first_spans_(buffers.first_spans),
+      area_(buffers.area),
+      delta_(buffers.delta),
+      cover_(buffers.cover) {
   top_ = std::max(clip.top, saturating_floor<std::int32_t>(edges.min_y()));
   // In 64 bits: an edge at the saturated limit plus one row would overflow.
   bottom_ = static_cast<std::int32_t>(
       std::min<std::int64_t>(clip.bottom, std::int64_t{saturating_cast<std::int32_t>(std::ceil(edges.max_y()))} + 1));
   if (bottom_ < top_) bottom_ = top_;
-  // Sorting (top, index) records compares and moves exactly as sorting indices by their
-  // edges' tops would, without the indirection.
-  struct Top {
-    float y0;
-    std::uint32_t index;
-  };
-  std::vector<Top> tops(edges_.size());
-  for (std::uint32_t i = 0; i < tops.size(); ++i) tops[i] = {edges_[i].y0, i};
-  std::sort(tops.begin(), tops.end(), [](const Top& a, const Top& b) { return a.y0 < b.y0; });
-  order_.resize(edges_.size());
-  for (std::size_t i = 0; i < tops.size(); ++i) order_[i] = tops[i].index;
-  active_.resize(edges_.size());
-  crossings_.resize(edges_.size());
-  first_spans_.resize(edges_.size());
+  const auto count = static_cast<std::uint32_t>(edges_.size());
+  order_.resize(count);
+  if (convex_) {
+    // A convex outline's rows take their edges in any order: sort them by first row only,
+    // counting, rows above the clip counting as its first.
+    std::vector<std::uint32_t>& starts = active_;
+    const auto rows = static_cast<std::size_t>(bottom_ - top_) + 1;
+    starts.assign(rows + 1, 0);
+    const auto row_of = [&](const Edge& e) {
+      return static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{saturating_floor<std::int32_t>(e.y0)} - top_, 0,
+                                                               static_cast<std::int64_t>(rows) - 1));
+    };
+    for (const Edge& e : edges_) ++starts[row_of(e) + 1];
+    for (std::size_t r = 1; r <= rows; ++r) starts[r] += starts[r - 1];
+    for (std::uint32_t i = 0; i < count; ++i) order_[starts[row_of(edges_[i])]++] = i;
+  } else {
+    // Sorting (top, index) pairs packed in one word compares and moves exactly as sorting
+    // indices by their edges' tops would, without the indirection.
+    std::vector<std::uint64_t>& tops = buffers.tops;
+    tops.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) tops[i] = std::uint64_t{ordered_bits(edges_[i].y0)} << 32 | i;
+    std::sort(tops.begin(), tops.end(), [](std::uint64_t a, std::uint64_t b) { return (a >> 32) < (b >> 32); });
+    for (std::uint32_t i = 0; i < count; ++i) order_[i] = static_cast<std::uint32_t>(tops[i]);
+  }
+  active_.resize(count);
+  crossings_.resize(count);
+  first_spans_.resize(count);
   // Every crossing lies within the edges' horizontal extent, so the buffers need only the
   // columns it spans (one spare column either side).
   const std::int32_t width = clip.right - clip.left;
