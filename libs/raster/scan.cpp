@@ -68,7 +68,7 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
     : edges_(edges.edges()),
       clip_(clip),
       anti_alias_(anti_alias),
-      convex_(anti_alias && edges.convex()),
+      convex_(anti_alias && edges.covers_once()),
       order_(buffers.order),
       active_(buffers.active),
       crossings_(buffers.crossings),

@@ -88,8 +88,12 @@ class Stroker {
     arc_step_ = std::clamp(2.0 * std::acos(std::clamp(ratio, -1.0, 1.0)), pi / 256.0, pi / 4.0);
   }
 
+  // Whether the last contour's stroke was built as an outline covering no point twice.
+  bool covers_once() const { return covers_once_; }
+
   void contour(const Contour& c) {
     const auto& p = c.points;
+    covers_once_ = false;
     if (p.size() == 1) {
       if (round_cap_) circle(p[0]);
       return;
@@ -181,6 +185,38 @@ class Stroker {
     double x, y, length;
   };
 
+  // How a path bends: one way only or not, how often its heading turns between down and up,
+  // and whether every inner side met at the offset lines' crossing.
+  struct Bends {
+    int sign = 0;
+    bool one_way = true;
+    int last_heading = 0, first_heading = 0, reversals = 0;
+    bool all_inner_crossings = true;
+
+    void add(double cross, double dot) {
+      if (cross == 0.0) {
+        if (dot < 0.0) one_way = false;
+        return;
+      }
+      const int s = cross > 0.0 ? 1 : -1;
+      if (sign == 0) sign = s;
+      if (s != sign) one_way = false;
+    }
+    void heading(double dy) {
+      const int s = dy > 0.0 ? 1 : (dy < 0.0 ? -1 : 0);
+      if (s == 0) return;
+      if (first_heading == 0) first_heading = s;
+      if (last_heading != 0 && s != last_heading) ++reversals;
+      last_heading = s;
+    }
+    // Once round a convex polygon: bending one way, heading down and up once (counting the
+    // return from the last heading to the first).
+    bool convex() const {
+      const int total = reversals + (last_heading != 0 && first_heading != 0 && last_heading != first_heading);
+      return all_inner_crossings && one_way && sign != 0 && total == 2;
+    }
+  };
+
   // The stroke of a contour as the outline of the union of its pieces: an open contour is one
   // loop (left side forwards, end cap, right side backwards, start cap), a closed one two loops
   // wound against each other. At every turn the outer side takes the join; the inner side goes
@@ -188,6 +224,7 @@ class Stroker {
   // to reach that point, through the vertex itself. Few edges and no overlapping pieces make it
   // far cheaper to rasterise than the pieces, for the same area.
   bool outline(const Contour& c) {
+    covers_once_ = false;
     const auto& p = c.points;
     const std::size_t n = p.size();
     if (c.closed && n < 3) return false;
@@ -202,12 +239,15 @@ class Stroker {
     // the contour does not turn or ends, infinite at a reversal).
     trims_.assign(n, 0.0);
     const std::size_t first = c.closed ? 0 : 1, last = c.closed ? n : n - 1;
+    Bends bends;
     for (std::size_t i = first; i < last; ++i) {
       const Direction& a = directions_[(i + segments - 1) % segments];
       const Direction& b = directions_[i % segments];
       const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
       trims_[i] = dot > -1.0 + 1e-9 ? half_ * std::fabs(cross) / (1.0 + dot) : INFINITY;
+      bends.add(cross, dot);
     }
+    for (std::size_t i = 0; i < segments; ++i) bends.heading(directions_[i].y);
     left_.clear();
     right_.clear();
     if (!c.closed) {
@@ -223,6 +263,7 @@ class Stroker {
       const double before = trims_[(i + n - 1) % n], after = trims_[(i + 1) % n];
       const bool inner_crossing = std::max(reach, trims_[i]) + before <= directions_[in].length &&
                                   std::max(reach, trims_[i]) + after <= directions_[out].length;
+      bends.all_inner_crossings = bends.all_inner_crossings && inner_crossing;
       turn(p[i], directions_[in], directions_[out], inner_crossing);
     }
     if (!c.closed) {
@@ -234,15 +275,37 @@ class Stroker {
       poly_.insert(poly_.end(), right_.rbegin(), right_.rend());
       if (round_cap_) half_turn(p[0], -directions_.front().x, -directions_.front().y);
       out_.add_polygon(poly_, t_);
-      // A round cap is the whole disc at the end. Its back half lies inside the end segment
-      // unless that segment is shorter than the half width; then the disc is added, wound as the
-      // outline is (negatively), so that the two add up rather than cancel.
-      if (round_cap_ && directions_.back().length < half_) circle(p[n - 1], -1.0);
-      if (round_cap_ && directions_.front().length < half_) circle(p[0], -1.0);
+      // Closed by the chord from its end back to its start, a path bending one way only is a
+      // convex polygon when its heading goes down and up once; if, besides, every inner side
+      // met at the offset lines' crossing (the path bends nowhere tighter than its half width)
+      // and the ends lie well apart, the outline covers no point twice.
+      double length = 0.0;
+      for (const Direction& d : directions_) length += d.length;
+      Direction chord{};
+      const bool chord_measured = unit(p[n - 1], p[0], chord.x, chord.y);
+      if (chord_measured) {
+        const Direction& a = directions_.back();
+        const Direction& b = directions_.front();
+        bends.add(a.x * chord.y - a.y * chord.x, a.x * chord.x + a.y * chord.y);
+        bends.add(chord.x * b.y - chord.y * b.x, chord.x * b.x + chord.y * b.y);
+        bends.heading(chord.y);
+      }
+      covers_once_ = chord_measured && bends.convex() &&
+                     std::hypot(double{p[0].x} - p[n - 1].x, double{p[0].y} - p[n - 1].y) >= 3.0 * half_ &&
+                     length >= 2.0 * half_;
+      // A round cap is the whole disc at the end. Its back half lies inside the end segment,
+      // unless that segment is shorter than the half width; then inside the segments before it
+      // too when the path bends gently (as just established); otherwise the disc is added, wound
+      // as the outline is (negatively), so that the two add up rather than cancel.
+      if (round_cap_ && !covers_once_ && directions_.back().length < half_) circle(p[n - 1], -1.0);
+      if (round_cap_ && !covers_once_ && directions_.front().length < half_) circle(p[0], -1.0);
     } else {
       out_.add_polygon(left_, t_);
       poly_.assign(right_.rbegin(), right_.rend());
       out_.add_polygon(poly_, t_);
+      // A closed path bending one way round once, nowhere tighter than its half width: the
+      // outer loop lies round the inner one and the band between them is covered once.
+      covers_once_ = bends.convex();
     }
     return true;
   }
@@ -253,14 +316,14 @@ class Stroker {
     if (cross == 0.0 && dot > 0.0) return;  // straight on
     // The outer side lies against the turn; +1 is the left side (the normal (-y, x)).
     double side = cross > 0.0 ? -1.0 : 1.0;
-    double sweep = std::atan2(cross, dot);
-    if (cross == 0.0) side = -1.0, sweep = pi;  // a full reversal bulges forwards
+    if (cross == 0.0) side = -1.0;  // a full reversal bulges forwards
     const double ax = side * -a.y * half_, ay = side * a.x * half_;
     const double bx = side * -b.y * half_, by = side * b.x * half_;
     std::vector<Point>& outer = side > 0.0 ? left_ : right_;
     std::vector<Point>& inner = side > 0.0 ? right_ : left_;
     outer.push_back(at(p, ax, ay));
     if (round_join_) {
+      const double sweep = cross == 0.0 ? pi : std::atan2(cross, dot);
       const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / arc_step_)));
       const double start = std::atan2(ay, ax);
       for (int i = 1; i < steps; ++i) {
@@ -295,6 +358,7 @@ class Stroker {
 
   float half_;
   std::vector<Point> poly_;  // the piece being built, reused to spare an allocation per piece
+  bool covers_once_ = false;  // the last outline built covers no point twice
   std::vector<Point> left_, right_;  // an outline's two sides, in the contour's direction
   std::vector<Direction> directions_;
   std::vector<double> trims_;
@@ -314,9 +378,15 @@ void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, Ed
   if (!(scale > 0.0f) || !std::isfinite(scale)) return;
   const float tolerance = flatten_tolerance / scale;
   Stroker stroker(stroke, t, out, scale);
-  for (const Contour& c : flatten(path, tolerance)) {
-    if (!c.points.empty()) stroker.contour(c);
+  const std::vector<Contour> contours = flatten(path, tolerance);
+  std::size_t stroked = 0;
+  for (const Contour& c : contours) {
+    if (c.points.empty()) continue;
+    stroker.contour(c);
+    ++stroked;
   }
+  // One contour's outline that covers no point twice can be filled by adding up areas.
+  if (stroked == 1 && stroker.covers_once()) out.mark_covers_once();
 }
 
 }  // namespace mosswork::raster::detail

@@ -106,7 +106,7 @@ TEST(Probe, ZoomFollowsTheWindowAndRescalesTheFrame) {
 TEST(Probe, TheTestFaceplateRendersTheSameBytesOnEveryBuild) {
   Window w(1.25f);
   const raster::Pixmap shot = w.capture();
-  EXPECT_EQ(fnv(shot.bytes()), 0xefb0ee369f356e0bu) << std::hex << fnv(shot.bytes());
+  EXPECT_EQ(fnv(shot.bytes()), 0x3d39f9091bb4970cu) << std::hex << fnv(shot.bytes());
 }
 
 TEST(Probe, ScriptsAndDescriptionsReportTheirMistakes) {
