@@ -344,16 +344,19 @@ void fill_shape(PixmapMut target, const CoverageShape& shape, const Paint& paint
     detail::ScanBuffers& buffers = cache ? cache->scan_buffers() : own;
     EdgeList& edges = buffers.edges;
     edges.clear();
-    build(edges);
+    build(buffers);
     edges.finish_outline();
     if (!cache) {
       detail::rasterize(edges, shape.clip, shape.anti_alias, buffers, sink);
       return;
     }
-    CoverageRuns record;
+    CoverageRuns& record = buffers.record;
+    record.runs.clear();
+    record.bytes.clear();
     detail::rasterize(edges, shape.clip, shape.anti_alias, buffers,
                       RecordingSink<std::decay_t<decltype(sink)>>{sink, &record});
-    cache->store(shape, std::move(record));
+    // Stored at its exact size; the scratch keeps its memory for the next shape.
+    cache->store(shape, CoverageRuns{{record.runs.begin(), record.runs.end()}, {record.bytes.begin(), record.bytes.end()}});
   });
 }
 
@@ -451,7 +454,8 @@ void fill_path(PixmapMut target, const Path& path, const Paint& paint, const Tra
   if (!transform.is_finite()) return;
   const CoverageShape shape{path, nullptr, transform, effective_clip(target, clip), paint.anti_alias};
   if (shape.clip.empty()) return;
-  fill_shape(target, shape, paint, [&](EdgeList& edges) { detail::path_edges(path, transform, edges); });
+  fill_shape(target, shape, paint,
+             [&](detail::ScanBuffers& buffers) { detail::path_edges(path, transform, buffers.edges); });
 }
 
 void stroke_path(PixmapMut target, const Path& path, const Paint& paint, const Stroke& stroke,
@@ -459,7 +463,9 @@ void stroke_path(PixmapMut target, const Path& path, const Paint& paint, const S
   if (!transform.is_finite()) return;
   const CoverageShape shape{path, &stroke, transform, effective_clip(target, clip), paint.anti_alias};
   if (shape.clip.empty()) return;
-  fill_shape(target, shape, paint, [&](EdgeList& edges) { detail::stroke_edges(path, stroke, transform, edges); });
+  fill_shape(target, shape, paint, [&](detail::ScanBuffers& buffers) {
+    detail::stroke_edges(path, stroke, transform, buffers.edges, buffers.stroke);
+  });
 }
 
 void draw_pixmap(PixmapMut target, std::int32_t x, std::int32_t y, PixmapRef image, const PixmapPaint& paint,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/coverage_cache.h"
 #include "raster/geometry.h"
 #include "raster/path.h"
 
@@ -66,9 +67,25 @@ class EdgeList {
 // Device-space edges of a path's fill (every contour closed).
 void path_edges(const Path& path, const Transform& t, EdgeList& out);
 
-// Device-space edges of a path's stroke: every piece (segment body, join, cap) is a polygon
-// wound the same way, so one non-zero fill draws their union.
-void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out);
+// A stroker's working memory: the path flattened into polylines, and an outline in the making.
+struct StrokeScratch {
+  struct Contour {
+    std::vector<Point> points;
+    bool closed = false;
+  };
+  struct Direction {
+    double x, y, length;
+  };
+  std::vector<Contour> contours;
+  std::size_t contour_count = 0;  // in use; later entries keep their memory for the next path
+  std::vector<Point> poly, left, right;
+  std::vector<Direction> directions;
+  std::vector<double> trims;
+};
+
+// Device-space edges of a path's stroke: the outline of the union of its segment bodies, joins
+// and caps, so that one non-zero fill draws that union.
+void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out, StrokeScratch& scratch);
 
 // A sample row's crossing of one edge; the edge's index carries its winding in the top bit so
 // that sorting and walking touch one eight-byte record.
@@ -81,6 +98,8 @@ struct Crossing {
 // little. One rasterisation uses it at a time.
 struct ScanBuffers {
   EdgeList edges;
+  StrokeScratch stroke;
+  CoverageRuns record;
   std::vector<std::uint64_t> tops;
   std::vector<std::uint32_t> order, active;
   std::vector<Crossing> crossings;

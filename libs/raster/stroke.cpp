@@ -9,10 +9,7 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-struct Contour {
-  std::vector<Point> points;
-  bool closed = false;
-};
+using Contour = StrokeScratch::Contour;
 
 double signed_area(const std::vector<Point>& poly) {
   double sum = 0.0;
@@ -22,21 +19,26 @@ double signed_area(const std::vector<Point>& poly) {
   return sum * 0.5;
 }
 
-// Flattens the path in user space into polylines.
-std::vector<Contour> flatten(const Path& path, float tolerance) {
-  std::vector<Contour> contours;
+// Flattens the path in user space into polylines: scratch.contours[0, contour_count).
+void flatten(const Path& path, float tolerance, StrokeScratch& scratch) {
+  auto& contours = scratch.contours;
+  std::size_t& count = scratch.contour_count;
+  count = 0;
   const auto& pts = path.points();
   std::size_t pi_ = 0;
   Point current{};
   auto push = [&](Point p) {
-    auto& c = contours.back().points;
+    auto& c = contours[count - 1].points;
     if (c.empty() || c.back().x != p.x || c.back().y != p.y) c.push_back(p);
   };
   for (PathVerb verb : path.verbs()) {
     switch (verb) {
       case PathVerb::move:
         current = pts[pi_++];
-        contours.push_back({});
+        if (count == contours.size()) contours.emplace_back();
+        contours[count].points.clear();
+        contours[count].closed = false;
+        ++count;
         push(current);
         break;
       case PathVerb::line:
@@ -59,25 +61,30 @@ std::vector<Contour> flatten(const Path& path, float tolerance) {
       }
       case PathVerb::close:
         // The builder always starts a new contour with a move after a close.
-        if (!contours.empty()) contours.back().closed = true;
+        if (count > 0) contours[count - 1].closed = true;
         break;
     }
   }
-  std::vector<Contour> result;
-  for (auto& c : contours) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto& c = contours[i];
     if (c.closed && c.points.size() > 1 && c.points.back().x == c.points.front().x &&
         c.points.back().y == c.points.front().y) {
       c.points.pop_back();
     }
-    result.push_back(std::move(c));
   }
-  return result;
 }
 
 class Stroker {
  public:
-  Stroker(const Stroke& stroke, const Transform& t, EdgeList& out, float device_scale)
-      : half_(stroke.width * 0.5f), t_(t), out_(out) {
+  Stroker(const Stroke& stroke, const Transform& t, EdgeList& out, float device_scale, StrokeScratch& scratch)
+      : half_(stroke.width * 0.5f),
+        poly_(scratch.poly),
+        left_(scratch.left),
+        right_(scratch.right),
+        directions_(scratch.directions),
+        trims_(scratch.trims),
+        t_(t),
+        out_(out) {
     const double limit = std::max(1.0f, std::isfinite(stroke.miter_limit) ? stroke.miter_limit : 1.0f);
     min_miter_dot_ = 2.0 / (limit * limit) - 1.0;
     round_join_ = stroke.line_join == LineJoin::round;
@@ -181,9 +188,7 @@ class Stroker {
     polygon();
   }
 
-  struct Direction {
-    double x, y, length;
-  };
+  using Direction = StrokeScratch::Direction;
 
   // How a path bends: one way only or not, how often its heading turns between down and up,
   // and whether every inner side met at the offset lines' crossing.
@@ -357,11 +362,12 @@ class Stroker {
   }
 
   float half_;
-  std::vector<Point> poly_;  // the piece being built, reused to spare an allocation per piece
+  std::vector<Point>& poly_;  // the piece being built
   bool covers_once_ = false;  // the last outline built covers no point twice
-  std::vector<Point> left_, right_;  // an outline's two sides, in the contour's direction
-  std::vector<Direction> directions_;
-  std::vector<double> trims_;
+  std::vector<Point>& left_;  // an outline's two sides, in the contour's direction
+  std::vector<Point>& right_;
+  std::vector<Direction>& directions_;
+  std::vector<double>& trims_;
   const Transform& t_;
   EdgeList& out_;
   double min_miter_dot_ = 0.0;
@@ -372,15 +378,16 @@ class Stroker {
 
 }  // namespace
 
-void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out) {
+void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, EdgeList& out, StrokeScratch& scratch) {
   if (!std::isfinite(stroke.width) || !(stroke.width > 0.0f) || !t.is_finite()) return;
   const float scale = t.max_scale();
   if (!(scale > 0.0f) || !std::isfinite(scale)) return;
   const float tolerance = flatten_tolerance / scale;
-  Stroker stroker(stroke, t, out, scale);
-  const std::vector<Contour> contours = flatten(path, tolerance);
+  Stroker stroker(stroke, t, out, scale, scratch);
+  flatten(path, tolerance, scratch);
   std::size_t stroked = 0;
-  for (const Contour& c : contours) {
+  for (std::size_t i = 0; i < scratch.contour_count; ++i) {
+    const Contour& c = scratch.contours[i];
     if (c.points.empty()) continue;
     stroker.contour(c);
     ++stroked;
