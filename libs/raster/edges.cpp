@@ -23,7 +23,8 @@ void EdgeList::clear() {
 }
 
 void EdgeList::trace(Point a, Point b) {
-  if (a.x == b.x && a.y == b.y) return;
+  // Once the outline has bent both ways or broken off it is not convex, whatever follows.
+  if (bent_both_ways_ || !chained_ || (a.x == b.x && a.y == b.y)) return;
   const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;
   if (traced_ == 0) {
     first_ = a;

@@ -9,6 +9,26 @@ namespace mosswork::raster::detail {
 
 namespace {
 
+// Turns one row's accumulated area and running deltas in [from, to) into coverage bytes and
+// clears them for the next row. Returns whether any byte is above zero.
+template <bool Magnitude>
+bool resolve_row(float* area, float* delta, std::uint8_t* cover, std::int32_t from, std::int32_t to) {
+  float running = 0.0f;
+  std::uint8_t any = 0;
+  for (std::int32_t x = from; x < to; ++x) {
+    running += delta[x];
+    float c = area[x] + running;
+    if constexpr (Magnitude) c = std::fabs(c);
+    // Clamped to [0, 1], rounded to the nearest of 256 levels.
+    const auto byte = static_cast<std::uint8_t>(std::min(std::max(c, 0.0f), 1.0f) * 255.0f + 0.5f);
+    cover[x] = byte;
+    any |= byte;
+    area[x] = 0.0f;
+    delta[x] = 0.0f;
+  }
+  return any != 0;
+}
+
 // A float's bits, as an unsigned number that orders as the float does (for non-NaN values).
 std::uint32_t ordered_bits(float v) {
   const auto bits = std::bit_cast<std::uint32_t>(v);
@@ -219,7 +239,7 @@ bool CoverageScanner::same_samples_to_row_end(std::int32_t y, std::size_t next, 
   return true;
 }
 
-void CoverageScanner::add_area_right_of(double xa, double xb, double height, float sign) {
+[[gnu::always_inline]] inline void CoverageScanner::add_area_right_of(double xa, double xb, double height, float sign) {
   // Within one row a straight piece's area to its right depends only on its horizontal extent
   // and its height, not on which end is higher.
   xa -= clip_.left;
@@ -303,27 +323,11 @@ bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x
     scan_samples<false>(y);
   }
   if (row_max_ < row_min_) return false;
-  float* const area = area_.data();
-  float* const delta = delta_.data();
-  std::uint8_t* const cover = cover_.data();
-  float running = 0.0f;
-  bool any = false;
-  for (std::int32_t x = row_min_ - base_; x <= row_max_ - base_; ++x) {
-    running += delta[x];
-    // A convex outline wound either way: its coverage is the magnitude.
-    float c = convex_ ? std::fabs(area[x] + running) : area[x] + running;
-    std::uint8_t byte = 0;
-    if (c >= 1.0f) {
-      byte = 255;
-    } else if (c > 0.0f) {
-      byte = static_cast<std::uint8_t>(c * 255.0f + 0.5f);
-    }
-    cover[x] = byte;
-    any = any || byte != 0;
-    area[x] = 0.0f;
-    delta[x] = 0.0f;
-  }
-  delta[row_max_ + 1 - base_] = 0.0f;
+  const std::int32_t from = row_min_ - base_, to = row_max_ - base_ + 1;
+  // A convex outline may be wound either way: its coverage is the magnitude of the sum.
+  const bool any = convex_ ? resolve_row<true>(area_.data(), delta_.data(), cover_.data(), from, to)
+                           : resolve_row<false>(area_.data(), delta_.data(), cover_.data(), from, to);
+  delta_[static_cast<std::size_t>(to)] = 0.0f;
   x0 = clip_.left + row_min_;
   x1 = clip_.left + row_max_ + 1;
   return any;
