@@ -3,6 +3,7 @@
 // Internal pieces of the rasteriser shared by its source files.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "raster/coverage_cache.h"
@@ -156,6 +157,12 @@ class CoverageScanner {
   std::int32_t row_min_ = 0, row_max_ = -1;
 };
 
+inline std::uint64_t eight_bytes(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // Calls sink(y, x, length, coverage) for every run of non-zero coverage, and sink.full(y, x, length)
 // for long runs of full coverage.
 template <typename Sink>
@@ -169,6 +176,7 @@ void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, ScanBuffers
     const std::int32_t n = x1 - x0;
     std::int32_t i = 0;
     while (i < n) {
+      while (i + 8 <= n && eight_bytes(cov + i) == 0) i += 8;
       while (i < n && cov[i] == 0) ++i;
       std::int32_t start = i;
       while (i < n && cov[i] != 0) {
@@ -178,6 +186,7 @@ void rasterize(const EdgeList& edges, IntRect clip, bool anti_alias, ScanBuffers
         }
         // Long runs of full coverage go to the sink's fast path.
         const std::int32_t full = i;
+        while (i + 8 <= n && eight_bytes(cov + i) == ~std::uint64_t{0}) i += 8;
         while (i < n && cov[i] == 255) ++i;
         if (i - full >= 16) {
           if (full > start) sink(y, x0 + start, full - start, cov + start);

@@ -109,9 +109,10 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
     std::vector<std::uint32_t>& starts = active_;
     const auto rows = static_cast<std::size_t>(bottom_ - top_) + 1;
     starts.assign(rows + 1, 0);
+    const double first = top_, last = static_cast<double>(rows - 1);
+    // Clamped first, so that truncation is the floor.
     const auto row_of = [&](const Edge& e) {
-      return static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{saturating_floor<std::int32_t>(e.y0)} - top_, 0,
-                                                               static_cast<std::int64_t>(rows) - 1));
+      return static_cast<std::size_t>(std::clamp(double{e.y0} - first, 0.0, last));
     };
     for (const Edge& e : edges_) ++starts[row_of(e) + 1];
     for (std::size_t r = 1; r <= rows; ++r) starts[r] += starts[r - 1];
@@ -126,8 +127,10 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
     for (std::uint32_t i = 0; i < count; ++i) order_[i] = static_cast<std::uint32_t>(tops[i]);
   }
   active_.resize(count);
-  crossings_.resize(count);
-  first_spans_.resize(count);
+  if (!convex_) {
+    crossings_.resize(count);
+    first_spans_.resize(count);
+  }
   // Every crossing lies within the edges' horizontal extent, so the buffers need only the
   // columns it spans (one spare column either side).
   const std::int32_t width = clip.right - clip.left;

@@ -123,10 +123,14 @@ class Stroker {
 
  private:
   static bool unit(Point a, Point b, double& ux, double& uy) {
+    double length;
+    return unit(a, b, ux, uy, length);
+  }
+  static bool unit(Point a, Point b, double& ux, double& uy, double& length) {
     const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;
-    const double len = std::sqrt(dx * dx + dy * dy);
-    if (!(len > 0.0) || !std::isfinite(len)) return false;
-    ux = dx / len, uy = dy / len;
+    length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    ux = dx / length, uy = dy / length;
     return true;
   }
 
@@ -237,8 +241,7 @@ class Stroker {
     directions_.resize(segments);
     for (std::size_t i = 0; i < segments; ++i) {
       Direction& d = directions_[i];
-      if (!unit(p[i], p[(i + 1) % n], d.x, d.y)) return false;
-      d.length = std::hypot(double{p[(i + 1) % n].x} - p[i].x, double{p[(i + 1) % n].y} - p[i].y);
+      if (!unit(p[i], p[(i + 1) % n], d.x, d.y, d.length)) return false;
     }
     // How far along each neighbouring segment the inner offset lines cross, per vertex (0 where
     // the contour does not turn or ends, infinite at a reversal).

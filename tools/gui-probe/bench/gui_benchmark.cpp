@@ -81,6 +81,18 @@ void WholeCrowdedFaceplateAtZoom2AfterZoomChange(benchmark::State& state) {
 }
 BENCHMARK(WholeCrowdedFaceplateAtZoom2AfterZoomChange)->Unit(benchmark::kMillisecond);
 
+// The same at a scale never used before (a hair from 2, same frame size): the background picture
+// is resampled for it too, as the raster cache keeps only the last two scales.
+void WholeCrowdedFaceplateAtANewScaleNearZoom2(benchmark::State& state) {
+  Bench b(crowded_description(), 2.0f);
+  int step = 0;
+  for (auto _ : state) {
+    b.view->set_scale(2.0f + static_cast<float>(++step % 4000 - 2000) * 1.0e-7f);
+    benchmark::DoNotOptimize(b.view->paint(b.frame->as_mut()));
+  }
+}
+BENCHMARK(WholeCrowdedFaceplateAtANewScaleNearZoom2)->Unit(benchmark::kMillisecond);
+
 void IdleFrame(benchmark::State& state) {
   Bench b(every_widget_description(), 1.25f);
   std::size_t rendered = 0;
