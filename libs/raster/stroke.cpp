@@ -166,30 +166,48 @@ class Stroker {
   void join(Point prev, Point p, Point next) {
     double d0x, d0y, d1x, d1y;
     if (!unit(prev, p, d0x, d0y) || !unit(p, next, d1x, d1y)) return;
-    const double cross = d0x * d1y - d0y * d1x;
-    const double dot = d0x * d1x + d0y * d1y;
-    if (cross == 0.0 && dot > 0.0) return;  // straight on: the segments already meet
-    // The outer side lies against the turn.
-    double side = cross > 0.0 ? -1.0 : 1.0;
-    double sweep = std::atan2(cross, dot);
-    if (cross == 0.0) side = -1.0, sweep = pi;  // a full reversal bulges forwards
-    const double ax = side * -d0y * half_, ay = side * d0x * half_;
-    const double bx = side * -d1y * half_, by = side * d1x * half_;
-    poly_.assign({p, at(p, ax, ay)});
-    if (round_join_) {
-      const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / arc_step_)));
-      const double start = std::atan2(ay, ax);
-      for (int i = 1; i < steps; ++i) {
-        const double a = start + sweep * i / steps;
-        poly_.push_back(at(p, half_ * std::cos(a), half_ * std::sin(a)));
-      }
-    } else if (dot >= min_miter_dot_) {
-      // Normals' bisector, lengthened to reach the corner of the offset lines.
-      const double scale = 1.0 / (1.0 + dot);
-      poly_.push_back(at(p, (ax + bx) * scale, (ay + by) * scale));
-    }
-    poly_.push_back(at(p, bx, by));
+    const Turn turn = turn_between(d0x, d0y, d1x, d1y);
+    if (turn.straight) return;  // the segments already meet
+    poly_.assign({p});
+    outer_join(p, turn, poly_);
     polygon();
+  }
+
+  // A vertex where direction (ax, ay) turns into (bx, by): the offsets of the two directions on
+  // the outer side (against the turn), and the turn's sine and cosine.
+  struct Turn {
+    bool straight;
+    double side;  // +1: the outer side is the left one, the normal (-y, x)
+    double ax, ay, bx, by;
+    double cross, dot;
+  };
+
+  Turn turn_between(double ax, double ay, double bx, double by) const {
+    const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
+    // A full reversal bulges forwards, on the right.
+    const double side = cross >= 0.0 ? -1.0 : 1.0;
+    return {cross == 0.0 && dot > 0.0, side, side * -ay * half_, side * ax * half_, side * -by * half_, side * bx * half_,
+            cross, dot};
+  }
+
+  // Appends the outer side of a turn at p: the first direction's offset, the join (round arc
+  // or miter corner; a bevel adds nothing between), the second direction's offset.
+  void outer_join(Point p, const Turn& t, std::vector<Point>& out) const {
+    out.push_back(at(p, t.ax, t.ay));
+    if (round_join_) {
+      const double sweep = t.cross == 0.0 ? pi : std::atan2(t.cross, t.dot);
+      const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / arc_step_)));
+      const double start = std::atan2(t.ay, t.ax);
+      for (int i = 1; i < steps; ++i) {
+        const double angle = start + sweep * i / steps;
+        out.push_back(at(p, half_ * std::cos(angle), half_ * std::sin(angle)));
+      }
+    } else if (t.dot >= min_miter_dot_) {
+      // Normals' bisector, lengthened to reach the corner of the offset lines.
+      const double scale = 1.0 / (1.0 + t.dot);
+      out.push_back(at(p, (t.ax + t.bx) * scale, (t.ay + t.by) * scale));
+    }
+    out.push_back(at(p, t.bx, t.by));
   }
 
   using Direction = StrokeScratch::Direction;
@@ -320,36 +338,18 @@ class Stroker {
 
   // Both sides' points at a vertex where direction a turns into direction b.
   void turn(Point p, const Direction& a, const Direction& b, bool inner_crossing) {
-    const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
-    if (cross == 0.0 && dot > 0.0) return;  // straight on
-    // The outer side lies against the turn; +1 is the left side (the normal (-y, x)).
-    double side = cross > 0.0 ? -1.0 : 1.0;
-    if (cross == 0.0) side = -1.0;  // a full reversal bulges forwards
-    const double ax = side * -a.y * half_, ay = side * a.x * half_;
-    const double bx = side * -b.y * half_, by = side * b.x * half_;
-    std::vector<Point>& outer = side > 0.0 ? left_ : right_;
-    std::vector<Point>& inner = side > 0.0 ? right_ : left_;
-    outer.push_back(at(p, ax, ay));
-    if (round_join_) {
-      const double sweep = cross == 0.0 ? pi : std::atan2(cross, dot);
-      const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / arc_step_)));
-      const double start = std::atan2(ay, ax);
-      for (int i = 1; i < steps; ++i) {
-        const double angle = start + sweep * i / steps;
-        outer.push_back(at(p, half_ * std::cos(angle), half_ * std::sin(angle)));
-      }
-    } else if (dot >= min_miter_dot_) {
-      const double scale = 1.0 / (1.0 + dot);
-      outer.push_back(at(p, (ax + bx) * scale, (ay + by) * scale));
-    }
-    outer.push_back(at(p, bx, by));
+    const Turn t = turn_between(a.x, a.y, b.x, b.y);
+    if (t.straight) return;
+    std::vector<Point>& outer = t.side > 0.0 ? left_ : right_;
+    std::vector<Point>& inner = t.side > 0.0 ? right_ : left_;
+    outer_join(p, t, outer);
     if (inner_crossing) {
-      const double scale = 1.0 / (1.0 + dot);
-      inner.push_back(at(p, -(ax + bx) * scale, -(ay + by) * scale));
+      const double scale = 1.0 / (1.0 + t.dot);
+      inner.push_back(at(p, -(t.ax + t.bx) * scale, -(t.ay + t.by) * scale));
     } else {
-      inner.push_back(at(p, -ax, -ay));
+      inner.push_back(at(p, -t.ax, -t.ay));
       inner.push_back(p);
-      inner.push_back(at(p, -bx, -by));
+      inner.push_back(at(p, -t.bx, -t.by));
     }
   }
 
