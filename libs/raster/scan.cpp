@@ -1,3 +1,8 @@
+// Coverage, row by row. An outline known to cover no point twice (convex, or a stroke its
+// maker vouches for) is covered exactly: each edge adds, with its winding, the area to its right,
+// pixel by pixel. Any other shape follows the non-zero rule over 16 sample rows per pixel, each
+// exact horizontally. Without anti-aliasing a pixel is covered when its centre is.
+
 #include <algorithm>
 #include <bit>
 #include <cmath>

@@ -1,3 +1,9 @@
+// Strokes as fills. A contour's stroke is built as the outline of the union of its segment
+// bodies, joins and caps: each side's offset line, the join on the outer side of every turn, and
+// on the inner side the point where the offset lines cross (or the vertex itself where a
+// neighbouring segment is too short to hold that point). Few edges and no overlapping pieces keep
+// it cheap to fill; a contour whose segments cannot all be measured falls back to the pieces.
+
 #include <algorithm>
 #include <cmath>
 
