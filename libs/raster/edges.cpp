@@ -24,7 +24,7 @@ void EdgeList::clear() {
 
 void EdgeList::trace(Point a, Point b) {
   // Once the outline has bent both ways or broken off it is not convex, whatever follows.
-  if (bent_both_ways_ || !chained_ || (a.x == b.x && a.y == b.y)) return;
+  if (trace_off_ || bent_both_ways_ || !chained_ || (a.x == b.x && a.y == b.y)) return;
   const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;
   if (traced_ == 0) {
     first_ = a;
@@ -57,7 +57,7 @@ void EdgeList::turn(double ax, double ay, double bx, double by) {
 
 void EdgeList::finish_outline() {
   convex_ = false;
-  if (bad_ || traced_ < 3 || !chained_ || last_.x != first_.x || last_.y != first_.y) return;
+  if (trace_off_ || bad_ || traced_ < 3 || !chained_ || last_.x != first_.x || last_.y != first_.y) return;
   turn(prev_dx_, prev_dy_, first_dx_, first_dy_);
   const int reversals = y_reversals_ + (last_y_sign_ != 0 && first_y_sign_ != 0 && last_y_sign_ != first_y_sign_);
   // Turning one way throughout and going down and up once: once round, so never over itself.

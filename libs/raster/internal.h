@@ -38,7 +38,9 @@ class EdgeList {
   // that no point lies inside it twice.
   void finish_outline();
   bool convex() const { return convex_; }
-  // For a maker that knows its outline covers no point twice although it is not convex.
+  // For a maker that knows better than the convexity trace: whether its outline covers no point
+  // twice (convex or not) is for it to say, and the lines it adds are not traced.
+  void leave_convexity_to_maker() { trace_off_ = true; }
   void mark_covers_once() { covers_once_ = true; }
   bool covers_once() const { return covers_once_ || convex_; }
   // Empties the list for the next shape, keeping its memory.
@@ -57,7 +59,7 @@ class EdgeList {
   // The outline traced so far: its ends, the first and latest directions, the way it turns and
   // how often its vertical direction reversed.
   std::size_t traced_ = 0;
-  bool chained_ = true, bent_both_ways_ = false, convex_ = false, covers_once_ = false;
+  bool chained_ = true, bent_both_ways_ = false, convex_ = false, covers_once_ = false, trace_off_ = false;
   Point first_{}, last_{};
   double first_dx_ = 0, first_dy_ = 0, prev_dx_ = 0, prev_dy_ = 0;
   int turn_sign_ = 0, first_y_sign_ = 0, last_y_sign_ = 0, y_reversals_ = 0;

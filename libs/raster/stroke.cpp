@@ -322,9 +322,12 @@ class Stroker {
         bends.add(chord.x * b.y - chord.y * b.x, chord.x * b.x + chord.y * b.y);
         bends.heading(chord.y);
       }
-      covers_once_ = chord_measured && bends.convex() &&
-                     std::hypot(double{p[0].x} - p[n - 1].x, double{p[0].y} - p[n - 1].y) >= 3.0 * half_ &&
-                     length >= 2.0 * half_;
+      // A straight path's outline is a rectangle with its caps: convex, and the union of the
+      // discs along it, so no extra disc is needed either.
+      const bool straight = bends.one_way && bends.sign == 0;
+      covers_once_ = straight || (chord_measured && bends.convex() &&
+                                  std::hypot(double{p[0].x} - p[n - 1].x, double{p[0].y} - p[n - 1].y) >= 3.0 * half_ &&
+                                  length >= 2.0 * half_);
       // A round cap is the whole disc at the end. Its back half lies inside the end segment,
       // unless that segment is shorter than the half width; then inside the segments before it
       // too when the path bends gently (as just established); otherwise the disc is added, wound
@@ -392,6 +395,7 @@ void stroke_edges(const Path& path, const Stroke& stroke, const Transform& t, Ed
   const float scale = t.max_scale();
   if (!(scale > 0.0f) || !std::isfinite(scale)) return;
   const float tolerance = flatten_tolerance / scale;
+  out.leave_convexity_to_maker();
   Stroker stroker(stroke, t, out, scale, scratch);
   flatten(path, tolerance, scratch);
   std::size_t stroked = 0;

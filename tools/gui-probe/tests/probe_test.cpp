@@ -106,7 +106,7 @@ TEST(Probe, ZoomFollowsTheWindowAndRescalesTheFrame) {
 TEST(Probe, TheTestFaceplateRendersTheSameBytesOnEveryBuild) {
   Window w(1.25f);
   const raster::Pixmap shot = w.capture();
-  EXPECT_EQ(fnv(shot.bytes()), 0x3d39f9091bb4970cu) << std::hex << fnv(shot.bytes());
+  EXPECT_EQ(fnv(shot.bytes()), 0xe0eb81e56f036614u) << std::hex << fnv(shot.bytes());
 }
 
 TEST(Probe, ScriptsAndDescriptionsReportTheirMistakes) {
