@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
+
 #include "mosswork/editor/editor_view.h"
 #include "product/editor/build_editor.h"
 #include "product/params/param_table.h"
@@ -12,6 +15,29 @@
 
 namespace korvo {
 namespace {
+
+// The product editor built over a fresh bridge (both ends kept), with its view open (none when
+// opening failed).
+struct OpenEditor {
+  mosswork::BridgeEndpoints ends = new_bridge();
+  mosswork::EditorState state = build_editor(std::move(ends.gui));
+  std::unique_ptr<mosswork::EditorView> view;
+  std::string error;
+
+  OpenEditor() {
+    auto opened = mosswork::EditorView::open(state, nullptr);
+    if (opened) {
+      view = std::move(*opened);
+    } else {
+      error = opened.error();
+    }
+  }
+
+  static mosswork::BridgeEndpoints new_bridge() {
+    const auto table = param_table();
+    return mosswork::new_bridge(mosswork::Model::default_values(table), table.size(), 4096, 0);
+  }
+};
 
 void BM_BuildEditorThroughTheFirstFrameAtZoom2(benchmark::State& bench) {
   const auto table = param_table();
@@ -29,37 +55,31 @@ void BM_BuildEditorThroughTheFirstFrameAtZoom2(benchmark::State& bench) {
 BENCHMARK(BM_BuildEditorThroughTheFirstFrameAtZoom2)->Unit(benchmark::kMillisecond);
 
 void BM_WholeFrameAtZoom2AfterZoomChange(benchmark::State& bench) {
-  const auto table = param_table();
-  auto ends = mosswork::new_bridge(mosswork::Model::default_values(table), table.size(), 4096, 0);
-  auto state = build_editor(std::move(ends.gui));
-  auto view = mosswork::EditorView::open(state, nullptr);
-  if (!view) return bench.SkipWithError(view.error().c_str());
+  OpenEditor editor;
+  if (!editor.view) return bench.SkipWithError(editor.error.c_str());
   auto frame = mosswork::raster::Pixmap::create(2120, 1172);
-  (*view)->set_scale(2.0f);
-  (*view)->paint(state, frame->as_mut());
+  editor.view->set_scale(2.0f);
+  editor.view->paint(editor.state, frame->as_mut());
   for (auto _ : bench) {
-    (*view)->set_scale(2.0f);
-    benchmark::DoNotOptimize((*view)->paint(state, frame->as_mut()));
+    editor.view->set_scale(2.0f);
+    benchmark::DoNotOptimize(editor.view->paint(editor.state, frame->as_mut()));
   }
 }
 BENCHMARK(BM_WholeFrameAtZoom2AfterZoomChange)->Unit(benchmark::kMillisecond);
 
 void BM_IdleEditorTick(benchmark::State& bench) {
-  const auto table = param_table();
-  auto ends = mosswork::new_bridge(mosswork::Model::default_values(table), table.size(), 4096, 0);
-  auto state = build_editor(std::move(ends.gui));
-  auto view = mosswork::EditorView::open(state, nullptr);
-  if (!view) return bench.SkipWithError(view.error().c_str());
+  OpenEditor editor;
+  if (!editor.view) return bench.SkipWithError(editor.error.c_str());
   auto frame = mosswork::raster::Pixmap::create(1060, 586);
   double now = 0.0;
-  (*view)->tick(state, now);
-  (*view)->paint(state, frame->as_mut());
+  editor.view->tick(editor.state, now);
+  editor.view->paint(editor.state, frame->as_mut());
   for (auto _ : bench) {
     now += 16.0;
-    state.pull_host_changes();
-    (*view)->tick(state, now);
+    editor.state.pull_host_changes();
+    editor.view->tick(editor.state, now);
   }
-  if ((*view)->compositor().has_damage()) bench.SkipWithError("an idle tick damaged the frame");
+  if (editor.view->compositor().has_damage()) bench.SkipWithError("an idle tick damaged the frame");
 }
 BENCHMARK(BM_IdleEditorTick)->Unit(benchmark::kMicrosecond);
 
