@@ -22,46 +22,50 @@ void EdgeList::clear() {
   edges_ = std::move(kept);
 }
 
+void TurnTrace::turn(double ax, double ay, double bx, double by) {
+  const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
+  if (std::fabs(cross) <= 1e-9 * (std::fabs(ax) + std::fabs(ay)) * (std::fabs(bx) + std::fabs(by))) {
+    if (dot < 0.0) both_ways = true;
+    return;
+  }
+  const int s = sign_of(cross);
+  if (sign == 0) sign = s;
+  if (s != sign) both_ways = true;
+}
+
+void TurnTrace::heading(double dy) {
+  const int s = sign_of(dy);
+  if (s == 0) return;
+  if (first_heading == 0) first_heading = s;
+  if (last_heading != 0 && s != last_heading) ++reversals;
+  last_heading = s;
+}
+
+bool TurnTrace::once_round_convex() const { return !both_ways && sign != 0 && reversals == 2; }
+
 void EdgeList::trace(Point a, Point b) {
   // Once the outline has bent both ways or broken off it is not convex, whatever follows.
-  if (trace_off_ || bent_both_ways_ || !chained_ || (a.x == b.x && a.y == b.y)) return;
+  if (trace_off_ || turns_.both_ways || !chained_ || (a.x == b.x && a.y == b.y)) return;
   const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;
   if (traced_ == 0) {
     first_ = a;
     first_dx_ = dx, first_dy_ = dy;
   } else {
     if (a.x != last_.x || a.y != last_.y) chained_ = false;
-    turn(prev_dx_, prev_dy_, dx, dy);
+    turns_.turn(prev_dx_, prev_dy_, dx, dy);
   }
-  if (const int s = sign_of(dy); s != 0) {
-    if (first_y_sign_ == 0) first_y_sign_ = s;
-    if (last_y_sign_ != 0 && s != last_y_sign_) ++y_reversals_;
-    last_y_sign_ = s;
-  }
+  turns_.heading(dy);
   prev_dx_ = dx, prev_dy_ = dy;
   last_ = b;
   ++traced_;
 }
 
-void EdgeList::turn(double ax, double ay, double bx, double by) {
-  const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
-  // Turns within rounding of straight on count as straight; a reversal is no convex turn.
-  if (std::fabs(cross) <= 1e-9 * (std::fabs(ax) + std::fabs(ay)) * (std::fabs(bx) + std::fabs(by))) {
-    if (dot < 0.0) bent_both_ways_ = true;
-    return;
-  }
-  const int s = sign_of(cross);
-  if (turn_sign_ == 0) turn_sign_ = s;
-  if (s != turn_sign_) bent_both_ways_ = true;
-}
-
 void EdgeList::finish_outline() {
-  convex_ = false;
   if (trace_off_ || bad_ || traced_ < 3 || !chained_ || last_.x != first_.x || last_.y != first_.y) return;
-  turn(prev_dx_, prev_dy_, first_dx_, first_dy_);
-  const int reversals = y_reversals_ + (last_y_sign_ != 0 && first_y_sign_ != 0 && last_y_sign_ != first_y_sign_);
-  // Turning one way throughout and going down and up once: once round, so never over itself.
-  convex_ = !bent_both_ways_ && reversals == 2;
+  // The closing turn, and the return to the first heading.
+  turns_.turn(prev_dx_, prev_dy_, first_dx_, first_dy_);
+  turns_.heading(turns_.first_heading);
+  covers_once_ = turns_.once_round_convex();
 }
 
 void EdgeList::add_line(Point a, Point b) {

@@ -24,6 +24,23 @@ struct Edge {
   float xmin, xmax;
 };
 
+// How a chain of directions turns: one way only or not, and how often its heading reverses
+// between down and up. A closed chain turning one way whose heading goes down and up once goes
+// round once: it is a convex polygon, which covers no point twice.
+struct TurnTrace {
+  int sign = 0;  // of the first turn that is not straight on
+  bool both_ways = false;
+  int first_heading = 0, last_heading = 0, reversals = 0;
+
+  // A turn from direction a to direction b. Turns within rounding of straight on count as
+  // straight; a reversal is no convex turn.
+  void turn(double ax, double ay, double bx, double by);
+  // The vertical heading of the next direction (its dy).
+  void heading(double dy);
+  // After the closing turn and heading: once round a convex polygon.
+  bool once_round_convex() const;
+};
+
 // Device-space line segments of one fill.
 class EdgeList {
  public:
@@ -34,15 +51,14 @@ class EdgeList {
 
   const std::vector<Edge>& edges() const { return edges_; }
   bool bad() const { return bad_; }
-  // After finish_outline: whether the lines added so far trace one closed convex outline, so
-  // that no point lies inside it twice.
+  // Ends the shape: whether the lines added trace one closed convex outline.
   void finish_outline();
-  bool convex() const { return convex_; }
   // For a maker that knows better than the convexity trace: whether its outline covers no point
   // twice (convex or not) is for it to say, and the lines it adds are not traced.
   void leave_convexity_to_maker() { trace_off_ = true; }
   void mark_covers_once() { covers_once_ = true; }
-  bool covers_once() const { return covers_once_ || convex_; }
+  // After finish_outline: whether no point lies inside the outline twice.
+  bool covers_once() const { return covers_once_; }
   // Empties the list for the next shape, keeping its memory.
   void clear();
   float min_y() const { return min_y_; }
@@ -52,17 +68,15 @@ class EdgeList {
 
  private:
   void trace(Point a, Point b);
-  void turn(double ax, double ay, double bx, double by);
 
   std::vector<Edge> edges_;
   bool bad_ = false;
-  // The outline traced so far: its ends, the first and latest directions, the way it turns and
-  // how often its vertical direction reversed.
+  // The outline traced so far: its ends, the first and latest directions and how it turns.
   std::size_t traced_ = 0;
-  bool chained_ = true, bent_both_ways_ = false, convex_ = false, covers_once_ = false, trace_off_ = false;
+  bool chained_ = true, covers_once_ = false, trace_off_ = false;
   Point first_{}, last_{};
   double first_dx_ = 0, first_dy_ = 0, prev_dx_ = 0, prev_dy_ = 0;
-  int turn_sign_ = 0, first_y_sign_ = 0, last_y_sign_ = 0, y_reversals_ = 0;
+  TurnTrace turns_;
   bool has_bounds_ = false;
   float min_x_ = 0, min_y_ = 0, max_x_ = 0, max_y_ = 0;
 };
@@ -110,10 +124,10 @@ struct ScanBuffers {
   std::vector<std::uint8_t> cover;
 };
 
-// Turns edges into per-row coverage inside a clip rectangle. Anti-aliased coverage of a convex
-// outline is each pixel's exact area inside it; of any other shape, the share of 16 sample rows
-// per pixel inside it by the non-zero rule, each row exact horizontally. Without anti-aliasing a
-// pixel is covered when its centre is.
+// Turns edges into per-row coverage inside a clip rectangle. Anti-aliased coverage of an
+// outline that covers no point twice is each pixel's exact area inside it; of any other shape,
+// the share of 16 sample rows per pixel inside it by the non-zero rule, each row exact
+// horizontally. Without anti-aliasing a pixel is covered when its centre is.
 class CoverageScanner {
  public:
   CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_alias, ScanBuffers& buffers);
@@ -131,9 +145,9 @@ class CoverageScanner {
 
   template <bool AntiAlias>
   void scan_samples(std::int32_t y);
-  // A convex outline covers no point twice, so every edge adds, with its winding, the area to
-  // its right; a row's coverage is the magnitude of the sum.
-  void scan_convex(std::int32_t y);
+  // An outline that covers no point twice: every edge adds, with its winding, the area to its
+  // right; a row's coverage is the magnitude of the sum.
+  void scan_area(std::int32_t y);
   void add_area_right_of(double xa, double xb, double height, float sign);
   // True when, from the second sample row of pixel row y on, no edge starts or ends and every
   // active edge is vertical.
@@ -142,12 +156,12 @@ class CoverageScanner {
   const std::vector<Edge>& edges_;
   IntRect clip_;
   bool anti_alias_;
-  bool convex_;
+  bool exact_area_;  // anti-aliased, over an outline that covers no point twice
   std::int32_t top_ = 0, bottom_ = 0;
   // The accumulation buffers cover only the columns the edges reach: [base_, base_ + size),
   // counted from clip.left.
   std::int32_t base_ = 0;
-  std::vector<std::uint32_t>& order_;  // edges by their tops (a convex outline's by their first rows)
+  std::vector<std::uint32_t>& order_;  // edges by their tops (for exact areas, by their first rows)
   std::size_t next_ = 0;
   std::vector<std::uint32_t>& active_;
   std::size_t active_count_ = 0;

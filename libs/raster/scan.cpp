@@ -93,7 +93,7 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
     : edges_(edges.edges()),
       clip_(clip),
       anti_alias_(anti_alias),
-      convex_(anti_alias && edges.covers_once()),
+      exact_area_(anti_alias && edges.covers_once()),
       order_(buffers.order),
       active_(buffers.active),
       crossings_(buffers.crossings),
@@ -108,8 +108,8 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
   if (bottom_ < top_) bottom_ = top_;
   const auto count = static_cast<std::uint32_t>(edges_.size());
   order_.resize(count);
-  if (convex_) {
-    // A convex outline's rows take their edges in any order: sort them by first row only,
+  if (exact_area_) {
+    // Rows summing exact areas take their edges in any order: sort them by first row only,
     // counting, rows above the clip counting as its first.
     std::vector<std::uint32_t>& starts = active_;
     const auto rows = static_cast<std::size_t>(bottom_ - top_) + 1;
@@ -132,7 +132,7 @@ CoverageScanner::CoverageScanner(const EdgeList& edges, IntRect clip, bool anti_
     for (std::uint32_t i = 0; i < count; ++i) order_[i] = static_cast<std::uint32_t>(tops[i]);
   }
   active_.resize(count);
-  if (!convex_) {
+  if (!exact_area_) {
     crossings_.resize(count);
     first_spans_.resize(count);
   }
@@ -299,7 +299,7 @@ bool CoverageScanner::same_samples_to_row_end(std::int32_t y, std::size_t next, 
   }
 }
 
-void CoverageScanner::scan_convex(std::int32_t y) {
+void CoverageScanner::scan_area(std::int32_t y) {
   const double top = y, bottom = top + 1.0;
   const Edge* const edges = edges_.data();
   std::uint32_t* const active = active_.data();
@@ -323,8 +323,8 @@ void CoverageScanner::scan_convex(std::int32_t y) {
 }
 
 bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x1) {
-  if (convex_) {
-    scan_convex(y);
+  if (exact_area_) {
+    scan_area(y);
   } else if (anti_alias_) {
     scan_samples<true>(y);
   } else {
@@ -332,8 +332,8 @@ bool CoverageScanner::scan_row(std::int32_t y, std::int32_t& x0, std::int32_t& x
   }
   if (row_max_ < row_min_) return false;
   const std::int32_t from = row_min_ - base_, to = row_max_ - base_ + 1;
-  // A convex outline may be wound either way: its coverage is the magnitude of the sum.
-  const bool any = convex_ ? resolve_row<true>(area_.data(), delta_.data(), cover_.data(), from, to)
+  // An outline summed exactly may be wound either way: its coverage is the magnitude of the sum.
+  const bool any = exact_area_ ? resolve_row<true>(area_.data(), delta_.data(), cover_.data(), from, to)
                            : resolve_row<false>(area_.data(), delta_.data(), cover_.data(), from, to);
   delta_[static_cast<std::size_t>(to)] = 0.0f;
   x0 = clip_.left + row_min_;

@@ -218,38 +218,6 @@ class Stroker {
 
   using Direction = StrokeScratch::Direction;
 
-  // How a path bends: one way only or not, how often its heading turns between down and up,
-  // and whether every inner side met at the offset lines' crossing.
-  struct Bends {
-    int sign = 0;
-    bool one_way = true;
-    int last_heading = 0, first_heading = 0, reversals = 0;
-    bool all_inner_crossings = true;
-
-    void add(double cross, double dot) {
-      if (cross == 0.0) {
-        if (dot < 0.0) one_way = false;
-        return;
-      }
-      const int s = cross > 0.0 ? 1 : -1;
-      if (sign == 0) sign = s;
-      if (s != sign) one_way = false;
-    }
-    void heading(double dy) {
-      const int s = dy > 0.0 ? 1 : (dy < 0.0 ? -1 : 0);
-      if (s == 0) return;
-      if (first_heading == 0) first_heading = s;
-      if (last_heading != 0 && s != last_heading) ++reversals;
-      last_heading = s;
-    }
-    // Once round a convex polygon: bending one way, heading down and up once (counting the
-    // return from the last heading to the first).
-    bool convex() const {
-      const int total = reversals + (last_heading != 0 && first_heading != 0 && last_heading != first_heading);
-      return all_inner_crossings && one_way && sign != 0 && total == 2;
-    }
-  };
-
   // The stroke of a contour as the outline of the union of its pieces: an open contour is one
   // loop (left side forwards, end cap, right side backwards, start cap), a closed one two loops
   // wound against each other. At every turn the outer side takes the join; the inner side goes
@@ -271,15 +239,18 @@ class Stroker {
     // the contour does not turn or ends, infinite at a reversal).
     trims_.assign(n, 0.0);
     const std::size_t first = c.closed ? 0 : 1, last = c.closed ? n : n - 1;
-    Bends bends;
+    TurnTrace turns;
     for (std::size_t i = first; i < last; ++i) {
       const Direction& a = directions_[(i + segments - 1) % segments];
       const Direction& b = directions_[i % segments];
       const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
       trims_[i] = dot > -1.0 + 1e-9 ? half_ * std::fabs(cross) / (1.0 + dot) : INFINITY;
-      bends.add(cross, dot);
+      turns.turn(a.x, a.y, b.x, b.y);
     }
-    for (std::size_t i = 0; i < segments; ++i) bends.heading(directions_[i].y);
+    for (std::size_t i = 0; i < segments; ++i) turns.heading(directions_[i].y);
+    // Whether every inner side met at the offset lines' crossing: the path bends nowhere
+    // tighter than its half width.
+    bool all_inner_crossings = true;
     left_.clear();
     right_.clear();
     if (!c.closed) {
@@ -295,7 +266,7 @@ class Stroker {
       const double before = trims_[(i + n - 1) % n], after = trims_[(i + 1) % n];
       const bool inner_crossing = std::max(reach, trims_[i]) + before <= directions_[in].length &&
                                   std::max(reach, trims_[i]) + after <= directions_[out].length;
-      bends.all_inner_crossings = bends.all_inner_crossings && inner_crossing;
+      all_inner_crossings = all_inner_crossings && inner_crossing;
       turn(p[i], directions_[in], directions_[out], inner_crossing);
     }
     if (!c.closed) {
@@ -316,16 +287,15 @@ class Stroker {
       Direction chord{};
       const bool chord_measured = unit(p[n - 1], p[0], chord.x, chord.y);
       if (chord_measured) {
-        const Direction& a = directions_.back();
-        const Direction& b = directions_.front();
-        bends.add(a.x * chord.y - a.y * chord.x, a.x * chord.x + a.y * chord.y);
-        bends.add(chord.x * b.y - chord.y * b.x, chord.x * b.x + chord.y * b.y);
-        bends.heading(chord.y);
+        turns.turn(directions_.back().x, directions_.back().y, chord.x, chord.y);
+        turns.turn(chord.x, chord.y, directions_.front().x, directions_.front().y);
+        turns.heading(chord.y);
       }
+      turns.heading(turns.first_heading);
       // A straight path's outline is a rectangle with its caps: convex, and the union of the
       // discs along it, so no extra disc is needed either.
-      const bool straight = bends.one_way && bends.sign == 0;
-      covers_once_ = straight || (chord_measured && bends.convex() &&
+      const bool straight = !turns.both_ways && turns.sign == 0;
+      covers_once_ = straight || (chord_measured && all_inner_crossings && turns.once_round_convex() &&
                                   std::hypot(double{p[0].x} - p[n - 1].x, double{p[0].y} - p[n - 1].y) >= 3.0 * half_ &&
                                   length >= 2.0 * half_);
       // A round cap is the whole disc at the end. Its back half lies inside the end segment,
@@ -340,7 +310,8 @@ class Stroker {
       out_.add_polygon(poly_, t_);
       // A closed path bending one way round once, nowhere tighter than its half width: the
       // outer loop lies round the inner one and the band between them is covered once.
-      covers_once_ = bends.convex();
+      turns.heading(turns.first_heading);
+      covers_once_ = all_inner_crossings && turns.once_round_convex();
     }
     return true;
   }
