@@ -73,7 +73,12 @@ class Design {
 // the others from here on.
 inline constexpr std::uint64_t AMP_SLOT = 0, VIBRATO_SLOT = 1, SPREAD_SLOT = 2, FIRST_FREE_SLOT = 3;
 
-// The fifteen factory designs in their table order.
+// The fifteen factory designs in their table order. Each sets its Volume so
+// that stepping through the bank does not jump in level: a chord held on any
+// preset, limiter off, measures about -17 LUFS, within 2 dB of the bank's
+// median (the factory levels test in tools/clap-host plays and checks it).
+// Volume scales the output after the effects (only the limiter, when on,
+// comes after it), so it moves the level and nothing else.
 std::vector<Design> factory_designs();
 
 // The designs of each category family (one file each).

@@ -24,7 +24,7 @@ Design filter_envelope_bass() {
   d.route(LAYER1, AMP_SLOT, {S::Env2, D::Amp, 1.0f, ModCurve::Lin, S::Velocity});
   d.route_off(LAYER1, VIBRATO_SLOT);
   d.route(LAYER1, FIRST_FREE_SLOT, {S::Env1, D::Cutoff, 0.85f, ModCurve::Lin, S::Velocity});
-  d(P::master_volume) = 0.85f;
+  d(P::master_volume) = 1.0f;
   return d;
 }
 
@@ -47,6 +47,7 @@ Design ladder_bass() {
   d(P::portamento_time) = 0.04f;
   d.route_off(LAYER1, VIBRATO_SLOT);
   d.route(LAYER1, FIRST_FREE_SLOT, {S::Env1, D::Cutoff, 0.8f});
+  d(P::master_volume) = 0.39f;
   return d;
 }
 
@@ -66,7 +67,7 @@ Design wide_sub() {
   d.env2(LAYER1, {0.003f, 0.8f, 0.8f, 0.18f});
   d.route_off(LAYER1, VIBRATO_SLOT);
   d.route(LAYER1, FIRST_FREE_SLOT, {S::Env1, D::Cutoff, 0.3f});
-  d(P::master_volume) = 0.2f;
+  d(P::master_volume) = 0.25f;
   return d;
 }
 
@@ -107,7 +108,7 @@ Design dual_layer_pad() {
   d(P::reverb_size) = 0.7f;
   d(P::reverb_decay) = 3.5f;
   d(P::reverb_mix) = 0.3f;
-  d(P::master_volume) = 0.2f;
+  d(P::master_volume) = 0.15f;
   return d;
 }
 
@@ -135,7 +136,7 @@ Design dual_locked_sweep() {
   d(P::layer_detune, LAYER2) = 9.0f;
   d(P::reverb_on) = 1.0f;
   d(P::reverb_mix) = 0.2f;
-  d(P::master_volume) = 0.45f;
+  d(P::master_volume) = 0.35f;
   return d;
 }
 

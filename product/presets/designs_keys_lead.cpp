@@ -56,6 +56,7 @@ Design sync_lead() {
   d(P::delay_time) = 0.375f;
   d(P::delay_feedback) = 0.3f;
   d(P::delay_mix) = 0.18f;
+  d(P::master_volume) = 0.32f;
   return d;
 }
 
@@ -82,6 +83,7 @@ Design unlocked_pwm() {
   d(P::voice_mode) = hv::SOLO;
   d(P::legato) = 1.0f;
   d(P::portamento_time) = 0.02f;
+  d(P::master_volume) = 0.3f;
   return d;
 }
 
@@ -109,6 +111,7 @@ Design wheel_vibrato_lead() {
   d(P::delay_on) = 1.0f;
   d(P::delay_time) = 0.3f;
   d(P::delay_mix) = 0.15f;
+  d(P::master_volume) = 0.45f;
   return d;
 }
 
@@ -135,6 +138,7 @@ Design wide_unison_lead() {
   d(P::portamento_time) = 0.03f;
   d(P::reverb_on) = 1.0f;
   d(P::reverb_mix) = 0.15f;
+  d(P::master_volume) = 0.39f;
   return d;
 }
 

@@ -87,7 +87,7 @@ Design pwm_strings() {
   d(P::reverb_size) = 0.7f;
   d(P::reverb_decay) = 3.0f;
   d(P::reverb_mix) = 0.3f;
-  d(P::master_volume) = 0.14f;
+  d(P::master_volume) = 0.11f;
   return d;
 }
 
@@ -132,7 +132,7 @@ Design split_arp_and_pad() {
   d(P::delay_mix) = 0.2f;
   d(P::reverb_on) = 1.0f;
   d(P::reverb_mix) = 0.25f;
-  d(P::master_volume) = 0.35f;
+  d(P::master_volume) = 0.25f;
   return d;
 }
 
@@ -171,7 +171,7 @@ Design split_bass_and_lead() {
   d(P::delay_on) = 1.0f;
   d(P::delay_time) = 0.3f;
   d(P::delay_mix) = 0.12f;
-  d(P::master_volume) = 0.55f;
+  d(P::master_volume) = 0.37f;
   return d;
 }
 
