@@ -359,7 +359,7 @@ void Instance::idle() {
   if ((ownership_.load() & ACTIVE) == 0 && flush_requested_.exchange(false)) flush_on_main_thread();
   if (callback_requested_.exchange(false)) plugin_->on_main_thread(plugin_);
   if (restart_requested_.exchange(false) && handler_ != nullptr) handler_->restartComponent(kReloadComponent);
-  audio_log_.report();
+  if (auto line = audio_log_.take()) log_line(line->severity, line->text);
   if (const uint32 dropped = events_.take_dropped()) {
     log_line(CLAP_LOG_WARNING, std::to_string(dropped) + " input events did not fit a block and were dropped");
   }

@@ -17,6 +17,7 @@
 #include "clap-abi/clap/ext/state.h"
 #include "clap-abi/clap/ext/timer-support.h"
 #include "clap-abi/clap/factory.h"
+#include "support/audio_thread_log.h"
 #include "support/thread_roles.h"
 
 namespace mosswork::vst3 {

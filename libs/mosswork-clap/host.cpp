@@ -4,9 +4,11 @@
 
 namespace mosswork {
 
-void host_log(const clap_host_t* host, const char* text) {
+void host_log(const clap_host_t* host, const char* text) { host_log(host, CLAP_LOG_ERROR, text); }
+
+void host_log(const clap_host_t* host, clap_log_severity severity, const char* text) {
   const auto* log = host_extension<clap_host_log_t>(host, CLAP_EXT_LOG);
-  if (log != nullptr && log->log != nullptr) log->log(host, CLAP_LOG_ERROR, text);
+  if (log != nullptr && log->log != nullptr) log->log(host, severity, text);
 }
 
 void host_request_flush(const clap_host_t* host) {

@@ -17,6 +17,7 @@ const Ext* host_extension(const clap_host_t* host, const char* id) {
 
 // A failure text for the host's log (a host without "clap.log" does not get it).
 void host_log(const clap_host_t* host, const char* text);
+void host_log(const clap_host_t* host, clap_log_severity severity, const char* text);
 void host_request_flush(const clap_host_t* host);
 void host_rescan_values(const clap_host_t* host);
 

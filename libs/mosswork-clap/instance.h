@@ -12,6 +12,7 @@
 
 #include "mosswork-clap/plugin.h"
 #include "mosswork-clap/zoom.h"
+#include "support/audio_thread_log.h"
 #include "support/thread_roles.h"
 
 namespace mosswork {
@@ -51,6 +52,10 @@ class Plugin {
   // audio (process.cpp)
   clap_process_status process(const clap_process_t* process) noexcept;
   void apply_input_event(Processor& processor, const clap_event_header_t& header) noexcept;
+  // A failure text from the audio thread: counted, and written to the host's log by
+  // write_audio_log on the main thread, which the host is asked to call.
+  void log_from_audio(const char* text) noexcept;
+  void write_audio_log();
 
   // parameters (params.cpp)
   bool get_value(clap_id id, double* out);
@@ -94,6 +99,7 @@ class Plugin {
   std::unique_ptr<MainThreadState> main_;
   std::unique_ptr<Processor> processor_;
   ThreadRoles roles_;  // the creating thread is the main thread
+  AudioThreadLog audio_log_;
   clap_plugin_t clap_{};
 };
 

@@ -60,7 +60,10 @@ Plugin::Plugin(const ProductDescription& product, const clap_host_t* host) : pro
     return self(p).process(process);
   };
   clap_.get_extension = [](const clap_plugin_t*, const char* id) { return extension(id); };
-  clap_.on_main_thread = [](const clap_plugin_t* p) { on_main(p, "on_main_thread"); };
+  // The host's answer to a callback request: what the audio thread had to log.
+  clap_.on_main_thread = [](const clap_plugin_t* p) {
+    guarded_void([&] { on_main(p, "on_main_thread").write_audio_log(); });
+  };
 }
 
 Plugin::~Plugin() {

@@ -31,6 +31,14 @@ class DenormalGuard {
 
 }  // namespace
 
+void Plugin::log_from_audio(const char* text) noexcept {
+  if (audio_log_.defer(CLAP_LOG_ERROR, text) && host_->request_callback != nullptr) host_->request_callback(host_);
+}
+
+void Plugin::write_audio_log() {
+  if (auto line = audio_log_.take()) host_log(host_, line->severity, line->text.c_str());
+}
+
 // A batch's event on the audio side: engine events to the engine, parameter
 // values to the engine and to the host mirror.
 void Plugin::apply_input_event(Processor& processor, const clap_event_header_t& header) noexcept {
@@ -84,18 +92,18 @@ clap_process_status Plugin::process(const clap_process_t* process) noexcept {
   if (process->audio_outputs_count > 0 && process->audio_outputs != nullptr) {
     const clap_audio_buffer_t& out = process->audio_outputs[0];
     if (out.data32 == nullptr && out.data64 != nullptr) {
-      host_log(host_, "expected f32 audio");
+      log_from_audio("expected f32 audio");
       return CLAP_PROCESS_ERROR;
     }
     channel_count = std::min<std::uint32_t>(out.channel_count, 2);
     if (channel_count > 0 && out.data32 == nullptr) {
-      host_log(host_, "missing audio buffer");
+      log_from_audio("missing audio buffer");
       return CLAP_PROCESS_ERROR;
     }
     for (std::uint32_t c = 0; c < channel_count; ++c) {
       channels[c] = out.data32[c];
       if (channels[c] == nullptr) {
-        host_log(host_, "missing audio buffer");
+        log_from_audio("missing audio buffer");
         return CLAP_PROCESS_ERROR;
       }
     }

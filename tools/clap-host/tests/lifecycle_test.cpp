@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include <xmmintrin.h>
@@ -124,10 +125,49 @@ TEST_F(Lifecycle, ProcessRestoresTheCallersControlRegisterOnEveryExit) {
   EXPECT_EQ(after_normal, 0x1F80u);
   EXPECT_EQ(wide_status, CLAP_PROCESS_ERROR);
   EXPECT_EQ(after_error, 0x1F80u);
-  EXPECT_THAT(host_.log_texts(), ElementsAre("expected f32 audio"));
   plugin().stop_processing();
   // The failed block's events were not applied.
   EXPECT_EQ(plugin().get_value(4), std::optional<double>(0.5));
+  plugin().deactivate();
+}
+
+// A process call's failure texts never reach the host's logger from the audio
+// thread: they are counted there, the host is asked once for a main-thread
+// callback, and that callback writes one line for all of them.
+TEST_F(Lifecycle, ProcessFailuresAreLoggedCountedFromTheMainThread) {
+  ASSERT_TRUE(plugin().activate(48000.0));
+  ASSERT_TRUE(plugin().start_processing());
+  std::vector<double> wide(32, 0.0);
+  double* wide_channels[2] = {wide.data(), wide.data()};
+  clap_audio_buffer_t only_wide{};
+  only_wide.data64 = wide_channels;
+  only_wide.channel_count = 2;
+  clap_audio_buffer_t no_buffers{};
+  no_buffers.channel_count = 2;
+  const auto on_main_thread = [&] { plugin().plugin()->on_main_thread(plugin().plugin()); };
+  const auto process_on_audio_thread = [&](clap_audio_buffer_t& output, int blocks) {
+    std::thread([&] {
+      InputEvents in;
+      OutputEvents out;
+      for (int i = 0; i < blocks; ++i) EXPECT_EQ(plugin().process_raw(32, &output, 1, in, out), CLAP_PROCESS_ERROR);
+    }).join();
+  };
+
+  process_on_audio_thread(only_wide, 3);
+  EXPECT_TRUE(host_.log.empty()) << "nothing is logged on the audio thread";
+  EXPECT_EQ(host_.callback_requests, 1);
+  on_main_thread();
+  EXPECT_THAT(host_.log_texts(), ElementsAre("expected f32 audio (3 messages from the audio thread)"));
+
+  host_.clear_records();
+  process_on_audio_thread(no_buffers, 1);
+  EXPECT_TRUE(host_.log.empty());
+  EXPECT_EQ(host_.callback_requests, 1);
+  on_main_thread();
+  on_main_thread();
+  ASSERT_THAT(host_.log_texts(), ElementsAre("missing audio buffer"));
+  EXPECT_EQ(host_.log[0].severity, CLAP_LOG_ERROR);
+  plugin().stop_processing();
   plugin().deactivate();
 }
 
