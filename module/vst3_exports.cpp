@@ -44,8 +44,9 @@ std::string module_path() {
 }  // namespace
 
 KORVO_MODULE_EXPORT mosswork::vst3::IPluginFactory* KORVO_VST3_API GetPluginFactory() {
-  return mosswork::vst3::get_plugin_factory(&mosswork::ProductEntry<korvo::product>::entry, module_path().c_str(),
-                                            {CLASS_ID, "Instrument|Synth"});
+  using Entry = mosswork::ProductEntry<korvo::product>;
+  return mosswork::vst3::get_plugin_factory(&Entry::entry, module_path().c_str(),
+                                            {CLASS_ID, "Instrument|Synth", &Entry::accepts_sample_rate});
 }
 
 KORVO_MODULE_EXPORT bool InitDll() { return mosswork::vst3::init_dll(); }

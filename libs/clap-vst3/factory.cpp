@@ -106,7 +106,7 @@ tresult Factory::createInstance(FIDString cid, FIDString iid, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   *obj = nullptr;
   if (!config_.class_id.matches(cid)) return kInvalidArgument;
-  auto* instance = new Instance(clap_factory_, descriptor_->id);
+  auto* instance = new Instance(clap_factory_, descriptor_->id, config_.accepts_sample_rate);
   const tresult result = instance->queryInterface(iid, obj);
   instance->release();
   return result;

@@ -12,6 +12,10 @@ namespace mosswork::vst3 {
 struct ClassConfig {
   Uid class_id;
   const char* sub_categories;  // e.g. "Instrument|Synth"
+  // Whether the plug-in activates at a sample rate, as its CLAP entry's owner
+  // knows it: setupProcessing refuses a rate the plug-in would refuse, since
+  // hosts trust an accepted setup to activate. Null: any finite positive rate.
+  bool (*accepts_sample_rate)(double sample_rate) = nullptr;
 };
 
 // The VST3 class factory over the CLAP plug-in factory: one audio-module class

@@ -120,9 +120,11 @@ struct HostCallbacks {
 
 // ---- construction and lifetime ----
 
-Instance::Instance(const clap_plugin_factory_t* factory, const char* plugin_id)
+Instance::Instance(const clap_plugin_factory_t* factory, const char* plugin_id,
+                   bool (*accepts_sample_rate)(double))
     : factory_(factory),
       plugin_id_(plugin_id),
+      accepts_sample_rate_(accepts_sample_rate),
       host_{CLAP_VERSION_INIT,          this,
             "VST3 host",                "",
             "",                         "1.0",

@@ -34,7 +34,8 @@ class Instance final : public IComponent,
                        public IMidiMapping,
                        public IProcessContextRequirements {
  public:
-  Instance(const clap_plugin_factory_t* factory, const char* plugin_id);
+  // `accepts_sample_rate` (may be null) is the plug-in's own answer to a sample rate.
+  Instance(const clap_plugin_factory_t* factory, const char* plugin_id, bool (*accepts_sample_rate)(double));
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
@@ -141,6 +142,7 @@ class Instance final : public IComponent,
   std::atomic<uint32> refs_{1};
   const clap_plugin_factory_t* factory_;
   const char* plugin_id_;
+  bool (*accepts_sample_rate_)(double);
   clap_host_t host_;
   const clap_plugin_t* plugin_ = nullptr;
   const clap_plugin_params_t* params_ = nullptr;

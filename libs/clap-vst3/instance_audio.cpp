@@ -63,8 +63,13 @@ uint32 Instance::getLatencySamples() {
 
 tresult Instance::setupProcessing(ProcessSetup& setup) {
   roles_.expect_main("setupProcessing");
+  // A refused setup leaves the previous one in place; an accepted one activates.
   if (setup.symbolicSampleSize != kSample32) return kResultFalse;
-  sample_rate_ = setup.sampleRate;
+  const double rate = setup.sampleRate;
+  if (!(is_finite(rate) && rate > 0.0) || (accepts_sample_rate_ != nullptr && !accepts_sample_rate_(rate))) {
+    return kResultFalse;
+  }
+  sample_rate_ = rate;
   max_block_ = setup.maxSamplesPerBlock > 0 ? static_cast<uint32>(setup.maxSamplesPerBlock) : MAX_FRAMES_FALLBACK;
   return kResultOk;
 }

@@ -32,6 +32,12 @@ class EntryState {
 // An instance of `product` for exactly its descriptor's id, or null.
 const clap_plugin_t* create_plugin(const ProductDescription& product, const clap_host_t* host, const char* id);
 
+// Whether an instance of `product` activates at `sample_rate`: inside the range its
+// engine accepts (NaN is not).
+inline bool accepts_sample_rate(const ProductDescription& product, double sample_rate) {
+  return sample_rate >= product.min_sample_rate && sample_rate <= product.max_sample_rate;
+}
+
 template <const ProductDescription& product>
 struct ProductEntry {
   static EntryState& state() {
@@ -49,6 +55,10 @@ struct ProductEntry {
         return state().built() ? create_plugin(product, host, id) : nullptr;
       },
   };
+
+  // What activate answers at a sample rate, for a presentation that must tell a host
+  // before it activates (the VST3 layer's setupProcessing).
+  static bool accepts_sample_rate(double sample_rate) { return mosswork::accepts_sample_rate(product, sample_rate); }
 
   static constexpr clap_plugin_entry_t entry{
       CLAP_VERSION_INIT,

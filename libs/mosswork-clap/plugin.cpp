@@ -121,11 +121,9 @@ bool Plugin::activate(double sample_rate) {
     host_log(host_, "activated twice");
     return false;
   }
-  const double lowest = product_.min_sample_rate;
-  const double highest = product_.max_sample_rate;
-  if (!(sample_rate >= lowest && sample_rate <= highest)) {
-    report("sample rate " + number_text(sample_rate) + " Hz is outside " + number_text(lowest) + " to " +
-           number_text(highest) + " Hz");
+  if (!accepts_sample_rate(product_, sample_rate)) {
+    report("sample rate " + number_text(sample_rate) + " Hz is outside " + number_text(product_.min_sample_rate) +
+           " to " + number_text(product_.max_sample_rate) + " Hz");
     host_log(host_, "unsupported sample rate");
     return false;
   }

@@ -44,7 +44,9 @@ const clap_plugin_entry_t WATCHING_ENTRY{
                                                           : mosswork::ProductEntry<product>::entry.get_factory(id);
     }};
 
-const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
+// As the module presents the plug-in.
+const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth",
+                         &mosswork::ProductEntry<product>::accepts_sample_rate};
 
 // Takes the edits a host would record, keeping only their number (a long run must not grow).
 class CountingHandler final : public testing::NoRefCount<IComponentHandler> {

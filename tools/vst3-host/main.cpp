@@ -1,19 +1,23 @@
 // korvo-vst3-host: loads a VST3 module or bundle like a host does and prints
 // its class, its parameters and, with --play KEY, the level of one second of
-// that key at 48 kHz.
+// that key at 48 kHz; with --rates, what setupProcessing, setActive and a block
+// answer at the sample rates a VST3 validator tries (and at rates no plug-in
+// plays), each refused setup followed by an activation of the previous one.
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "clap-vst3/testing/sample_rates.h"
 #include "tools/vst3-host/vst3_host.h"
 
 using namespace mosswork::vst3;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: korvo-vst3-host <module or .vst3 bundle> [--play KEY]\n");
+    std::fprintf(stderr, "usage: korvo-vst3-host <module or .vst3 bundle> [--play KEY | --rates]\n");
     return 2;
   }
   std::string path = argv[1];
@@ -70,6 +74,21 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("play %d: peak %.4f rms %.4f\n", key, peak, std::sqrt(sum / (94.0 * 512.0)));
+  }
+
+  if (argc >= 3 && std::strcmp(argv[2], "--rates") == 0) {
+    const auto answer = [](tresult r) { return r == kResultOk ? "ok" : r == kResultFalse ? "false" : "error"; };
+    std::vector<double> rates(testing::VALIDATOR_SAMPLE_RATES.begin(), testing::VALIDATOR_SAMPLE_RATES.end());
+    rates.insert(rates.end(), testing::IMPOSSIBLE_SAMPLE_RATES.begin(), testing::IMPOSSIBLE_SAMPLE_RATES.end());
+    bool consistent = true;
+    for (const double rate : rates) {
+      const host::RateCheck check = (*instance)->check_rate(rate, 512);
+      std::printf("rate %.8g Hz: setupProcessing %s, setActive %s%s, process %s%s\n", rate, answer(check.setup),
+                  answer(check.activate), check.setup == kResultOk ? "" : " (previous setup)", answer(check.process),
+                  check.process == kResultOk && !check.finite ? ", not finite" : "");
+      consistent = consistent && check.activate == kResultOk && check.process == kResultOk && check.finite;
+    }
+    if (!consistent) return 1;
   }
   return 0;
 }

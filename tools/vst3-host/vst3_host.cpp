@@ -1,5 +1,8 @@
 #include "tools/vst3-host/vst3_host.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mosswork::vst3::host {
 
 namespace {
@@ -89,15 +92,40 @@ Instance::~Instance() {
   }
 }
 
-bool Instance::start(double sample_rate, int32 max_block) {
+tresult Instance::setup(double sample_rate, int32 max_block) {
   SpeakerArrangement stereo = kSpeakerStereo;
-  if (processor_->setBusArrangements(nullptr, 0, &stereo, 1) != kResultOk) return false;
+  if (processor_->setBusArrangements(nullptr, 0, &stereo, 1) != kResultOk) return kResultFalse;
   ProcessSetup setup{kRealtime, kSample32, max_block, sample_rate};
-  if (processor_->setupProcessing(setup) != kResultOk) return false;
+  return processor_->setupProcessing(setup);
+}
+
+bool Instance::start(double sample_rate, int32 max_block) {
+  if (setup(sample_rate, max_block) != kResultOk) return false;
   if (component_->setActive(1) != kResultOk) return false;
   processor_->setProcessing(1);
   started_ = true;
   return true;
+}
+
+RateCheck Instance::check_rate(double sample_rate, int32 max_block) {
+  stop();
+  RateCheck check;
+  check.rate = sample_rate;
+  check.setup = setup(sample_rate, max_block);
+  check.activate = component_->setActive(1);
+  if (check.activate != kResultOk) return check;
+  processor_->setProcessing(1);
+  started_ = true;
+  testing::EventList notes;
+  notes.note(true, 0, 60, 0.8f);
+  const Block block = process(max_block, &notes, nullptr);
+  check.process = block.result;
+  const auto finite = [](const std::vector<float>& v) {
+    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
+  };
+  check.finite = finite(block.left) && finite(block.right);
+  stop();
+  return check;
 }
 
 void Instance::stop() {
@@ -115,7 +143,7 @@ Block Instance::process(int32 frames, IEventList* events, IParameterChanges* cha
   out.channelBuffers32 = channels;
   output_changes_.queues.clear();
   ProcessData data = testing::process_data(frames, out, events, changes, &output_changes_, context);
-  processor_->process(data);
+  block.result = processor_->process(data);
   return block;
 }
 

@@ -39,10 +39,22 @@ class Module {
   IPluginFactory3* factory_ = nullptr;
 };
 
-// One stereo block of output.
+// One stereo block of output and process()'s answer.
 struct Block {
   std::vector<float> left;
   std::vector<float> right;
+  tresult result = kResultFalse;
+};
+
+// What a host sees at one sample rate: setupProcessing's answer, then
+// setActive(true)'s (at this rate when the setup was accepted, otherwise at the
+// previous setup's) and that of one block with a note, which must be finite.
+struct RateCheck {
+  double rate = 0.0;
+  tresult setup = kResultFalse;
+  tresult activate = kResultFalse;
+  tresult process = kResultFalse;
+  bool finite = false;
 };
 
 // One instance of a module's class, with the host objects it talks to.
@@ -53,9 +65,13 @@ class Instance {
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  // setupProcessing, setActive(true), setProcessing(true).
+  // Stereo output and setupProcessing's answer.
+  tresult setup(double sample_rate, int32 max_block);
+  // setup, setActive(true), setProcessing(true).
   bool start(double sample_rate, int32 max_block);
   void stop();
+  // Stops, sets up at `sample_rate`, activates and plays one block, then stops again.
+  RateCheck check_rate(double sample_rate, int32 max_block);
 
   // Runs one block; events and changes may be null.
   Block process(int32 frames, IEventList* events, IParameterChanges* changes, ProcessContext* context = nullptr);

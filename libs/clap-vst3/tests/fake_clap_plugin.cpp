@@ -205,6 +205,7 @@ void plugin_destroy(const clap_plugin_t* p) {
   delete self(p);
 }
 bool plugin_activate(const clap_plugin_t*, double rate, uint32_t, uint32_t max_frames) {
+  if (!accepts_sample_rate(rate)) return false;
   g_state.active = true;
   g_state.sample_rate = rate;
   g_state.max_frames = max_frames;
@@ -296,6 +297,7 @@ const clap_plugin_entry_t EMPTY_ENTRY{CLAP_VERSION_INIT, &entry_init, &entry_dei
 
 }  // namespace
 
+bool accepts_sample_rate(double rate) { return rate >= 1000.0 && rate <= 768000.0; }
 State& state() { return g_state; }
 void reset_state() { g_state = State{}; }
 const clap_plugin_entry_t* entry() { return &ENTRY; }

@@ -58,6 +58,9 @@ const clap_plugin_entry_t* entry();
 // An entry that initialises but offers no plug-in factory.
 const clap_plugin_entry_t* empty_entry();
 
+// The rates the plug-in activates at (1 kHz to 768 kHz), as its module tells the VST3 layer.
+bool accepts_sample_rate(double rate);
+
 inline constexpr uint32_t GAIN_ID = 0;
 inline constexpr uint32_t WAVE_ID = 7;
 inline constexpr uint32_t SLOT_ID = 9;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "clap-abi/clap/ext/params.h"
 #include "fake_clap_plugin.h"
 #include "clap-vst3/testing/host_objects.h"
+#include "clap-vst3/testing/sample_rates.h"
 #include "support/testing/alloc_guard.h"
 #include "support/testing/sound_measures.h"
 #include "support/thread_roles.h"
@@ -27,7 +29,8 @@ using testing::MemoryStream;
 using testing::ParamChanges;
 using testing::RecordingHandler;
 
-const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth"};
+const ClassConfig CONFIG{Uid::from_words(0x73a3019e, 0xbd295f6b, 0xb5e9b549, 0x53a67445), "Instrument|Synth",
+                         &fake_clap::accepts_sample_rate};
 
 using testing::narrow;
 
@@ -132,6 +135,50 @@ TEST(LayerModule, AnEntryWithoutAPluginIsDeinitialisedAgainAndRefused) {
   exit_dll();
   EXPECT_EQ(fake_clap::state().entry_inits, 2);
   EXPECT_EQ(fake_clap::state().entry_deinits, 2) << "every init is matched by a deinit";
+}
+
+// A host trusts an accepted setup to activate: setupProcessing answers as the
+// plug-in would, and a refused setup leaves the previous one in place.
+TEST_F(LayerTest, SetupRefusesTheRatesThePluginRefusesAndKeepsThePreviousSetup) {
+  IComponent* component = create();
+  auto* processor = as<IAudioProcessor>(component, iid::IAudioProcessor);
+  std::vector<double> rates(testing::VALIDATOR_SAMPLE_RATES.begin(), testing::VALIDATOR_SAMPLE_RATES.end());
+  rates.insert(rates.end(), testing::IMPOSSIBLE_SAMPLE_RATES.begin(), testing::IMPOSSIBLE_SAMPLE_RATES.end());
+  double previous = 0.0;
+  for (const double rate : rates) {
+    const bool plays = fake_clap::accepts_sample_rate(rate);
+    ProcessSetup setup{kRealtime, kSample32, 256, rate};
+    EXPECT_EQ(processor->setupProcessing(setup), plays ? kResultOk : kResultFalse) << rate;
+    if (plays) previous = rate;
+    EXPECT_EQ(component->setActive(1), kResultOk) << rate;
+    EXPECT_EQ(fake_clap::state().sample_rate, previous) << rate;
+    component->setActive(0);
+  }
+  EXPECT_EQ(rates.size() - std::count_if(rates.begin(), rates.end(), fake_clap::accepts_sample_rate), 5u)
+      << "1234567.8 Hz and the four impossible rates are refused";
+  destroy(component);
+}
+
+// Over a plug-in whose module does not tell its rates, only rates no plug-in
+// plays at are refused.
+TEST(LayerModule, WithoutThePluginsAnswerSetupRefusesOnlyImpossibleRates) {
+  fake_clap::reset_state();
+  init_dll();
+  const ClassConfig generic{CONFIG.class_id, CONFIG.sub_categories};
+  IPluginFactory* factory = get_plugin_factory(fake_clap::entry(), "/p", generic);
+  ASSERT_NE(factory, nullptr);
+  void* obj = nullptr;
+  ASSERT_EQ(factory->createInstance(generic.class_id.bytes, iid::IAudioProcessor.bytes, &obj), kResultOk);
+  auto* processor = static_cast<IAudioProcessor*>(obj);
+  for (const double rate : testing::IMPOSSIBLE_SAMPLE_RATES) {
+    ProcessSetup setup{kRealtime, kSample32, 256, rate};
+    EXPECT_EQ(processor->setupProcessing(setup), kResultFalse) << rate;
+  }
+  ProcessSetup high{kRealtime, kSample32, 256, 1234567.8};
+  EXPECT_EQ(processor->setupProcessing(high), kResultOk);
+  processor->release();
+  factory->release();
+  exit_dll();
 }
 
 TEST_F(LayerTest, ParametersMirrorThePluginsWithHiddenMidiParametersAfterThem) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "product/params/param_table.h"
+#include "clap-vst3/testing/sample_rates.h"
 #include "support/testing/sound_measures.h"
 #include "tools/vst3-host/vst3_host.h"
 
@@ -79,6 +80,31 @@ TEST(Vst3Module, StateSavedFromOneInstanceRestoresInAnother) {
   ASSERT_TRUE((*second)->load_state(saved));
   EXPECT_NEAR((*second)->controller()->getParamNormalized(4), 0.25, 1e-6);
   EXPECT_EQ((*second)->save_state(), saved) << "the state passes through byte for byte";
+}
+
+// A VST3 validator's process-format test sets up each of its rates and then
+// activates: a host trusts an accepted setup to activate. korvo-7b plays from
+// 1 kHz to 768 kHz; a rate outside is refused where the host asks, and the
+// previous setup still activates and plays.
+TEST(Vst3Module, SetupAcceptsExactlyTheSampleRatesThatActivate) {
+  auto module = load_module();
+  ASSERT_NE(module, nullptr);
+  auto instance = Instance::create(*module);
+  ASSERT_TRUE(instance.has_value());
+  struct Case {
+    double rate;
+    bool accepted;
+  };
+  std::vector<Case> cases;
+  for (const double rate : testing::VALIDATOR_SAMPLE_RATES) cases.push_back({rate, rate <= 768000.0});
+  for (const double rate : testing::IMPOSSIBLE_SAMPLE_RATES) cases.push_back({rate, false});
+  for (const Case& c : cases) {
+    const RateCheck check = (*instance)->check_rate(c.rate, 512);
+    EXPECT_EQ(check.setup, c.accepted ? kResultOk : kResultFalse) << c.rate << " Hz";
+    EXPECT_EQ(check.activate, kResultOk) << c.rate << (c.accepted ? " Hz" : " Hz refused, then the previous setup");
+    EXPECT_EQ(check.process, kResultOk) << c.rate << " Hz";
+    EXPECT_TRUE(check.finite) << c.rate << " Hz";
+  }
 }
 
 TEST(Vst3Module, HundredInstancesInARow) {
