@@ -16,9 +16,6 @@ std::uint32_t ring_length_for(float sample_rate) {
 
 }  // namespace
 
-DelayRing::DelayRing(std::uint32_t power_of_two_length)
-    : ring(power_of_two_length, 0.0f), length(power_of_two_length), mask(power_of_two_length - 1) {}
-
 float DelayRing::read_cubic(float t) const noexcept {
   const auto i = static_cast<std::uint32_t>(t);
   const float f = t - static_cast<float>(i);
@@ -30,11 +27,6 @@ float DelayRing::read_cubic(float t) const noexcept {
   const float f3 = f2 * f;
   return ym1 * (-f3 + 2.0f * f2 - f) * 0.5f + y0 * (3.0f * f3 - 5.0f * f2 + 2.0f) * 0.5f +
          y1 * (-3.0f * f3 + 4.0f * f2 + f) * 0.5f + y2 * (f3 - f2) * 0.5f;
-}
-
-void DelayRing::clear() noexcept {
-  write_pos = 0;
-  live = 0;
 }
 
 PingPongDelay::PingPongDelay(float sample_rate)

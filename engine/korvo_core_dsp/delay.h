@@ -5,40 +5,18 @@
 // a ping-pong mode in which each channel feeds the opposite channel's line.
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/korvo_core_dsp/fx_math.h"
+#include "engine/korvo_core_dsp/lazy_ring.h"
 
 namespace korvo {
 
-// Power-of-two ring whose write position is the most recently written sample.
-// Clearing is lazy: it only forgets how many samples are live, and samples
-// older than those read as silence. A 4 s ring at 768 kHz is 16 MiB, too much
-// to sweep in one sample call when the delay is turned on or reset.
-struct DelayRing {
-  std::vector<float> ring;
-  std::uint32_t length = 0;
-  std::uint32_t mask = 0;
-  std::uint32_t write_pos = 0;
-  std::uint32_t live = 0;  // samples written since the last clear, up to length
-
-  explicit DelayRing(std::uint32_t power_of_two_length);
-
-  void push(float x) noexcept {
-    write_pos = (write_pos + 1) & mask;
-    ring[write_pos] = x;
-    if (live < length) ++live;
-  }
-
-  // The sample `back` samples before the most recently written one (0 = newest);
-  // silence where nothing was written since the last clear.
-  float at(std::uint32_t back) const noexcept { return back < live ? ring[(write_pos - back) & mask] : 0.0f; }
+// The delay's line: a lazily cleared ring of samples.
+struct DelayRing : LazyRing<float> {
+  using LazyRing<float>::LazyRing;
 
   // Catmull-Rom read at t samples before the most recently written one (1 <= t <= length - 3).
   float read_cubic(float t) const noexcept;
-
-  // Forgets every sample without touching the memory.
-  void clear() noexcept;
 };
 
 struct DcBlocker {

@@ -25,6 +25,12 @@ float damp_for(float damp, float inverse_rate) noexcept {
   return fx::portable::exp(-2.0f * fx::PI * cutoff * inverse_rate);
 }
 
+// Frames for the longest line at the largest size plus the modulation: a power of two.
+std::uint32_t ring_frames_for(float sample_rate) {
+  const double longest = std::ceil(2.0 * 0.0793 * static_cast<double>(sample_rate) + 6.0);
+  return fx::next_pow2(static_cast<std::uint64_t>(std::fmax(longest, 2.0)));
+}
+
 // Parabolic sine: S(0.25) = 1, S(0.75) = -1.
 float parabolic_sine(float x) noexcept {
   const float u = x - 0.5f;
@@ -35,7 +41,8 @@ float parabolic_sine(float x) noexcept {
 }  // namespace
 
 Reverb::Reverb(float sample_rate)
-    : sample_rate_(sample_rate),
+    : ring_(ring_frames_for(sample_rate)),
+      sample_rate_(sample_rate),
       inverse_rate_(1.0f / sample_rate),
       size_coef_(fx::time_coef(0.5f, sample_rate)),
       phase_increment_(0.5f / sample_rate),
@@ -44,11 +51,7 @@ Reverb::Reverb(float sample_rate)
     line_lengths_[k] = LINE_SECONDS[k] * sample_rate;
     tap_phases_[k] = static_cast<float>(k) / 8.0f;
   }
-  const double longest = std::ceil(2.0 * 0.0793 * static_cast<double>(sample_rate) + 6.0);
-  frames_ = fx::next_pow2(static_cast<std::uint64_t>(std::fmax(longest, 2.0)));
-  mask_ = frames_ - 1;
-  ring_.assign(frames_, Frame{});
-  max_pos_ = static_cast<float>(std::max<std::uint32_t>(frames_ - 2, 2));
+  max_pos_ = static_cast<float>(std::max<std::uint32_t>(ring_.length - 2, 2));
   damp_ = damp_for(0.5f, inverse_rate_);
   gain_ = gain_for(line_lengths_, 1.19f, 2.4f, sample_rate_);
 }
@@ -77,8 +80,8 @@ void Reverb::process(float& left, float& right) noexcept {
     pos = fx::clamp_lo(pos, 1.0f, max_pos_);
     const auto i = static_cast<std::uint32_t>(pos);
     const float frac = pos - static_cast<float>(i);
-    const float a = ring_[(write_pos_ - i) & mask_][k];
-    const float b = ring_[(write_pos_ - i - 1) & mask_][k];
+    const float a = ring_.at(i)[k];
+    const float b = ring_.at(i + 1)[k];
     const float v = a + (b - a) * frac;
     tap_phases_[k] += phase_increment_;
     if (tap_phases_[k] >= 1.0f) tap_phases_[k] -= 1.0f;
@@ -100,8 +103,7 @@ void Reverb::process(float& left, float& right) noexcept {
   }
   const float g = gain_ * 0.35355341f;
   const std::array<float, 8> input{in_l, -in_l, in_l, in_l, -in_r, in_r, -in_r, -in_r};
-  write_pos_ = (write_pos_ + 1) & mask_;
-  Frame& frame = ring_[write_pos_];
+  Frame& frame = ring_.advance();
   for (std::size_t j = 0; j < 8; ++j) frame[j] = fx::finite_or_zero(g * h[j] + input[j]);
 
   const float wet_l = 0.5f * (f[0] + f[1] + f[2] + f[3]);
@@ -114,8 +116,7 @@ void Reverb::process(float& left, float& right) noexcept {
 }
 
 void Reverb::reset() noexcept {
-  for (auto& frame : ring_) frame = Frame{};
-  write_pos_ = 0;
+  ring_.clear();
   damp_states_ = {};
   for (std::size_t k = 0; k < 8; ++k) tap_phases_[k] = static_cast<float>(k) / 8.0f;
   mix_.reset();

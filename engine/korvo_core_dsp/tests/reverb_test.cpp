@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -136,6 +137,45 @@ TEST(Reverb, SwitchedOffTheWetPartFadesOut) {
   EXPECT_FALSE(r.active());
   EXPECT_GT(testing::max_abs(quiet.left, 0, 100), 0.01);     // the tail is heard at first
   EXPECT_EQ(testing::max_abs(quiet.left, 40000, 48000), 0.0);  // and gone once the mix is 0
+}
+
+// At 768 kHz the ring holds 131072 frames (4 MiB), too much to sweep in one
+// sample call: a reset forgets the frames and leaves the memory as it was, and
+// what plays afterwards matches a freshly built reverb bit for bit, through reads
+// reaching the whole ring back.
+TEST(Reverb, AResetAtTheHighestRateForgetsTheRingWithoutSweepingIt) {
+  constexpr float TOP = 768000.0f;
+  const auto start = [](Reverb& r) {
+    r.reset();
+    r.set_params(1.0f, 10.0f, 0.2f, 1.0f, true);  // the largest size reads furthest back
+  };
+  Reverb used(TOP);
+  ASSERT_EQ(used.frames(), 131072u);
+  start(used);
+  Stereo filling(used.frames() + 4800);
+  filling.left = testing::noise(filling.size(), 0.5f);
+  filling.right = testing::noise(filling.size(), 0.5f, 777);
+  testing::run(used, filling);
+
+  start(used);
+  const std::vector<Reverb::Frame>& memory = used.ring_memory();
+  const auto untouched =
+      std::count_if(memory.begin(), memory.end(), [](const Reverb::Frame& f) { return f != Reverb::Frame{}; });
+  EXPECT_EQ(static_cast<std::size_t>(untouched), memory.size()) << "the reset wrote nothing into the ring";
+
+  Reverb fresh(TOP);
+  start(fresh);
+  Stereo after_reset(140000), after_build(140000);
+  for (Stereo* s : {&after_reset, &after_build}) {
+    s->left = testing::noise(s->size(), 0.5f, 99);
+    s->right = testing::noise(s->size(), 0.5f, 98);
+    for (std::size_t i = 2000; i < s->size(); ++i) s->left[i] = s->right[i] = 0.0f;
+  }
+  testing::run(used, after_reset);
+  testing::run(fresh, after_build);
+  EXPECT_EQ(after_reset.left, after_build.left);
+  EXPECT_EQ(after_reset.right, after_build.right);
+  EXPECT_GT(testing::max_abs(after_build.left, 130000, 140000), 1e-4) << "the tail is still sounding";
 }
 
 }  // namespace
