@@ -13,8 +13,9 @@
 //    is refused or ignored (every parameter still reads back inside its range),
 //    and a note played afterwards sounds.
 //  - soak: many instances, each rendering and automating on its own audio thread at
-//    once while the main thread saves their states in turn; resident memory is
-//    sampled after the first part of the run and at its end.
+//    once while the main thread saves their states in turn; resident memory and
+//    the heap in use are sampled after the first part of the run, at its end and
+//    at any minutes asked for.
 // In every scenario each block is checked: no sample that is not finite, no heap
 // allocation inside the process call.
 
@@ -32,6 +33,13 @@ struct StressOptions {
   double seconds = 2.0;
   int instances = 16;  // soak only
   std::uint64_t seed = 1;
+  std::vector<double> memory_minutes;  // soak only: readings at these minutes from its start, ascending
+};
+
+// Memory at a minute of the soak.
+struct MemoryReading {
+  double minute = 0.0;
+  MemorySample sample;
 };
 
 struct StressReport {
@@ -51,6 +59,7 @@ struct StressReport {
   double instance_seconds = 0.0;      // sum over instances of the time each ran
   // Memory at the start, after the first part of the run (soak) and at the end.
   MemorySample memory_start, memory_settled, memory_end;
+  std::vector<MemoryReading> memory_readings;  // those asked for, in order
   std::vector<std::string> faults;
 
   void add(const StressReport& other);

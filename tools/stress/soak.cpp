@@ -65,12 +65,24 @@ StressReport run_soak(const StressOptions& options) {
   const auto settled_at =
       began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(60.0, options.seconds / 6.0)));
   bool settled = false;
+  // Readings asked for at given minutes; one that falls at the very end is taken there.
+  std::size_t next_reading = 0;
+  const auto reading_at = [&](std::size_t i) {
+    return began + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(60.0 * options.memory_minutes[i]));
+  };
+  const auto take_readings_until = [&](Clock::time_point now) {
+    for (; next_reading < options.memory_minutes.size() && reading_at(next_reading) <= now; ++next_reading) {
+      total.memory_readings.push_back({options.memory_minutes[next_reading], sample_memory()});
+    }
+  };
   // The main thread saves each instance's state in turn while they all play.
   for (std::size_t next = 0; Clock::now() < deadline; next = (next + 1) % targets.size()) {
     if (!settled && Clock::now() >= settled_at) {
       total.memory_settled = sample_memory();
       settled = true;
     }
+    take_readings_until(Clock::now());
     if (targets[next]->save_state()) {
       ++total.state_saves;
     } else {
@@ -80,6 +92,7 @@ StressReport run_soak(const StressOptions& options) {
   }
   for (auto& thread : threads) thread.join();
   if (!settled) total.memory_settled = sample_memory();
+  take_readings_until(deadline);
   total.memory_end = sample_memory();
   for (auto& target : targets) target->deactivate();
   targets.clear();

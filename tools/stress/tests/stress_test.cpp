@@ -62,10 +62,14 @@ TEST_P(Stress, ACarelessHostsInputIsRefusedOrIgnoredAndTheSoundGoesOn) {
 TEST_P(Stress, InstancesOnTheirOwnThreadsPlaySideBySide) {
   StressOptions o = options(1.0);
   o.instances = 4;
+  o.memory_minutes = {0.005, 1.0 / 60.0};  // at 0.3 s and at the very end
   const StressReport report = run_soak(o);
   EXPECT_TRUE(report.clean()) << faults(report);
   EXPECT_EQ(report.activations, 4u);
   EXPECT_GE(report.blocks, 4u);
+  ASSERT_EQ(report.memory_readings.size(), 2u);
+  for (const MemoryReading& reading : report.memory_readings) EXPECT_GT(reading.sample.resident_kib, 0u);
+  EXPECT_EQ(report.memory_readings[1].minute, 1.0 / 60.0);
 }
 
 TEST(Memory, TheHeapInUseFollowsWhatTheProgramHolds) {
