@@ -10,4 +10,8 @@ double ui_clock_ms() {
   return std::chrono::duration<double, std::milli>(clock::now() - start).count();
 }
 
+double wall_clock_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace mosswork

@@ -20,17 +20,22 @@ bool is_pointer_move(const ControlEvent& e) { return std::holds_alternative<cont
 }  // namespace
 
 std::expected<std::unique_ptr<EditorView>, std::string> EditorView::open(EditorState& state,
-                                                                         std::unique_ptr<Backdrop> backdrop) {
+                                                                         std::unique_ptr<Backdrop> backdrop,
+                                                                         SeedClock seed_clock) {
   auto widgets = build_widgets(state);
   if (!widgets) return std::unexpected(widgets.error());
   if (!backdrop) backdrop = std::make_unique<ImageBackdrop>(state.faceplate().backdrop);
-  std::unique_ptr<EditorView> view(new EditorView(state, std::move(*widgets), std::move(backdrop)));
+  if (!seed_clock) seed_clock = wall_clock_ms;
+  std::unique_ptr<EditorView> view(
+      new EditorView(state, std::move(*widgets), std::move(backdrop), std::move(seed_clock)));
   view->sync_pages(state);
   return view;
 }
 
-EditorView::EditorView(EditorState& state, EditorWidgets widgets, std::unique_ptr<Backdrop> backdrop)
-    : compositor_(state.faceplate(), std::move(widgets.widgets)),
+EditorView::EditorView(EditorState& state, EditorWidgets widgets, std::unique_ptr<Backdrop> backdrop,
+                       SeedClock seed_clock)
+    : seed_clock_(std::move(seed_clock)),
+      compositor_(state.faceplate(), std::move(widgets.widgets)),
       backdrop_(std::move(backdrop)),
       live_(std::move(widgets.live)),
       displays_(state.faceplate().controls.size()),

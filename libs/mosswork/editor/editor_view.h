@@ -8,6 +8,7 @@
 // for its duration. UI thread only.
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "mosswork-core/compositor.h"
 #include "mosswork-core/input_state.h"
 #include "mosswork-host-native/preset_dialogs.h"
+#include "mosswork-host-native/ui_clock.h"
 #include "mosswork/editor/build_widgets.h"
 #include "mosswork/editor/overlay.h"
 #include "mosswork/editor_state.h"
@@ -31,11 +33,17 @@ std::optional<std::string> tooltip_text(const EditorState& state, ControlId cont
 // Dropped and imported files are read up to this size.
 inline constexpr std::uintmax_t MAX_IMPORT_BYTES = MAX_PRESET_FILE_BYTES;
 
+// The time, in milliseconds, that a view's first tick mixes into the editor's random
+// state. It must differ between sessions (the UI clock restarts with the module, so its
+// first ticks land on a handful of values): wall time by default.
+using SeedClock = std::function<double()>;
+
 class EditorView {
  public:
   // Builds the widgets and the compositor; fails with the widget build's message.
   static std::expected<std::unique_ptr<EditorView>, std::string> open(EditorState& state,
-                                                                      std::unique_ptr<Backdrop> backdrop);
+                                                                      std::unique_ptr<Backdrop> backdrop,
+                                                                      SeedClock seed_clock = wall_clock_ms);
   ~EditorView();
 
   // --- driven by the window ---
@@ -76,7 +84,7 @@ class EditorView {
   static constexpr double STATUS_MS = 1500.0;
 
  private:
-  EditorView(EditorState& state, EditorWidgets widgets, std::unique_ptr<Backdrop> backdrop);
+  EditorView(EditorState& state, EditorWidgets widgets, std::unique_ptr<Backdrop> backdrop, SeedClock seed_clock);
   void route_to_overlay(EditorState& state, const InputEvent& input);
   bool offer_dropped_files(EditorState& state, const input::FilesDropped& files);
   void run_command(EditorState& state, const EditorEvent& command);
@@ -89,6 +97,7 @@ class EditorView {
   bool stale(const EditorState& state) const;
 
   ThreadRoles roles_;  // the window's thread: every entry point checks it in sanitizer builds
+  SeedClock seed_clock_;
   Compositor compositor_;
   std::unique_ptr<Backdrop> backdrop_;
   std::vector<std::pair<ControlId, LiveWidgetCell>> live_;

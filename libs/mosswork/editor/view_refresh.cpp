@@ -149,7 +149,7 @@ std::vector<PixelRect> EditorView::paint(EditorState& state, raster::PixmapMut t
 
 void EditorView::tick(EditorState& state, double now_ms) {
   roles_.expect_main("EditorView::tick");
-  if (std::exchange(first_tick_, false)) state.seed ^= std::bit_cast<std::uint64_t>(now_ms);
+  if (std::exchange(first_tick_, false)) state.seed ^= std::bit_cast<std::uint64_t>(seed_clock_());
   now_ = state.now_ms = now_ms;
   input_.poll_hover(now_ms, queue_);
   dispatch(state);

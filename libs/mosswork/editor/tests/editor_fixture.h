@@ -59,8 +59,8 @@ struct EditorRig {
     link.emplace(new_link(std::move(ends.audio)));
     return {};
   }
-  std::expected<void, std::string> open() {
-    auto made = EditorView::open(*state, nullptr);
+  std::expected<void, std::string> open(SeedClock seed_clock = wall_clock_ms) {
+    auto made = EditorView::open(*state, nullptr, std::move(seed_clock));
     if (!made) return std::unexpected(made.error());
     view = std::move(*made);
     return {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <deque>
 
 #include "../../editor/tests/editor_fixture.h"
@@ -39,11 +40,11 @@ struct PresetEditor : EditorRig {
              write_preset(Preset{.name = "Lead", .params = {{0, 0.7f}}}, table)};
     factory = {{"Bass", "Sub", texts[0]}, {"Lead", "Lead", texts[1]}};
   }
-  void start() {
+  void start(SeedClock seed_clock = wall_clock_ms) {
     ASSERT_TRUE(build());
     state->set_presets(std::make_unique<MemoryPresetStore>(), factory);
     install_preset_actions(*state);
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(open(std::move(seed_clock)));
     host_lines();
   }
   void click(float x, float y) {
@@ -84,6 +85,25 @@ TEST(PresetEditor, TheBarsArrowsStepPresetsAsGesturesThatOneUndoTakesBack) {
   ASSERT_TRUE(rig.state->preset_status().comment);
   EXPECT_TRUE(rig.state->preset_status().comment->starts_with("Random, seed "));
   EXPECT_EQ(rig.state->preset_status().place, std::nullopt);
+}
+
+TEST(PresetEditor, EachWindowMixesItsOpeningWallTimeIntoRandomSoSessionsDrawTheirOwnSeeds) {
+  // The comment of the first Random in a fresh editor whose window reads `wall_ms` from its
+  // seed clock; every session ticks at the same UI times, as windows do after a module load.
+  const auto first_random = [](double wall_ms) {
+    PresetEditor rig;
+    rig.start([wall_ms] { return wall_ms; });
+    rig.tick();
+    rig.tick();  // only the first tick mixes
+    EXPECT_EQ(rig.state->seed, std::bit_cast<std::uint64_t>(wall_ms));
+    rig.click(100, 60);
+    return rig.state->preset_status().comment.value_or("");
+  };
+  // A clock reading 0 leaves the random state at 0, whose first seed is 838141.
+  EXPECT_EQ(first_random(0.0), "Random, seed 0SJFX");
+  const double opened = 1.7e12 + 0.25;  // a wall time in 2023, in milliseconds
+  EXPECT_NE(first_random(opened), first_random(opened + 16.5));
+  EXPECT_NE(first_random(opened), first_random(opened + 0.001));
 }
 
 // Types a name into the open Save As dialog and presses its Save.
