@@ -29,7 +29,8 @@ bool MeterState::update(std::size_t channel_count, float peak0, float peak1, dou
   const auto before_peak = peak;
   const float peaks[2] = {peak0, peak1};
   for (std::size_t c = 0; c < channels; ++c) {
-    const float r = 20.0f * std::log10(peaks[c]);
+    // An infinite peak is no reading, as NaN is: as a level it could never fall again.
+    const float r = std::isinf(peaks[c]) ? NAN : 20.0f * std::log10(peaks[c]);
     const float fallen = level[c] - style.fall_db_per_s * dt;
     level[c] = std::isnan(r) ? fallen : std::max(fallen, r);
     if (r >= peak[c]) {
@@ -121,7 +122,8 @@ void paint_scope(const ScopeDisplay& scope, std::span<const float> samples, rast
     const std::size_t m = samples.size() >= 3 ? samples.size() : 2;
     const float step = rect.width / static_cast<float>(m - 1);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      const float s = std::isnan(samples[i]) ? samples[i] : std::clamp(samples[i], -a, a);
+      // A NaN sample draws as silence: one point that is not a number would lose the whole trace.
+      const float s = std::isnan(samples[i]) ? 0.0f : std::clamp(samples[i], -a, a);
       const float px = rect.x + static_cast<float>(i) * step, py = cy - s * k;
       if (i == 0)
         pb.move_to(px, py);

@@ -216,6 +216,8 @@ class EditorState {
   const LiveState& live() const noexcept { return live_; }
   // One tick's telemetry read.
   void update_live(double now_ms) { live_.update(bridge_->telemetry(), now_ms); }
+  // A window opening: what the telemetry gathered while no window was open is dropped.
+  void drop_stale_live() { live_.drop_stale(bridge_->telemetry()); }
 
   Theme theme;
   CommandTargets targets;

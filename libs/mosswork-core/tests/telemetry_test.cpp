@@ -52,6 +52,20 @@ TEST(Meter, SmallMovesAreNoChangeAndChannelsNeverShrink) {
   EXPECT_FALSE(std::isnan(bad.level[0]));
 }
 
+TEST(Meter, AnInfinitePeakIsNoReadingAndNeverHoldsTheMeterUp) {
+  const MeterStyle style;
+  MeterState m;
+  m.update(2, 0.5f, 0.5f, 0.0, style);
+  m.update(2, INFINITY, INFINITY, 16.0, style);
+  EXPECT_NEAR(m.level[0], -6.0206f - 24.0f * 0.016f, 1e-3);  // fell as with no reading
+  EXPECT_NEAR(m.peak[1], -6.0206f, 1e-3);
+  for (double t = 32.0; t <= 4000.0; t += 16.0) m.update(2, 0.0f, 0.0f, t, style);
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(m.level[c], -INFINITY) << c;
+    EXPECT_EQ(m.peak[c], -INFINITY) << c;
+  }
+}
+
 int lit_segments(const raster::Pixmap& p, std::uint32_t x, const MeterStyle& style) {
   const C8 dark_green = raster::Color{0, 0, 0, 1}.premultiply();
   (void)dark_green;
@@ -120,6 +134,23 @@ TEST(Scope, TraceIsClampedAndAnEmptyBufferDrawsTheCentreLine) {
   raster::Pixmap none = raster::testing::blank(40, 20);
   paint_scope(scope, loud, none.as_mut(), {0, 0, 40, 20}, {});
   for (std::uint8_t b : none.bytes()) ASSERT_EQ(b, 0);
+}
+
+TEST(Scope, ANaNSampleDrawsAsSilenceAndTheRestOfTheTraceStays) {
+  ScopeDisplay scope;
+  scope.trace = raster::Color::white();
+  std::vector<float> samples(40, 0.8f);
+  samples[30] = NAN;
+  raster::Pixmap p = raster::testing::blank(40, 20);
+  paint_scope(scope, samples, p.as_mut(), {0, 0, 40, 20}, {});
+  const auto alpha = [&](std::uint32_t x, std::uint32_t from, std::uint32_t to) {
+    int sum = 0;
+    for (std::uint32_t y = from; y < to; ++y) sum += p.pixel(x, y).a;
+    return sum;
+  };
+  EXPECT_GT(alpha(10, 2, 4), 200);   // 0.8 of the way up: y = 10 - 0.8 x 9
+  EXPECT_EQ(alpha(10, 4, 20), 0);
+  EXPECT_GT(alpha(30, 9, 11), 100);  // the NaN dips to the centre line
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ std::expected<std::unique_ptr<EditorView>, std::string> EditorView::open(EditorS
   if (!seed_clock) seed_clock = wall_clock_ms;
   std::unique_ptr<EditorView> view(
       new EditorView(state, std::move(*widgets), std::move(backdrop), std::move(seed_clock)));
+  // Peaks the audio side gathered while no window was open would flash up as if they were new.
+  state.drop_stale_live();
   view->sync_pages(state);
   return view;
 }

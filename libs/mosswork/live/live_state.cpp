@@ -21,6 +21,18 @@ bool LiveState::bind_meter(ControlId control, MeterSource source) {
   return false;
 }
 
+void LiveState::drop_stale(TelemetryReader& telemetry) {
+  telemetry.take_peaks();
+  for (std::uint32_t k = 0; k < PEAK_PAIR_COUNT; ++k) telemetry.take_peak_pair(k);
+  peak_pairs = {};
+  for (MeterRecord& record : meters) {
+    record.ballistics = MeterState{};
+    record.shown = MeterValues{};
+    ++record.version;
+  }
+  read_meter_words(telemetry);
+}
+
 const MeterRecord* LiveState::meter(ControlId control) const {
   for (const MeterRecord& record : meters)
     if (record.control == control) return &record;
@@ -45,13 +57,17 @@ void LiveState::read_scope(TelemetryReader& telemetry, double now_ms) {
   ++scope_version;
 }
 
-void LiveState::update(TelemetryReader& telemetry, double now_ms) {
-  read_scope(telemetry, now_ms);
+void LiveState::read_meter_words(const TelemetryReader& telemetry) {
   const std::array<float, METER_COUNT> words = telemetry.read_meters();
   if (std::memcmp(words.data(), meter_values.data(), sizeof words) != 0) {
     meter_values = words;
     ++meter_values_version;
   }
+}
+
+void LiveState::update(TelemetryReader& telemetry, double now_ms) {
+  read_scope(telemetry, now_ms);
+  read_meter_words(telemetry);
   if (telemetry.read_frame()) {
     const std::span<const float> frame = telemetry.frame();
     frame_values.assign(frame.begin(), frame.end());

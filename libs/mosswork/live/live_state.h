@@ -53,6 +53,11 @@ class LiveState {
   // One tick's read of the telemetry at `now_ms`.
   void update(TelemetryReader& telemetry, double now_ms);
 
+  // A window opening: the peaks the telemetry gathered while none was open are old news
+  // and are dropped, every meter starts again from silence, and the meter words are read
+  // afresh, so the first frame shows nothing from before.
+  void drop_stale(TelemetryReader& telemetry);
+
   // Sets a meter's source and resets its ballistics; false when the control has no record.
   bool bind_meter(ControlId control, MeterSource source);
   const MeterRecord* meter(ControlId control) const;
@@ -76,6 +81,7 @@ class LiveState {
 
  private:
   void read_scope(TelemetryReader& telemetry, double now_ms);
+  void read_meter_words(const TelemetryReader& telemetry);
 };
 
 }  // namespace mosswork

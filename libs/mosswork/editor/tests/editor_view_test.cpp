@@ -285,5 +285,45 @@ TEST(EditorView, LiveWidgetsOnAHiddenPageDamageNothingUntilTheirPageShows) {
   EXPECT_TRUE(rig.view->compositor().needs_paint(hidden));
 }
 
+TEST(EditorView, PeaksGatheredWhileNoWindowWasOpenAreDroppedWhenOneOpens) {
+  KnobEditor rig;
+  const DesignRect meter_rect{320, 60, 12, 60};
+  const ControlId meter = rig.add(make_control(ControlKindCode::meter, "meter", meter_rect), std::make_unique<Unbound>());
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.state->bind_meter(meter, MeterSource::pair(0)));
+  raster::Pixmap frame = *raster::Pixmap::create(400, 300);
+  const auto meter_pixels = [&] {
+    std::vector<raster::PremultipliedColorU8> pixels;
+    const PixelRect r = to_pixel_rect(meter_rect, 1.0f);
+    for (std::int32_t y = r.y; y < r.y + r.height; ++y)
+      for (std::int32_t x = r.x; x < r.x + r.width; ++x)
+        pixels.push_back(frame.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+    return pixels;
+  };
+  ASSERT_TRUE(rig.open());
+  rig.view->paint(*rig.state, frame.as_mut());
+  const auto silent = meter_pixels();
+  TelemetryWriter& audio = rig.link->audio().telemetry();
+  audio.max_peak_pair(0, 0.5f, 0.5f);
+  rig.tick();
+  rig.view->paint(*rig.state, frame.as_mut());
+  ASSERT_NE(meter_pixels(), silent);
+
+  rig.view.reset();  // the window closes while the meter shows -6 dB...
+  audio.max_peak_pair(0, 1.0f, 1.0f);  // ...and the sound peaks while none is open
+  rig.now += 60000.0;
+  ASSERT_TRUE(rig.open());
+  rig.view->paint(*rig.state, frame.as_mut());  // the first frame comes before the first tick
+  EXPECT_EQ(meter_pixels(), silent);
+  rig.tick();
+  rig.view->paint(*rig.state, frame.as_mut());
+  EXPECT_EQ(meter_pixels(), silent);
+  EXPECT_EQ(rig.state->live().meter(meter)->shown.peak[0], -INFINITY);
+
+  audio.max_peak_pair(0, 0.5f, 0.5f);  // what comes after the opening shows as ever
+  rig.tick();
+  EXPECT_NEAR(rig.state->live().meter(meter)->shown.level[0], 20.0f * std::log10(0.5f), 1e-4f);
+}
+
 }  // namespace
 }  // namespace mosswork
