@@ -27,6 +27,34 @@ TEST(Tooltip, SitsBelowOrAboveItsControlAndStaysInsideTheFrame) {
   EXPECT_FLOAT_EQ(left.rect().x, 2.0f);
 }
 
+TEST(Tooltip, ALongCommentWrapsInsideTheFrameAndIsCutWithAnEllipsisAfterAFewLines) {
+  const LineMetrics m = TextHandles::for_thread().metrics();
+  std::string comment;  // a preset comment of 64 KiB, as an imported file may carry
+  while (comment.size() < 64 * 1024) comment += "a warm pad with slow strings and a bright top ";
+  const std::string word(5000, 'W');  // one word wider than the frame: broken inside it
+  const std::string* const texts[] = {&comment, &word};
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    for (const std::string* text : texts) {
+      SCOPED_TRACE(::testing::Message() << scale << " " << text->substr(0, 8));
+      const Tooltip tip(*text, {300, 50, 40, 20}, 400, 300, scale);
+      EXPECT_GE(tip.rect().x, 2.0f);
+      EXPECT_LE(tip.rect().x + tip.rect().width, 398.0f);
+      EXPECT_FLOAT_EQ(tip.rect().height, Tooltip::MAX_LINES * (m.ascent - m.descent) + 6.0f);
+      ASSERT_EQ(tip.lines().size(), Tooltip::MAX_LINES);
+      EXPECT_TRUE(tip.lines().back().ends_with("\u2026")) << tip.lines().back();
+      for (const std::string& line : tip.lines()) {
+        EXPECT_LE(TextHandles::for_thread().width(line, scale), 384.0f) << line;
+        EXPECT_FALSE(line.empty() || line.front() == ' ' || line.back() == ' ') << line;
+      }
+    }
+    const Tooltip first(comment, {300, 50, 40, 20}, 400, 300, scale);
+    EXPECT_TRUE(comment.starts_with(first.lines()[0] + " " + first.lines()[1]));  // broken at spaces
+  }
+  // A text that fits keeps its one line and the box its one-line height.
+  const Tooltip short_one("Cutoff  1000 Hz", {100, 50, 40, 20}, 400, 300, 1.0f);
+  EXPECT_EQ(short_one.lines(), (std::vector<std::string>{"Cutoff  1000 Hz"}));
+}
+
 TEST(DialogPlace, CentresOnTheAnchorAndKeepsTwoPixelsInside) {
   const DesignRect placed = dialog_place({0, 0, 200, 100}, 300, 50, 200, 100);
   EXPECT_EQ(placed.x, 2.0f);
