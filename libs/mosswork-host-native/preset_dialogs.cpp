@@ -158,7 +158,7 @@ PresetIoEvent NativePresetIo::finish(const Pending& dialog, const std::string& p
   }
   auto text = read_preset_file(path);
   if (!text) return preset_io_event::Failed{"Couldn't import: " + text.error()};
-  return preset_io_event::Imported{std::move(*text)};
+  return preset_io_event::Imported{std::move(*text), shown_name(path)};
 }
 
 }  // namespace mosswork

@@ -12,7 +12,8 @@ namespace mosswork {
 
 namespace preset_io_event {
 struct Imported {
-  std::string text;  // the chosen file's text (valid UTF-8)
+  std::string text;       // the chosen file's text (valid UTF-8)
+  std::string file_name;  // its name, without its folder
 };
 struct Exported {
   std::string file_name;  // the written file's name, without its folder

@@ -84,8 +84,8 @@ struct CommandTargets {
       save_as;
   std::function<void(EditorState&)> init;
   std::function<void(EditorState&)> random;
-  // A dropped or imported preset or library text.
-  std::function<void(EditorState&, std::string text)> import_text;
+  // A dropped or imported preset or library text, and the name of the file it came from.
+  std::function<void(EditorState&, std::string text, std::string file_name)> import_text;
 };
 
 // Which preset the editor shows, as far as it knows.

@@ -31,7 +31,8 @@ struct Dialogs {
 
 std::string describe(const std::optional<PresetIoEvent>& event) {
   if (!event) return "nothing";
-  if (const auto* i = std::get_if<preset_io_event::Imported>(&*event)) return "imported " + i->text;
+  if (const auto* i = std::get_if<preset_io_event::Imported>(&*event))
+    return "imported " + i->file_name + ": " + i->text;
   if (const auto* e = std::get_if<preset_io_event::Exported>(&*event)) return "exported " + e->file_name;
   return "failed " + std::get<preset_io_event::Failed>(*event).message;
 }
@@ -74,7 +75,7 @@ TEST(PresetDialogs, OneDialogAtATimeAndItsAnswerArrivesOnceReady) {
   EXPECT_EQ(describe(d.io.poll()), "nothing");  // still open
   EXPECT_TRUE(d.io.dialog_open());
   d.facility->answer(d.path("Pad.preset"));
-  EXPECT_EQ(describe(d.io.poll()), "imported name = Pad\n");
+  EXPECT_EQ(describe(d.io.poll()), "imported Pad.preset: name = Pad\n");  // the file's name without its folder
   EXPECT_FALSE(d.io.dialog_open());
   EXPECT_EQ(describe(d.io.poll()), "nothing");
 }

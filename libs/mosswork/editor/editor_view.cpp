@@ -87,7 +87,7 @@ bool EditorView::offer_dropped_files(EditorState& state, const input::FilesDropp
     if (!text) {
       state.set_status("Couldn't import: " + text.error());
     } else if (state.targets.import_text) {
-      state.targets.import_text(state, std::move(*text));
+      state.targets.import_text(state, std::move(*text), path);
     } else {
       unavailable(state, "Preset import");
     }

@@ -180,7 +180,7 @@ void EditorView::take_file_answers(EditorState& state) {
   while (std::optional<PresetIoEvent> event = files->poll()) {
     if (auto* imported = std::get_if<preset_io_event::Imported>(&*event)) {
       if (state.targets.import_text) {
-        state.targets.import_text(state, std::move(imported->text));
+        state.targets.import_text(state, std::move(imported->text), std::move(imported->file_name));
       } else {
         state.set_status("Preset import isn't available in this build");
       }

@@ -6,12 +6,22 @@
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/presets/library.h"
 #include "mosswork/presets/library_import.h"
+#include "support/unicode.h"
 #include "support/utf8.h"
 
 namespace mosswork {
 namespace {
 
 std::string in_quotes(std::string_view text) { return "“" + std::string(text) + "”"; }
+
+// A file's name as a preset name: its last path component without the extension, trimmed.
+std::string_view name_of_file(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return unicode::trim_white_space(name);
+}
 
 // One row of the combined preset list.
 struct StepEntry {
@@ -142,9 +152,12 @@ std::string export_file_name(std::string_view stem, std::string_view extension) 
   return out + "." + std::string(extension);
 }
 
-std::expected<std::string, std::string> import_preset(EditorState& state, std::string_view text) {
+std::expected<std::string, std::string> import_preset(EditorState& state, std::string_view text,
+                                                      std::string_view file_name) {
   auto preset = parse_preset(text);
   if (!preset) return std::unexpected(preset.error());
+  // A sound without a name would show a blank bar and save and export nameless.
+  if (preset->name.empty()) preset->name = name_of_file(file_name);
   if (auto refused = checked_against_product(state, preset->product, preset->version))
     return std::unexpected(*refused);
   apply_preset(state, *preset);
@@ -152,12 +165,12 @@ std::expected<std::string, std::string> import_preset(EditorState& state, std::s
   return preset->name;
 }
 
-void import_text(EditorState& state, std::string_view text) {
+void import_text(EditorState& state, std::string_view text, std::string_view file_name) {
   const auto fail = [&](const std::string& message) { state.set_status("Couldn't import: " + message); };
   if (text.size() > MAX_IMPORT_BYTES) return fail("file is too large");
   if (!utf8::is_valid(text)) return fail("the file is not valid UTF-8 text");
   if (!is_library(text)) {
-    auto name = import_preset(state, text);
+    auto name = import_preset(state, text, file_name);
     if (!name) return fail(name.error());
     return state.set_status("Imported " + in_quotes(*name));
   }

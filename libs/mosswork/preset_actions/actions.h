@@ -41,10 +41,13 @@ std::string export_file_name(std::string_view stem, std::string_view extension);
 
 // Imports a dropped or opened file's text, a library into the user store or a single
 // preset as the current (unsaved) sound, and says how it went in the status line.
-void import_text(EditorState& state, std::string_view text);
+// `file_name` names the file the text came from (a folder may lead it; empty when none).
+void import_text(EditorState& state, std::string_view text, std::string_view file_name = {});
 
-// Loads one preset text as the current, unsaved sound; answers its name or why not.
-std::expected<std::string, std::string> import_preset(EditorState& state, std::string_view text);
+// Loads one preset text as the current, unsaved sound; answers its name or why not. A
+// preset whose `name` line is empty is named after its file, without the extension.
+std::expected<std::string, std::string> import_preset(EditorState& state, std::string_view text,
+                                                      std::string_view file_name = {});
 
 // Asks the preset file dialogs to save the current sound ("{name}.preset").
 void export_this_preset(EditorState& state);

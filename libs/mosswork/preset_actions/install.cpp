@@ -23,7 +23,9 @@ void install_preset_actions(EditorState& state) {
   };
   targets.init = [](EditorState& s) { init_preset(s); };
   targets.random = [](EditorState& s) { random_preset(s); };
-  targets.import_text = [](EditorState& s, std::string text) { import_text(s, text); };
+  targets.import_text = [](EditorState& s, std::string text, std::string file_name) {
+    import_text(s, text, file_name);
+  };
   for (const Control& control : state.faceplate().controls) {
     if (control.kind.code != ControlKindCode::preset || state.widget_factory(control.id)) continue;
     state.set_widget(control.id, [](EditorState&) { return std::make_unique<PresetBar>(TextEngine::for_thread()); });

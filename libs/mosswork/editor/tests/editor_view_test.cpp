@@ -178,7 +178,9 @@ TEST(EditorView, DroppedPresetFilesGoToTheImportAndOthersToTheControls) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "Pad.PRESET", std::ios::binary) << "name=Pad\n";
   std::vector<std::string> imported;
-  rig.state->targets.import_text = [&](EditorState&, std::string text) { imported.push_back(std::move(text)); };
+  rig.state->targets.import_text = [&](EditorState&, std::string text, std::string) {
+    imported.push_back(std::move(text));
+  };
   rig.input(input::FilesDropped{{(folder / "Pad.PRESET").string(), (folder / "gone.preset").string()}, {40, 40}});
   EXPECT_EQ(imported, std::vector<std::string>{"name=Pad\n"});
   ASSERT_TRUE(rig.state->status());

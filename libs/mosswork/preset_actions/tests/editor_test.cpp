@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 #include "../../editor/tests/editor_fixture.h"
 #include "mosswork/bindings/command_bindings.h"
@@ -172,6 +174,46 @@ TEST(PresetEditor, TheTickActsOnEveryAnswerTheFileDialogsHaveReady) {
   files->answers.push_back(preset_io_event::Exported{"Gift.preset"});
   rig.tick();
   EXPECT_EQ(rig.state->status(), "Exported “Gift.preset”");
+}
+
+TEST(PresetEditor, AnImportedPresetWithoutANameIsNamedAfterItsFile) {
+  PresetEditor rig;
+  rig.start();
+  const std::string nameless = write_preset(Preset{.name = "", .params = {{1, 0.4f}}}, rig.table);
+  ASSERT_NE(nameless.find("\nname = \n"), std::string::npos);
+  PresetBar bar(TextEngine::for_thread());
+  const auto shown_name = [&] {  // what the bar shows once the status has gone
+    rig.state->clear_status();
+    bar.sync(*rig.state);
+    return bar.shown_text();
+  };
+  const auto saved_name = [&]() -> std::optional<std::string> {
+    for (const EditorKey& key : rig.state->save_state_keys())
+      if (key.first == "preset.name") return key.second;
+    return std::nullopt;
+  };
+  // From the import dialog: the file's name comes with its text.
+  auto files = std::make_shared<ScriptedFiles>();
+  rig.state->set_preset_io(files);
+  files->answers.push_back(preset_io_event::Imported{nameless, "Night Drive.preset"});
+  rig.tick();
+  EXPECT_EQ(rig.state->status(), "Imported “Night Drive”");
+  EXPECT_EQ(shown_name(), "Night Drive");
+  EXPECT_EQ(saved_name(), "Night Drive");
+  EXPECT_EQ(rig.state->model().value(1), 0.4f);
+
+  // Dropped: the last part of its path.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvo-nameless-drop-test";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Low Hum.preset", std::ios::binary) << nameless;
+  rig.input(input::FilesDropped{{(folder / "Low Hum.preset").string()}, {150, 120}});
+  EXPECT_EQ(shown_name(), "Low Hum");
+  // A preset with a name of its own keeps it, whatever its file is called.
+  std::ofstream(folder / "Low Hum.preset", std::ios::binary | std::ios::trunc)
+      << write_preset(Preset{.name = "Gift"}, rig.table);
+  rig.input(input::FilesDropped{{(folder / "Low Hum.preset").string()}, {150, 120}});
+  EXPECT_EQ(shown_name(), "Gift");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PresetBar, ShowsTheNameWithAnAsteriskOnceChangedAndTheStatusInstead) {
