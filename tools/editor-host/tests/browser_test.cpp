@@ -14,15 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "mosswork-clap/state.h"
+#include "editor_host_session.h"
 #include "mosswork-host-native/testing/win32_fixtures.h"
 #include "product/faceplate/control_table.h"
-#include "tools/editor-host/plugin_hosts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using mosswork::win32::testing::pump_for;
+using editor_host::testing::saved_key;
 using mosswork::win32::testing::pump_until;
 using mosswork::win32::testing::send_key;
 using mosswork::win32::testing::send_mouse;
@@ -60,55 +59,7 @@ RECT changed_area(const std::vector<std::uint32_t>& a, const std::vector<std::ui
   return r;
 }
 
-std::optional<std::string> saved_key(const std::vector<unsigned char>& state, std::string_view key) {
-  auto parsed = mosswork::parse_state(state, [](std::uint32_t) { return std::optional<std::uint32_t>(); });
-  if (!parsed) return std::nullopt;
-  for (const mosswork::StatePair& pair : parsed->pairs)
-    if (pair.key == key) return pair.value;
-  return std::nullopt;
-}
-
-struct EditorHostBrowser : ::testing::Test {
-  // A user preset folder of the test's own, left empty: the browser shows the factory presets.
-  std::filesystem::path appdata = std::filesystem::temp_directory_path() /
-                                  ("korvo-editor-host-browser-" + std::to_string(GetCurrentProcessId()));
-  std::vector<std::string> host_lines;
-  std::unique_ptr<editor_host::EditorHost> host;
-  mosswork::win32::testing::TopLevelWindow parent{0, 0, 2200, 1250};
-
-  void SetUp() override {
-    std::filesystem::create_directories(appdata);
-    SetEnvironmentVariableW(L"APPDATA", appdata.wstring().c_str());
-    auto loaded = editor_host::load_clap(KORVO_CLAP_MODULE, [this](const std::string& l) { host_lines.push_back(l); });
-    ASSERT_TRUE(loaded) << loaded.error();
-    host = std::move(*loaded);
-  }
-  void TearDown() override {
-    host.reset();
-    std::filesystem::remove_all(appdata);
-  }
-  // Messages and the host's idle work, as the editor-host runs them.
-  void run(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-      pump_for(16ms);
-      host->idle();
-    }
-  }
-  HWND editor() const { return GetWindow(parent.handle(), GW_CHILD); }
-  POINT on_screen(float x, float y, float zoom) const {
-    POINT p{static_cast<LONG>(std::floor(x * zoom)), static_cast<LONG>(std::floor(y * zoom))};
-    ClientToScreen(editor(), &p);
-    return p;
-  }
-  void click(POINT at) {
-    send_mouse(at, 0);
-    run(30ms);
-    send_mouse(at, MOUSEEVENTF_LEFTDOWN);
-    run(30ms);
-    send_mouse(at, MOUSEEVENTF_LEFTUP);
-    run(30ms);
-  }
+struct EditorHostBrowser : editor_host::testing::EditorHostSession {
   // Opens the editor at `zoom`, clicks the browse button and answers where the screen changed
   // (device pixels in the editor's client area); the pointer then rests on the backdrop.
   RECT open_browser(float zoom) {
