@@ -4,7 +4,7 @@
 # Usage: cmake -DROOT=<source dir> -P check_layers.cmake
 set(rules
   "libs|engine|product"
-  "engine|product|mosswork|mosswork-clap|mosswork-bridge|mosswork-model|mosswork-core|mosswork-host-native|mosswork-text|raster|clap-vst3|clap-abi")
+  "engine|product|mosswork|mosswork-clap|mosswork-bridge|mosswork-model|mosswork-core|mosswork-host-native|mosswork-files|mosswork-text|raster|clap-vst3|clap-abi")
 set(offenders "")
 foreach(rule IN LISTS rules)
   string(REPLACE "|" ";" parts "${rule}")

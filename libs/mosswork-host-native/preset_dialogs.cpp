@@ -7,6 +7,7 @@
 #include <fstream>
 #include <new>
 
+#include "mosswork-files/replace_file.h"
 #include "support/utf8.h"
 
 namespace mosswork {
@@ -65,17 +66,9 @@ std::expected<std::string, std::string> read_preset_file(const std::string& path
   return text;
 }
 
-std::expected<void, std::string> write_preset_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path_of(path), std::ios::binary | std::ios::trunc);
-  if (!out) return std::unexpected(error_text(std::error_code(errno, std::generic_category())));
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return std::unexpected(std::string("the file could not be written"));
-  return {};
-}
-
-NativePresetIo::NativePresetIo(std::weak_ptr<ShellWindow> window, std::shared_ptr<FileDialogFacility> dialogs)
-    : window_(std::move(window)), dialogs_(std::move(dialogs)) {}
+NativePresetIo::NativePresetIo(std::weak_ptr<ShellWindow> window, std::shared_ptr<FileDialogFacility> dialogs,
+                               std::shared_ptr<FileLayer> files)
+    : window_(std::move(window)), dialogs_(std::move(dialogs)), files_(std::move(files)) {}
 
 NativeHandle NativePresetIo::parent() const {
   if (auto window = window_.lock()) return window->handle();
@@ -87,7 +80,7 @@ bool NativePresetIo::dialog_open() const {
   return !pending || !std::holds_alternative<std::monostate>(**pending);
 }
 
-void NativePresetIo::export_file(const std::string& file_name, const std::string& text) {
+void NativePresetIo::export_file(const std::string& file_name, const std::string& text, const std::string& note) {
   FileDialogRequest request;
   request.kind = FileDialogRequest::Kind::save;
   if (extension_of(file_name) == "presetbank") {
@@ -100,7 +93,7 @@ void NativePresetIo::export_file(const std::string& file_name, const std::string
     request.extensions = {"preset"};
   }
   request.file_name = file_name;
-  open(std::move(request), text);
+  open(std::move(request), text, note);
 }
 
 void NativePresetIo::import_file() {
@@ -108,10 +101,10 @@ void NativePresetIo::import_file() {
   request.title = "Import Presets";
   request.filter_name = "Preset or library";
   request.extensions = {"preset", "presetbank"};
-  open(std::move(request), {});
+  open(std::move(request), {}, {});
 }
 
-void NativePresetIo::open(FileDialogRequest request, std::string text_to_write) {
+void NativePresetIo::open(FileDialogRequest request, std::string text_to_write, std::string note) {
   if (!dialogs_) return;
   auto pending = pending_->try_borrow();
   // One dialog at a time: a second request is dropped.
@@ -122,7 +115,7 @@ void NativePresetIo::open(FileDialogRequest request, std::string text_to_write) 
   if (request.kind == FileDialogRequest::Kind::open) {
     **pending = ImportDialog{std::move(answer)};
   } else {
-    **pending = ExportDialog{std::move(text_to_write), std::move(answer)};
+    **pending = ExportDialog{std::move(text_to_write), std::move(note), std::move(answer)};
   }
 }
 
@@ -152,9 +145,9 @@ std::optional<PresetIoEvent> NativePresetIo::poll() {
 
 PresetIoEvent NativePresetIo::finish(const Pending& dialog, const std::string& path) {
   if (const auto* export_ = std::get_if<ExportDialog>(&dialog)) {
-    auto written = write_preset_file(path, export_->text);
-    if (!written) return preset_io_event::Failed{"Couldn't export: " + written.error()};
-    return preset_io_event::Exported{shown_name(path)};
+    auto written = write_replacing(*files_, path_from_utf8(path), export_->text);
+    if (!written) return preset_io_event::Failed{"Couldn't export: " + written.error().error};
+    return preset_io_event::Exported{shown_name(path), export_->note};
   }
   auto text = read_preset_file(path);
   if (!text) return preset_io_event::Failed{"Couldn't import: " + text.error()};

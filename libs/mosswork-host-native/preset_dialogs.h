@@ -2,7 +2,9 @@
 
 // The preset file dialogs over a platform's asynchronous open and save dialogs: one
 // dialog at a time, each answer collected by the editor's tick through poll, which
-// reads the chosen file (at most 64 MiB of UTF-8 text) or writes the kept text.
+// reads the chosen file (at most 64 MiB of UTF-8 text) or writes the kept text as a
+// preset is saved: through a temporary file renamed over the chosen one, so a full
+// disk or a crash never leaves it half written.
 // UI thread only; the dialogs themselves run wherever the facility runs them.
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "mosswork-files/file_layer.h"
 #include "mosswork-host-native/preset_io.h"
 #include "mosswork-host-native/shell.h"
 #include "support/cell.h"
@@ -52,15 +55,14 @@ inline constexpr std::uintmax_t MAX_PRESET_FILE_BYTES = 64ull << 20;
 // A file's whole text, or why not ("file is too large", "the file is not valid UTF-8
 // text", or the platform's error text).
 std::expected<std::string, std::string> read_preset_file(const std::string& path);
-// Creates or replaces the file; or the platform's error text.
-std::expected<void, std::string> write_preset_file(const std::string& path, const std::string& text);
 
 class NativePresetIo final : public PresetIo {
  public:
   // The window is held weakly: its handle parents each dialog while it lasts.
-  NativePresetIo(std::weak_ptr<ShellWindow> window, std::shared_ptr<FileDialogFacility> dialogs);
+  NativePresetIo(std::weak_ptr<ShellWindow> window, std::shared_ptr<FileDialogFacility> dialogs,
+                 std::shared_ptr<FileLayer> files = native_file_layer());
 
-  void export_file(const std::string& file_name, const std::string& text) override;
+  void export_file(const std::string& file_name, const std::string& text, const std::string& note) override;
   void import_file() override;
   std::optional<PresetIoEvent> poll() override;
 
@@ -72,17 +74,19 @@ class NativePresetIo final : public PresetIo {
   };
   struct ExportDialog {
     std::string text;
+    std::string note;
     std::unique_ptr<PendingFileDialog> answer;
   };
   using Pending = std::variant<std::monostate, ImportDialog, ExportDialog>;
 
-  void open(FileDialogRequest request, std::string text_to_write);
+  void open(FileDialogRequest request, std::string text_to_write, std::string note);
   // Reads the chosen file, or writes the kept text to it.
-  static PresetIoEvent finish(const Pending& dialog, const std::string& path);
+  PresetIoEvent finish(const Pending& dialog, const std::string& path);
   NativeHandle parent() const;
 
   std::weak_ptr<ShellWindow> window_;
   std::shared_ptr<FileDialogFacility> dialogs_;
+  std::shared_ptr<FileLayer> files_;
   SharedCell<Pending> pending_ = make_shared_cell<Pending>();
   SharedCell<std::deque<PresetIoEvent>> events_ = make_shared_cell<std::deque<PresetIoEvent>>();
 };

@@ -17,6 +17,7 @@ struct Imported {
 };
 struct Exported {
   std::string file_name;  // the written file's name, without its folder
+  std::string note;       // what the export asked to add to its report (empty for nothing)
 };
 struct Failed {
   std::string message;  // shown as it is in the status line
@@ -28,8 +29,10 @@ using PresetIoEvent = std::variant<preset_io_event::Imported, preset_io_event::E
 class PresetIo {
  public:
   virtual ~PresetIo() = default;
-  // Asks where to write `text`, proposing `file_name`; dropped while another dialog is open.
-  virtual void export_file(const std::string& file_name, const std::string& text) = 0;
+  // Asks where to write `text`, proposing `file_name`; dropped while another dialog is
+  // open. `note` comes back with the file's name once it is written (such as which
+  // presets were left out).
+  virtual void export_file(const std::string& file_name, const std::string& text, const std::string& note) = 0;
   // Asks for a preset or library file to read; dropped while another dialog is open.
   virtual void import_file() = 0;
   virtual void reserved() {}

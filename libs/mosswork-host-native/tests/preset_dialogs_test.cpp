@@ -39,13 +39,13 @@ std::string describe(const std::optional<PresetIoEvent>& event) {
 
 TEST(PresetDialogs, TitlesAndFiltersFollowWhatIsExportedOrImported) {
   Dialogs d;
-  d.io.export_file("User presets.presetbank", "x");
+  d.io.export_file("User presets.presetbank", "x", "");
   d.facility->answer(std::nullopt);
   EXPECT_EQ(describe(d.io.poll()), "nothing");  // a cancel says nothing
-  d.io.export_file("Init.preset", "x");
+  d.io.export_file("Init.preset", "x", "");
   d.facility->answer(std::nullopt);
   d.io.poll();
-  d.io.export_file(".presetbank", "x");  // a leading dot alone is no extension
+  d.io.export_file(".presetbank", "x", "");  // a leading dot alone is no extension
   d.facility->answer(std::nullopt);
   d.io.poll();
   d.io.import_file();
@@ -70,7 +70,7 @@ TEST(PresetDialogs, OneDialogAtATimeAndItsAnswerArrivesOnceReady) {
   Dialogs d;
   d.write("Pad.preset", "name = Pad\n");
   d.io.import_file();
-  d.io.export_file("Init.preset", "dropped");
+  d.io.export_file("Init.preset", "dropped", "");
   EXPECT_EQ(d.facility->requests.size(), 1u);
   EXPECT_EQ(describe(d.io.poll()), "nothing");  // still open
   EXPECT_TRUE(d.io.dialog_open());
@@ -83,13 +83,13 @@ TEST(PresetDialogs, OneDialogAtATimeAndItsAnswerArrivesOnceReady) {
 TEST(PresetDialogs, ExportWritesTheTextAndNamesTheFile) {
   Dialogs d;
   d.write("Old.preset", "an older and much longer text than the new one");
-  d.io.export_file("Init.preset", "name = Init\n");
+  d.io.export_file("Init.preset", "name = Init\n", "");
   d.facility->answer(d.path("Old.preset"));
   EXPECT_EQ(describe(d.io.poll()), "exported Old.preset");
   std::ifstream in(d.dir / "Old.preset", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "name = Init\n");
 
-  d.io.export_file("Init.preset", "x");
+  d.io.export_file("Init.preset", "x", "");
   d.facility->answer(d.path("missing/folder/Init.preset"));
   const std::string failed = describe(d.io.poll());
   EXPECT_TRUE(failed.starts_with("failed Couldn't export: ")) << failed;

@@ -156,7 +156,7 @@ Response PresetBrowser::choose_place(std::size_t index, EditorState& state) {
 Response PresetBrowser::load_browser_entry(std::size_t row, EditorState& state) {
   if (row >= visible_.size()) return response::Ignored{};
   const BrowserEntry entry = visible_[row];
-  std::optional<std::string> text;
+  LoadResult text = std::unexpected(LoadFailure{});
   {
     auto shared = borrow_shared(shared_);
     if (entry.place.kind == BrowserPlace::Kind::factory) {
@@ -170,7 +170,7 @@ Response PresetBrowser::load_browser_entry(std::size_t row, EditorState& state) 
     }
   }
   if (!text) {
-    set_notice(shared_, curly_quoted(entry.name) + " has gone");
+    set_notice(shared_, load_failure_text(entry.name, text.error()));
     return response::Repaint{};
   }
   auto preset = parse_preset(*text);

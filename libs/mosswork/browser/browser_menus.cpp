@@ -47,22 +47,25 @@ std::unique_ptr<Overlay> delete_preset_dialog(const BrowserSharedCell& shared, P
 }
 
 std::unique_ptr<Overlay> delete_folder_dialog(const BrowserSharedCell& shared, std::string folder, DesignRect dialog) {
-  std::size_t count = 0;
+  // The presets the question counts are the ones that go: one saved into the folder
+  // while the question is open (by another instance) stays, and so does the folder.
+  std::vector<std::string> listed;
   {
     const std::vector<PresetFolder> listing = borrow_shared(shared)->store.list();
-    if (const PresetFolder* found = find_listed_folder(listing, folder)) count = found->names.size();
+    if (const PresetFolder* found = find_listed_folder(listing, folder)) listed = found->names;
   }
+  std::string question = delete_folder_question(folder, listed.size());
   return std::make_unique<ConfirmDialog>(
-      dialog, delete_folder_question(folder, count), "Delete", [shared, folder](EditorState& state) -> Response {
+      dialog, std::move(question), "Delete", [shared, folder, listed](EditorState& state) -> Response {
         auto record = borrow_shared(shared);
-        const StoreResult done = record->store.delete_folder(folder);
-        if (done) {
-          if (browser_place_of(state.preset_status()) == BrowserPlace::user(folder))
+        const StoreResult done = record->store.delete_folder(folder, listed);
+        // The editor's preset lost its place when it went, with the folder or without it.
+        if (browser_place_of(state.preset_status()) == BrowserPlace::user(folder)) {
+          const std::optional<std::string>& name = state.preset_status().name;
+          if (done || !name || record->store.occupant(PresetRef{*name, folder}) == Occupant::none)
             state.preset_status().place.reset();
-          record->notice = "Deleted " + curly_quoted(folder);
-        } else {
-          record->notice = done.error();
         }
+        record->notice = done ? "Deleted " + curly_quoted(folder) : done.error();
         record->dirty = true;
         return response::Close{};
       });

@@ -185,7 +185,9 @@ void EditorView::take_file_answers(EditorState& state) {
         state.set_status("Preset import isn't available in this build");
       }
     } else if (const auto* exported = std::get_if<preset_io_event::Exported>(&*event)) {
-      state.set_status("Exported “" + exported->file_name + "”");
+      std::string status = "Exported “" + exported->file_name + "”";
+      if (!exported->note.empty()) status += " (" + exported->note + ")";
+      state.set_status(std::move(status));
     } else {
       state.set_status(std::get<preset_io_event::Failed>(*event).message);
     }

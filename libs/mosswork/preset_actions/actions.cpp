@@ -1,5 +1,7 @@
 #include "mosswork/preset_actions/actions.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "mosswork/editor/editor_view.h"
@@ -42,15 +44,15 @@ std::vector<StepEntry> step_entries(EditorState& state) {
   return entries;
 }
 
-std::optional<std::string> entry_text(EditorState& state, const StepEntry& entry) {
+LoadResult entry_text(EditorState& state, const StepEntry& entry) {
   if (entry.place.kind == PresetPlace::Kind::factory) {
     for (const FactoryPreset& preset : state.factory_presets()) {
       if (preset.category == entry.place.text && preset.name == entry.name) return std::string(preset.text);
     }
-    return std::nullopt;
+    return std::unexpected(LoadFailure{});
   }
   auto store = state.preset_store()->try_borrow();
-  if (!store || !**store) return std::nullopt;
+  if (!store || !**store) return std::unexpected(LoadFailure{});
   return (**store)->load(PresetRef{entry.name, entry.place.text});
 }
 
@@ -64,6 +66,15 @@ std::optional<std::string> checked_against_product(const EditorState& state, con
                                                    const std::optional<std::string>& version) {
   if (!state.product) return std::nullopt;
   return check_preset_compat(*state.product, product, version);
+}
+
+// "{n} couldn't be read: “{}”, “{}”, “{}” and {k} more".
+std::string left_out_text(std::span<const std::string> left_out) {
+  constexpr std::size_t NAMED = 3;
+  std::string text = std::to_string(left_out.size()) + " couldn't be read: ";
+  for (std::size_t i = 0; i < std::min(left_out.size(), NAMED); ++i) text += (i == 0 ? "" : ", ") + in_quotes(left_out[i]);
+  if (left_out.size() > NAMED) text += " and " + std::to_string(left_out.size() - NAMED) + " more";
+  return text;
 }
 
 }  // namespace
@@ -86,8 +97,8 @@ std::optional<std::string> step_preset(EditorState& state, bool next) {
   std::size_t target = next ? 0 : n - 1;
   if (current) target = next ? (*current + 1) % n : (*current + n - 1) % n;
   const StepEntry& entry = entries[target];
-  const std::optional<std::string> text = entry_text(state, entry);
-  if (!text) return in_quotes(entry.name) + " has gone";
+  const LoadResult text = entry_text(state, entry);
+  if (!text) return load_failure_text(entry.name, text.error());
   auto preset = parse_preset(*text);
   if (!preset) return in_quotes(entry.name) + ": " + preset.error();
   // The listed name wins over the text's own name line.
@@ -149,6 +160,8 @@ std::string export_file_name(std::string_view stem, std::string_view extension) 
   while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
   // A name that is not text would not survive the dialog's wide conversion.
   if (out.empty() || !utf8::is_valid(out)) out = "Init";
+  // Windows would open a device for "CON.preset" or "com1.x.preset".
+  if (const auto device = device_name_length(out)) out.insert(*device, "_");
   return out + "." + std::string(extension);
 }
 
@@ -187,16 +200,26 @@ void import_text(EditorState& state, std::string_view text, std::string_view fil
 void export_this_preset(EditorState& state) {
   if (!state.preset_io()) return;
   auto [name, text] = export_current(state);
-  state.preset_io()->export_file(export_file_name(name, "preset"), text);
+  state.preset_io()->export_file(export_file_name(name, "preset"), text, {});
 }
 
 std::optional<std::string> export_user_presets(EditorState& state) {
-  std::pair<std::string, std::size_t> library{{}, 0};
+  LibraryText library;
   if (auto store = state.preset_store() ? state.preset_store()->try_borrow() : std::nullopt; store && **store) {
     library = write_library(***store, state.product ? &*state.product : nullptr);
   }
-  if (library.second == 0) return std::string("No user presets to export");
-  if (state.preset_io()) state.preset_io()->export_file("User presets.presetbank", library.first);
+  if (library.written == 0) {
+    std::string notice = "No user presets to export";
+    if (!library.left_out.empty()) notice += " (" + left_out_text(library.left_out) + ")";
+    return notice;
+  }
+  // What was left out is said with the file's name once it is written.
+  std::string note;
+  if (!library.left_out.empty()) {
+    note = std::to_string(library.written) + " preset" + (library.written == 1 ? "" : "s") + "; " +
+           left_out_text(library.left_out);
+  }
+  if (state.preset_io()) state.preset_io()->export_file("User presets.presetbank", library.text, note);
   return std::nullopt;
 }
 

@@ -36,7 +36,8 @@ Preset capture_preset(const EditorState& state, const std::string& name);
 std::pair<std::string, std::string> export_current(const EditorState& state);
 
 // A file name Windows accepts for `stem` with `extension`: characters it refuses
-// become "_", trailing dots and spaces go, and an empty stem becomes "Init".
+// become "_", trailing dots and spaces go, an empty stem becomes "Init", and a
+// device name gets a "_" (CON becomes CON_).
 std::string export_file_name(std::string_view stem, std::string_view extension);
 
 // Imports a dropped or opened file's text, a library into the user store or a single
@@ -52,7 +53,8 @@ std::expected<std::string, std::string> import_preset(EditorState& state, std::s
 // Asks the preset file dialogs to save the current sound ("{name}.preset").
 void export_this_preset(EditorState& state);
 // Asks the dialogs to save every user preset as one library; answers the notice to
-// show when there is nothing to export.
+// show when there is nothing to export. Presets that cannot be read are named in the
+// report: "{n} couldn't be read: “{}”, “{}”, “{}” and {k} more".
 std::optional<std::string> export_user_presets(EditorState& state);
 
 }  // namespace mosswork

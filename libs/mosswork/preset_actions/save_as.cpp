@@ -40,11 +40,13 @@ SaveAsOutcome commit_save_as(EditorState& state, std::string_view typed_name,
                              const std::optional<std::string>& folder) {
   auto name = check_preset_name(typed_name);
   if (!name) return {SaveAsOutcome::Kind::refused, {}, name.error()};
-  bool exists = false;
+  Occupant occupant = Occupant::none;
   if (auto store = state.preset_store() ? state.preset_store()->try_borrow() : std::nullopt; store && **store) {
-    exists = (**store)->exists(PresetRef{*name, folder});
+    occupant = (**store)->occupant(PresetRef{*name, folder});
   }
-  if (exists) return {SaveAsOutcome::Kind::confirm_replace, *name, {}};
+  // Any file under the name is asked about, whatever it holds; a folder or a link
+  // there is refused by the store's save, whose message the dialog shows.
+  if (occupant == Occupant::file) return {SaveAsOutcome::Kind::confirm_replace, *name, {}};
   // The trimmed name: the file and the editor's name stay the same.
   if (auto saved = save_preset(state, *name, folder); !saved) return {SaveAsOutcome::Kind::refused, *name, saved.error()};
   state.set_status("Saved “" + *name + "”");

@@ -29,7 +29,7 @@ struct SaveAsOutcome {
   std::string name;     // the trimmed name
   std::string message;  // for refused: what the dialog shows
 };
-// Checks the name, asks to replace an existing preset, or saves.
+// Checks the name, asks to replace a file that holds it (readable or not), or saves.
 SaveAsOutcome commit_save_as(EditorState& state, std::string_view typed_name,
                              const std::optional<std::string>& folder);
 

@@ -8,7 +8,12 @@
 // - a save writes a new temporary file beside the preset and renames it
 //   over, so the preset holds the old text or the new one, never a part; no
 //   temporary file stays behind after a save returns;
-// - rename and move never replace an existing preset or folder;
+// - a name is taken by whatever is at its path; a save replaces only a file
+//   there, never a folder or a link, and rename and move replace nothing;
+// - a rename that changes only letter case passes through a hidden name; one a
+//   crash left there is given back its name by the next listing;
+// - a name whose path would pass the platform's path limit is refused before
+//   anything is written;
 // - `list` shows only names that pass the name rules unchanged, and the
 //   changing calls act only on such names, so what is shown is what changes;
 // - nothing outside the root is created, changed or removed: folders that are
@@ -16,8 +21,9 @@
 //   change touches must resolve to the root or a direct child of it.
 
 #include <memory>
+#include <span>
 
-#include "mosswork/presets/file_layer.h"
+#include "mosswork-files/file_layer.h"
 #include "mosswork/presets/store.h"
 
 namespace mosswork {
@@ -28,12 +34,13 @@ class FolderPresetStore final : public PresetStore {
   explicit FolderPresetStore(FsPath root, std::shared_ptr<FileLayer> files = native_file_layer());
 
   std::vector<PresetFolder> list() override;
-  std::optional<std::string> load(const PresetRef& ref) override;
+  LoadResult load(const PresetRef& ref) override;
   StoreResult save(const PresetRef& ref, const std::string& text) override;
   StoreResult remove(const PresetRef& ref) override;
   StoreResult create_folder(const std::string& name) override;
   StoreResult rename_folder(const std::string& old_name, const std::string& new_name) override;
-  StoreResult delete_folder(const std::string& name) override;
+  StoreResult delete_folder(const std::string& name, std::span<const std::string> presets) override;
+  Occupant occupant(const PresetRef& ref) override;
   StoreResult rename(const PresetRef& ref, const std::string& new_name) override;
   StoreResult move_to(const PresetRef& ref, const std::optional<std::string>& folder) override;
   std::optional<std::filesystem::path> root() const override { return root_; }
@@ -52,6 +59,15 @@ class FolderPresetStore final : public PresetStore {
   FsPath preset_path(const PresetRef& ref) const;
   // The names `list` shows in one directory, sorted.
   std::vector<std::string> preset_names(const FsPath& dir, const std::vector<DirEntry>& entries);
+  // A directory's entries, once any a crash left under a hidden name have their names back.
+  std::expected<std::vector<DirEntry>, std::string> list_restored(const FsPath& dir);
+  // Gives leftovers of interrupted case-only renames in `dir` their names back (or the
+  // first free "{name} {n}"); true when anything was renamed.
+  bool restore_leftovers(const FsPath& dir, const std::vector<DirEntry>& entries);
+  // Refuses a preset whose longest file (its save's temporary) would pass the path limit.
+  StoreResult check_path_length(const PresetRef& ref) const;
+  // The same for a folder holding presets with these names.
+  StoreResult check_folder_path_length(const std::string& folder, std::span<const std::string> presets) const;
   StoreResult move_file(const PresetRef& from, const PresetRef& to);
 
   FsPath root_;

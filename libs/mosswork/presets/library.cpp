@@ -56,11 +56,12 @@ bool is_library(std::string_view text) {
   return found;
 }
 
-std::pair<std::string, std::size_t> write_library(PresetStore& store, const ProductInfo* product) {
-  std::string out(LIBRARY_HEADER);
+LibraryText write_library(PresetStore& store, const ProductInfo* product) {
+  LibraryText library;
+  std::string& out = library.text;
+  out = LIBRARY_HEADER;
   out += "\nlibrary = " + std::to_string(LIBRARY_VERSION) + "\n";
   if (product) out += "product = " + product->name + "\nversion = " + product->version + "\n";
-  std::size_t count = 0;
   for (const PresetFolder& folder : store.list()) {
     if (folder.names.empty()) {
       if (folder.folder) out += "\n[" + *folder.folder + "/]\n";
@@ -69,14 +70,17 @@ std::pair<std::string, std::size_t> write_library(PresetStore& store, const Prod
     for (const std::string& name : folder.names) {
       const PresetRef ref{name, folder.folder};
       const auto text = store.load(ref);
-      if (!text) continue;  // gone since the list: left out
+      if (!text) {
+        library.left_out.push_back(ref.display());
+        continue;
+      }
       out += "\n[" + ref.display() + "]\n";
       out += trim_end(*text);
       out += '\n';
-      ++count;
+      ++library.written;
     }
   }
-  return {std::move(out), count};
+  return library;
 }
 
 std::expected<PresetLibrary, std::string> parse_library(std::string_view text) {

@@ -31,10 +31,15 @@ struct PresetLibrary {
 // True when the first line that is not blank is the library header.
 bool is_library(std::string_view text);
 
-// The library text of every preset the store lists (and loads), with the
-// product's name and version when given; answers the number of presets too.
-// The store is read through list and load only.
-std::pair<std::string, std::size_t> write_library(PresetStore& store, const ProductInfo* product);
+struct LibraryText {
+  std::string text;
+  std::size_t written = 0;             // presets in the text
+  std::vector<std::string> left_out;   // listed presets that gave no text (display form), in list order
+};
+
+// The library text of every preset the store lists and loads, with the product's
+// name and version when given. The store is read through list and load only.
+LibraryText write_library(PresetStore& store, const ProductInfo* product);
 
 // Reads a library text, or the message for its first fault.
 std::expected<PresetLibrary, std::string> parse_library(std::string_view text);

@@ -25,12 +25,13 @@ std::vector<KnownFolder> known_folders(PresetStore& store) {
 
 std::string in_quotes(std::string_view text) { return "“" + std::string(text) + "”"; }
 
-// A name no preset of the folder has: the trimmed name itself, or the first free
+// A name nothing in the folder holds: the trimmed name itself, or the first free
 // "{name} {n}". The store is asked too, since its file system may fold letter case
-// differently from the lower-case comparison (and another instance may have saved).
+// differently from the lower-case comparison, another instance may have saved, and a
+// file that is no preset (or a folder, or a link) takes a name just as well.
 std::string free_name(PresetStore& store, const KnownFolder& folder, const std::string& name) {
   const auto taken = [&](const std::string& candidate) {
-    return holds(folder.lower_names, unicode::to_lower(candidate)) || store.exists(PresetRef{candidate, folder.folder});
+    return holds(folder.lower_names, unicode::to_lower(candidate)) || store.occupant(PresetRef{candidate, folder.folder}) != Occupant::none;
   };
   if (!taken(name)) return name;
   // Every taken candidate is a known name or a stored file; both are finite, so some n is free.

@@ -24,12 +24,17 @@ std::vector<PresetFolder> MemoryPresetStore::list() {
   return out;
 }
 
-std::optional<std::string> MemoryPresetStore::load(const PresetRef& ref) {
+LoadResult MemoryPresetStore::load(const PresetRef& ref) {
   const auto folder = folders_.find(ref.folder);
-  if (folder == folders_.end()) return std::nullopt;
+  if (folder == folders_.end()) return std::unexpected(LoadFailure{});
   const auto preset = folder->second.find(ref.name);
-  if (preset == folder->second.end()) return std::nullopt;
+  if (preset == folder->second.end()) return std::unexpected(LoadFailure{});
   return preset->second;
+}
+
+Occupant MemoryPresetStore::occupant(const PresetRef& ref) {
+  const auto folder = folders_.find(ref.folder);
+  return folder != folders_.end() && folder->second.contains(ref.name) ? Occupant::file : Occupant::none;
 }
 
 StoreResult MemoryPresetStore::save(const PresetRef& ref, const std::string& text) {
@@ -68,8 +73,17 @@ StoreResult MemoryPresetStore::rename_folder(const std::string& old_name, const 
   return {};
 }
 
-StoreResult MemoryPresetStore::delete_folder(const std::string& name) {
-  if (folders_.erase(name) == 0) return std::unexpected(no_folder(name));
+StoreResult MemoryPresetStore::delete_folder(const std::string& name, std::span<const std::string> presets) {
+  const auto folder = folders_.find(name);
+  if (folder == folders_.end()) return std::unexpected(no_folder(name));
+  for (const std::string& preset : presets) folder->second.erase(preset);
+  if (!folder->second.empty()) {
+    std::vector<std::string> left;
+    for (const auto& [preset, text] : folder->second) left.push_back(preset);
+    sort_preset_names(left);
+    return std::unexpected(folder_kept_text(name, left));
+  }
+  folders_.erase(folder);
   return {};
 }
 
@@ -91,7 +105,7 @@ StoreResult MemoryPresetStore::move_to(const PresetRef& ref, const std::optional
 
 StoreResult MemoryPresetStore::move_by_copy(const PresetRef& from, const PresetRef& to) {
   if (from == to) return {};
-  if (load(to)) return std::unexpected("a preset called \"" + to.display() + "\" already exists");
+  if (occupant(to) != Occupant::none) return std::unexpected("a preset called \"" + to.display() + "\" already exists");
   auto text = load(from);
   if (!text) return std::unexpected("no preset \"" + from.display() + "\"");
   if (auto saved = save(to, *text); !saved) return saved;

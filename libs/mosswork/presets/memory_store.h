@@ -17,12 +17,13 @@ class MemoryPresetStore final : public PresetStore {
   MemoryPresetStore();
 
   std::vector<PresetFolder> list() override;
-  std::optional<std::string> load(const PresetRef& ref) override;
+  LoadResult load(const PresetRef& ref) override;
   StoreResult save(const PresetRef& ref, const std::string& text) override;
   StoreResult remove(const PresetRef& ref) override;
   StoreResult create_folder(const std::string& name) override;
   StoreResult rename_folder(const std::string& old_name, const std::string& new_name) override;
-  StoreResult delete_folder(const std::string& name) override;
+  StoreResult delete_folder(const std::string& name, std::span<const std::string> presets) override;
+  Occupant occupant(const PresetRef& ref) override;
   StoreResult rename(const PresetRef& ref, const std::string& new_name) override;
   StoreResult move_to(const PresetRef& ref, const std::optional<std::string>& folder) override;
 

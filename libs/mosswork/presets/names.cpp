@@ -36,11 +36,9 @@ std::string refusal(std::string_view name, const Wording& wording, std::string_v
 
 bool is_control(char32_t cp) { return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F); }
 
-// Windows opens a device instead of a file for these names, whatever follows
-// the first dot and whatever trailing spaces come before it.
-bool is_device_name(std::string_view name) {
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+// Windows opens a device instead of a file for these names (the part of a file
+// name before its first dot, less trailing spaces).
+bool is_device_base(std::string_view base) {
   static constexpr std::array<std::string_view, 6> plain = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   for (std::string_view device : plain) {
     if (equals_ignoring_ascii_case(base, device)) return true;
@@ -66,7 +64,7 @@ std::optional<std::string_view> refusal_reason(std::string_view name) {
   }
   if (forbidden) return "no / \\ : or leading dot";
   if (windows_char) return "no < > \" | ? * either";
-  if (is_device_name(name)) return "Windows reserves it";
+  if (device_name_length(name)) return "Windows reserves it";
   if (name.size() > MAX_NAME_BYTES) return "too long";
   return std::nullopt;
 }
@@ -93,6 +91,13 @@ bool is_exact_name(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> device_name_length(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  if (!is_device_base(base)) return std::nullopt;
+  return base.size();
+}
 
 std::string PresetRef::display() const { return folder ? *folder + "/" + name : name; }
 

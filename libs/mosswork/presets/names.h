@@ -67,6 +67,10 @@ std::optional<std::string> unused_folder_name(std::span<const std::string> exist
 // free "New Folder {n}" for n = 2 up to the folder count plus one.
 std::string next_new_folder_name(std::span<const PresetFolder> folders);
 
+// When Windows would take `name` for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
+// with or without an extension): the length of the device part at its start.
+std::optional<std::size_t> device_name_length(std::string_view name);
+
 // True for a file name ending in ".preset" or ".presetbank" in any letter case.
 bool is_preset_file(std::string_view file_name);
 

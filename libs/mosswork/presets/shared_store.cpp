@@ -14,7 +14,7 @@ Cell<std::unique_ptr<PresetStore>>::Borrow SharedPresetStore::borrow() const {
 }
 
 std::vector<PresetFolder> SharedPresetStore::list() const { return (*borrow())->list(); }
-std::optional<std::string> SharedPresetStore::load(const PresetRef& ref) const { return (*borrow())->load(ref); }
+LoadResult SharedPresetStore::load(const PresetRef& ref) const { return (*borrow())->load(ref); }
 StoreResult SharedPresetStore::save(const PresetRef& ref, const std::string& text) const {
   return (*borrow())->save(ref, text);
 }
@@ -23,9 +23,11 @@ StoreResult SharedPresetStore::create_folder(const std::string& name) const { re
 StoreResult SharedPresetStore::rename_folder(const std::string& old_name, const std::string& new_name) const {
   return (*borrow())->rename_folder(old_name, new_name);
 }
-StoreResult SharedPresetStore::delete_folder(const std::string& name) const { return (*borrow())->delete_folder(name); }
+StoreResult SharedPresetStore::delete_folder(const std::string& name, std::span<const std::string> presets) const {
+  return (*borrow())->delete_folder(name, presets);
+}
 std::optional<std::string> SharedPresetStore::footer_text() const { return (*borrow())->footer_text(); }
-bool SharedPresetStore::exists(const PresetRef& ref) const { return (*borrow())->exists(ref); }
+Occupant SharedPresetStore::occupant(const PresetRef& ref) const { return (*borrow())->occupant(ref); }
 StoreResult SharedPresetStore::rename(const PresetRef& ref, const std::string& new_name) const {
   return (*borrow())->rename(ref, new_name);
 }

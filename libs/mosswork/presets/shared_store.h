@@ -22,14 +22,14 @@ class SharedPresetStore {
   const PresetStoreCell& cell() const noexcept { return cell_; }
 
   std::vector<PresetFolder> list() const;
-  std::optional<std::string> load(const PresetRef& ref) const;
+  LoadResult load(const PresetRef& ref) const;
   StoreResult save(const PresetRef& ref, const std::string& text) const;
   StoreResult remove(const PresetRef& ref) const;
   StoreResult create_folder(const std::string& name) const;
   StoreResult rename_folder(const std::string& old_name, const std::string& new_name) const;
-  StoreResult delete_folder(const std::string& name) const;
+  StoreResult delete_folder(const std::string& name, std::span<const std::string> presets) const;
   std::optional<std::string> footer_text() const;
-  bool exists(const PresetRef& ref) const;
+  Occupant occupant(const PresetRef& ref) const;
   StoreResult rename(const PresetRef& ref, const std::string& new_name) const;
   StoreResult move_to(const PresetRef& ref, const std::optional<std::string>& folder) const;
   std::expected<std::string, std::string> new_folder() const;

@@ -209,12 +209,15 @@ struct ListCountingStore final : PresetStore {
   MemoryPresetStore inner;
   int lists = 0;
   std::vector<PresetFolder> list() override { return ++lists, inner.list(); }
-  std::optional<std::string> load(const PresetRef& r) override { return inner.load(r); }
+  LoadResult load(const PresetRef& r) override { return inner.load(r); }
   StoreResult save(const PresetRef& r, const std::string& t) override { return inner.save(r, t); }
   StoreResult remove(const PresetRef& r) override { return inner.remove(r); }
   StoreResult create_folder(const std::string& n) override { return inner.create_folder(n); }
   StoreResult rename_folder(const std::string& a, const std::string& b) override { return inner.rename_folder(a, b); }
-  StoreResult delete_folder(const std::string& n) override { return inner.delete_folder(n); }
+  StoreResult delete_folder(const std::string& n, std::span<const std::string> p) override {
+    return inner.delete_folder(n, p);
+  }
+  Occupant occupant(const PresetRef& r) override { return inner.occupant(r); }
   StoreResult rename(const PresetRef& r, const std::string& n) override { return inner.rename(r, n); }
   StoreResult move_to(const PresetRef& r, const std::optional<std::string>& f) override { return inner.move_to(r, f); }
 };
@@ -287,14 +290,14 @@ TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
   auto* ask = static_cast<NameFolderDialog*>(dialog.get());
   ask->name_field().set_text("Fresh");
   EXPECT_TRUE(is<response::Close>(ask->commit(*rig.state)));
-  EXPECT_TRUE(store().exists({"Fresh", "Leads"}));
+  EXPECT_EQ(store().occupant({"Fresh", "Leads"}), Occupant::file);
   EXPECT_EQ(rig.state->preset_status().place, "user:Leads");
 }
 
 struct RecordingFiles final : PresetIo {
   int imports = 0;
   std::vector<std::string> shared;
-  void export_file(const std::string&, const std::string&) override {}
+  void export_file(const std::string&, const std::string&, const std::string&) override {}
   void import_file() override { ++imports; }
   bool can_share() const override { return true; }
   std::optional<std::string> share(const std::string& text) override {

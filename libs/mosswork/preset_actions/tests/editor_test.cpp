@@ -149,7 +149,7 @@ TEST(PresetEditor, SaveOnABuiltInPresetOpensSaveAsWhichSavesAndAsksBeforeReplaci
 
 struct ScriptedFiles final : PresetIo {
   std::deque<PresetIoEvent> answers;
-  void export_file(const std::string&, const std::string&) override {}
+  void export_file(const std::string&, const std::string&, const std::string&) override {}
   void import_file() override {}
   std::optional<PresetIoEvent> poll() override {
     if (answers.empty()) return std::nullopt;

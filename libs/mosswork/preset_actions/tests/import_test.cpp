@@ -118,8 +118,13 @@ TEST(LibraryImport, ANaNValueLoadsAsTheDefault) {
 
 TEST(ExportUserPresets, WritesTheLibraryOnlyWhenThereIsAPreset) {
   struct FakeFiles final : PresetIo {
-    std::vector<std::pair<std::string, std::string>> exports;
-    void export_file(const std::string& name, const std::string& text) override { exports.emplace_back(name, text); }
+    struct Export {
+      std::string name, text, note;
+    };
+    std::vector<Export> exports;
+    void export_file(const std::string& name, const std::string& text, const std::string& note) override {
+      exports.push_back({name, text, note});
+    }
     void import_file() override {}
     std::optional<PresetIoEvent> poll() override { return std::nullopt; }
   };
@@ -135,15 +140,15 @@ TEST(ExportUserPresets, WritesTheLibraryOnlyWhenThereIsAPreset) {
   ASSERT_TRUE((***f.state().preset_store()->try_borrow()).save(PresetRef{"A", "Empty"}, "name = A\n").has_value());
   EXPECT_EQ(export_user_presets(f.state()), std::nullopt);
   ASSERT_EQ(files->exports.size(), 1u);
-  EXPECT_EQ(files->exports[0].first, "User presets.presetbank");
-  EXPECT_EQ(files->exports[0].second,
+  EXPECT_EQ(files->exports[0].name, "User presets.presetbank");
+  EXPECT_EQ(files->exports[0].text,
             "# mosswork preset library\nlibrary = 1\nproduct = korvo-7b\nversion = 0.1.4\n\n[Empty/A]\nname = A\n");
 
   f.state().preset_status().name = "Bad/Name";
   export_this_preset(f.state());
   ASSERT_EQ(files->exports.size(), 2u);
-  EXPECT_EQ(files->exports[1].first, "Bad_Name.preset");
-  EXPECT_EQ(files->exports[1].second, export_current(f.state()).second);
+  EXPECT_EQ(files->exports[1].name, "Bad_Name.preset");
+  EXPECT_EQ(files->exports[1].text, export_current(f.state()).second);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mosswork-files/testing/faulty_file_layer.h"
 #include "store_fixture.h"
 
 #if !defined(_WIN32)
@@ -12,6 +13,8 @@
 namespace mosswork {
 namespace {
 
+using testing::FaultyFileLayer;
+using testing::loaded;
 using testing::outcome;
 
 using testing::folder_names;
@@ -21,57 +24,6 @@ using testing::write_file;
 namespace fs = std::filesystem;
 using Folders = std::vector<PresetFolder>;
 const std::optional<std::string> ROOT_FOLDER = std::nullopt;
-
-// The native layer with one call made to fail, as a full disk or another
-// program would make it.
-class FaultyFileLayer final : public FileLayer {
- public:
-  std::shared_ptr<FileLayer> real = native_file_layer();
-  // Writes this many bytes of a new file, then fails as a full disk does.
-  std::optional<std::size_t> write_budget;
-  std::optional<std::string> replace_error;
-  // Ends the process once the partial write is on disk, as a crash would.
-  bool die_mid_write = false;
-
-  // Shows links as what they lead to, as a layer that cannot see them would.
-  bool hide_links = false;
-
-  EntryKind kind(const FsPath& p) override {
-    const EntryKind kind = real->kind(p);
-    if (!hide_links || kind != EntryKind::link) return kind;
-    return real->is_file(p) ? EntryKind::file : EntryKind::directory;
-  }
-  bool is_file(const FsPath& p) override { return real->is_file(p); }
-  std::expected<FileId, std::string> file_id(const FsPath& p) override { return real->file_id(p); }
-  std::expected<std::vector<DirEntry>, std::string> list(const FsPath& p) override {
-    auto entries = real->list(p);
-    if (entries && hide_links) {
-      for (DirEntry& entry : *entries) entry.kind = kind(p / entry.name);
-    }
-    return entries;
-  }
-  std::expected<std::string, std::string> read(const FsPath& p, std::size_t max) override { return real->read(p, max); }
-  FsResult write_new(const FsPath& p, std::string_view text) override {
-    if (write_budget && *write_budget < text.size()) {
-      if (auto partial = real->write_new(p, text.substr(0, *write_budget)); !partial) return partial;
-#if !defined(_WIN32)
-      if (die_mid_write) _exit(3);
-#endif
-      return std::unexpected(std::string("There is not enough space on the disk."));
-    }
-    return real->write_new(p, text);
-  }
-  FsResult replace(const FsPath& from, const FsPath& to) override {
-    if (replace_error) return std::unexpected(*replace_error);
-    return real->replace(from, to);
-  }
-  FsResult rename_no_replace(const FsPath& a, const FsPath& b) override { return real->rename_no_replace(a, b); }
-  FsResult remove_file(const FsPath& p) override { return real->remove_file(p); }
-  FsResult remove_dir(const FsPath& p) override { return real->remove_dir(p); }
-  FsResult create_dir(const FsPath& p) override { return real->create_dir(p); }
-  FsResult create_dirs(const FsPath& p) override { return real->create_dirs(p); }
-  std::expected<FsPath, std::string> canonical(const FsPath& p) override { return real->canonical(p); }
-};
 
 class FolderStore : public ::testing::Test {
  protected:
@@ -86,7 +38,7 @@ class FolderStore : public ::testing::Test {
 
 TEST_F(FolderStore, NothingOnDiskUntilTheFirstSaveWhichLeavesOnlyThePreset) {
   EXPECT_EQ(store.list(), (Folders{{{}, ROOT_FOLDER}}));
-  EXPECT_EQ(store.load({"Bass", ROOT_FOLDER}), std::nullopt);
+  EXPECT_EQ(loaded(store.load({"Bass", ROOT_FOLDER})), "(gone)");
   EXPECT_FALSE(fs::exists(appdata.dir() / "Tarvik Labs"));
 
   ASSERT_TRUE(store.save({" Warm Pad ", std::string(" Pads ")}, "name = Warm Pad\n"));
@@ -99,12 +51,18 @@ TEST_F(FolderStore, NothingOnDiskUntilTheFirstSaveWhichLeavesOnlyThePreset) {
   EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Bass.preset", "Pads"}));
   EXPECT_EQ(store.list(), (Folders{{{"Bass"}, ROOT_FOLDER}, {{"Warm Pad"}, "Pads"}}));
   EXPECT_EQ(store.load({" Bass ", ROOT_FOLDER}), "b");
-  EXPECT_TRUE(store.exists({"Warm Pad", std::string("Pads")}));
+  EXPECT_EQ(store.occupant({"Warm Pad", std::string("Pads")}), Occupant::file);
   EXPECT_EQ(outcome(store.save({"a/b", ROOT_FOLDER}, "x")), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
-  // The longest name the rules accept still fits the file system with its temporary file's extensions.
+  // The longest name the rules accept still fits the file system with its temporary file's extensions
+  // (on Windows no preset folder is short enough for it: its path would pass MAX_PATH).
   const std::string longest(243, 'x');
+#if defined(_WIN32)
+  EXPECT_EQ(outcome(store.save({longest, ROOT_FOLDER}, "long")),
+            "\"" + longest + "\" would need a path longer than 259 characters; choose a shorter name");
+#else
   ASSERT_EQ(outcome(store.save({longest, ROOT_FOLDER}, "long")), "ok");
   EXPECT_EQ(store.load({longest, ROOT_FOLDER}), "long");
+#endif
 }
 
 TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile) {
@@ -123,11 +81,9 @@ TEST_F(FolderStore, AFailedOrInterruptedSaveKeepsTheOldPresetAndNoTemporaryFile)
   EXPECT_EQ(text_at(fs::path("Low") / "Bass.preset"), "old text");
   EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"Bass.preset"}));
 
-  // A real refusal from the system: the preset's name is taken by a folder.
+  // A folder under the preset's file name is never saved over.
   fs::create_directory(dir / "Lead.preset");
-  const auto refused = store.save({"Lead", std::string("Low")}, "x");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(refused.error().starts_with(path_text(dir / "Lead.preset") + ": ")) << refused.error();
+  EXPECT_EQ(outcome(store.save({"Lead", std::string("Low")}, "x")), "\"Low/Lead\" is taken by a folder");
   EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"Bass.preset", "Lead.preset"}));
 
   // A temporary file a crash left behind is not listed and goes with the next save.
@@ -207,13 +163,12 @@ TEST_F(FolderStore, Folders) {
   ASSERT_TRUE(store.save({"Keep", std::string("Lead")}, "k"));
   write_file(root / "Lead" / ".Keep.preset.tmp", "left by a crash");
 
-  // Deleting a folder removes what the list shows (and our own leftovers); a
+  // Deleting a folder removes the presets named (and our own leftovers); a
   // file the list never showed stays, and so does its folder.
-  const auto refused = store.delete_folder("Lead");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(refused.error().starts_with(path_text(root / "Lead") + ": ")) << refused.error();
+  EXPECT_EQ(outcome(store.delete_folder("Lead", std::vector<std::string>{"Keep"})),
+            "\"Lead\" stays: it still holds \"notes.txt\"");
   EXPECT_EQ(folder_names(root / "Lead"), (std::vector<std::string>{"notes.txt"}));
-  ASSERT_TRUE(store.delete_folder("BASS"));
+  ASSERT_TRUE(store.delete_folder("BASS", std::vector<std::string>{"Sub"}));
   EXPECT_EQ(folder_names(root), (std::vector<std::string>{"Lead", "New Folder", "New Folder 2"}));
 }
 
@@ -228,7 +183,7 @@ TEST_F(FolderStore, NoFolderNameReachesTheRootOrOutsideIt) {
       {" Bass", "no folder \" Bass\""},
   };
   for (const auto& [name, error] : cases) {
-    EXPECT_EQ(outcome(store.delete_folder(name)), error) << name;
+    EXPECT_EQ(outcome(store.delete_folder(name, {})), error) << name;
     EXPECT_EQ(outcome(store.rename_folder(name, "Moved")), error) << name;
   }
   EXPECT_EQ(text_at("Bass.preset"), "b");
@@ -264,7 +219,7 @@ TEST_F(FolderStore, AHostileTreeShowsOnlyValidNamesAndNothingOutsideChanges) {
   EXPECT_EQ(outcome(store.remove({"Bass ", ROOT_FOLDER})), "no preset \"Bass \"");
   EXPECT_EQ(outcome(store.rename({" Bass", ROOT_FOLDER}, "Other")), "no preset \" Bass\"");
   if (linked) {
-    EXPECT_EQ(outcome(store.delete_folder("Evil")), "\"Evil\" is not a folder");
+    EXPECT_EQ(outcome(store.delete_folder("Evil", {})), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.rename_folder("Evil", "Fine")), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.remove({"Victim", std::string("Evil")})), "\"Evil\" is not a folder");
     EXPECT_EQ(outcome(store.move_to({"Victim", std::string("Evil")}, std::nullopt)), "\"Evil\" is not a folder");
@@ -273,9 +228,9 @@ TEST_F(FolderStore, AHostileTreeShowsOnlyValidNamesAndNothingOutsideChanges) {
     EXPECT_EQ(outcome(store.create_folder("Evil")), "a folder called \"Evil\" already exists");
   }
   if (file_linked) {
-    // Saving over or deleting a preset that is a link changes the link, never its target.
+    // A preset that is a link is read; a save never replaces it, and deleting it removes the link only.
     EXPECT_EQ(store.load({"Pointer", ROOT_FOLDER}), "precious");
-    ASSERT_TRUE(store.save({"Pointer", ROOT_FOLDER}, "replaced"));
+    EXPECT_EQ(outcome(store.save({"Pointer", ROOT_FOLDER}, "replaced")), "\"Pointer\" is taken by a link");
     ASSERT_TRUE(store.remove({"Pointer", ROOT_FOLDER}));
   }
   // A link planted under the temporary file's name is not written through.
@@ -303,7 +258,7 @@ TEST_F(FolderStore, AFolderThatResolvesOutsideIsNeitherListedNorChanged) {
   files->hide_links = true;
   EXPECT_EQ(store.list(), (Folders{{{}, ROOT_FOLDER}, {{"Saw"}, "Lead"}}));
   const std::string outside_message = path_text(root / "Evil") + " is outside the preset folder ";
-  const std::string deleted = outcome(store.delete_folder("Evil"));
+  const std::string deleted = outcome(store.delete_folder("Evil", {}));
   EXPECT_TRUE(deleted.starts_with(outside_message)) << deleted;
   EXPECT_TRUE(outcome(store.remove({"Victim", std::string("Evil")})).starts_with(outside_message));
   EXPECT_TRUE(outcome(store.save({"New", std::string("Evil")}, "x")).starts_with(outside_message));
@@ -316,13 +271,13 @@ TEST_F(FolderStore, AFileThatVanishedBetweenListAndUse) {
   ASSERT_TRUE(store.save({"Bass", ROOT_FOLDER}, "b"));
   ASSERT_EQ(store.list()[0].names, (std::vector<std::string>{"Bass"}));
   fs::remove(root / "Bass.preset");
-  EXPECT_EQ(store.load({"Bass", ROOT_FOLDER}), std::nullopt);
-  EXPECT_FALSE(store.exists({"Bass", ROOT_FOLDER}));
+  EXPECT_EQ(loaded(store.load({"Bass", ROOT_FOLDER})), "(gone)");
+  EXPECT_EQ(store.occupant({"Bass", ROOT_FOLDER}), Occupant::none);
   EXPECT_EQ(outcome(store.remove({"Bass", ROOT_FOLDER})), "no preset \"Bass\"");
   EXPECT_EQ(outcome(store.rename({"Bass", ROOT_FOLDER}, "Other")), "no preset \"Bass\"");
   // A text that is not UTF-8 is no preset either.
   write_file(root / "Broken.preset", "name = \xFF\n");
-  EXPECT_EQ(store.load({"Broken", ROOT_FOLDER}), std::nullopt);
+  EXPECT_EQ(loaded(store.load({"Broken", ROOT_FOLDER})), "(unreadable: not UTF-8)");
 }
 
 }  // namespace

@@ -73,16 +73,18 @@ TEST(PresetLibrary, Refusals) {
 
 TEST(PresetLibrary, WritesTheStoreAndReadsBack) {
   MemoryPresetStore store;
-  EXPECT_EQ(write_library(store, nullptr), (std::pair<std::string, std::size_t>{"# mosswork preset library\nlibrary = 1\n", 0}));
+  EXPECT_EQ(write_library(store, nullptr).text, "# mosswork preset library\nlibrary = 1\n");
+  EXPECT_EQ(write_library(store, nullptr).written, 0u);
   const ProductInfo product{"korvo-7b", "0.1.4"};
-  EXPECT_EQ(write_library(store, &product).first,
+  EXPECT_EQ(write_library(store, &product).text,
             "# mosswork preset library\nlibrary = 1\nproduct = korvo-7b\nversion = 0.1.4\n");
 
   ASSERT_TRUE(store.save({"Root One", std::nullopt}, "name = Root One\n\n \n"));
   ASSERT_TRUE(store.save({"Sub", std::string("Bass")}, "name = Sub\np1 = 2\n"));
   ASSERT_TRUE(store.create_folder("Empty"));
-  const auto [text, count] = write_library(store, &product);
+  const auto [text, count, left_out] = write_library(store, &product);
   EXPECT_EQ(count, 2u);
+  EXPECT_TRUE(left_out.empty());
   EXPECT_EQ(text,
             "# mosswork preset library\nlibrary = 1\nproduct = korvo-7b\nversion = 0.1.4\n"
             "\n[Root One]\nname = Root One\n"

@@ -8,6 +8,7 @@
 namespace mosswork {
 namespace {
 
+using testing::loaded;
 using testing::outcome;
 
 using Folders = std::vector<PresetFolder>;
@@ -26,8 +27,9 @@ TEST(MemoryPresetStore, KeysAreExactBytes) {
   MemoryPresetStore store;
   ASSERT_TRUE(store.save({" Bass ", std::string(" Pads ")}, "one"));
   EXPECT_EQ(store.load({"Bass", std::string("Pads")}), "one");
-  EXPECT_EQ(store.load({" Bass ", std::string(" Pads ")}), std::nullopt);
-  EXPECT_FALSE(store.exists({" Bass ", std::string(" Pads ")}));
+  EXPECT_EQ(loaded(store.load({" Bass ", std::string(" Pads ")})), "(gone)");
+  EXPECT_EQ(store.occupant({" Bass ", std::string(" Pads ")}), Occupant::none);
+  EXPECT_EQ(store.occupant({"Bass", std::string("Pads")}), Occupant::file);
   ASSERT_TRUE(store.save({"bass", ROOT}, "two"));
   ASSERT_TRUE(store.save({"Bass", ROOT}, "three"));
   ASSERT_TRUE(store.create_folder("pads"));
@@ -64,8 +66,13 @@ TEST(MemoryPresetStore, Folders) {
   EXPECT_EQ(outcome(store.rename_folder("Bass", "Lead")), "a folder called \"Lead\" already exists");
   ASSERT_TRUE(store.rename_folder("Bass", "Low"));
   EXPECT_EQ(store.load({"Sub", std::string("Low")}), "s");
-  EXPECT_EQ(outcome(store.delete_folder("Bass")), "no folder \"Bass\"");
-  ASSERT_TRUE(store.delete_folder("Low"));
+  EXPECT_EQ(outcome(store.delete_folder("Bass", {})), "no folder \"Bass\"");
+  // Only the presets named go; one saved since keeps the folder, and the message says so.
+  ASSERT_TRUE(store.save({"Late", std::string("Low")}, "l"));
+  const std::vector<std::string> shown = {"Sub"};
+  EXPECT_EQ(outcome(store.delete_folder("Low", shown)), "\"Low\" stays: it still holds \"Late\"");
+  EXPECT_EQ(store.list(), (Folders{{{}, ROOT}, {{}, "Lead"}, {{"Late"}, "Low"}}));
+  ASSERT_TRUE(store.delete_folder("Low", std::vector<std::string>{"Late"}));
   EXPECT_EQ(store.list(), (Folders{{{}, ROOT}, {{}, "Lead"}}));
 }
 
@@ -74,13 +81,13 @@ TEST(SharedPresetStore, HandlesShareOneStore) {
   const SharedPresetStore second = first;
   ASSERT_TRUE(first.save({"Bass", ROOT}, "text"));
   EXPECT_EQ(second.load({"Bass", ROOT}), "text");
-  EXPECT_TRUE(second.exists({"Bass", ROOT}));
+  EXPECT_EQ(second.occupant({"Bass", ROOT}), Occupant::file);
   EXPECT_EQ(second.new_folder(), "New Folder");
   EXPECT_EQ(first.list(), (Folders{{{"Bass"}, ROOT}, {{}, "New Folder"}}));
   // A handle on a cell held elsewhere reaches the same store.
   const SharedPresetStore third(first.cell());
   ASSERT_TRUE(third.remove({"Bass", ROOT}));
-  EXPECT_FALSE(first.exists({"Bass", ROOT}));
+  EXPECT_EQ(first.occupant({"Bass", ROOT}), Occupant::none);
 }
 
 TEST(SharedPresetStoreDeathTest, OverlappingUseIsAProgrammingError) {

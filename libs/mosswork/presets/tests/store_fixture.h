@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "mosswork/presets/store.h"
+
 namespace mosswork::testing {
 
 namespace fs = std::filesystem;
@@ -17,6 +19,13 @@ namespace fs = std::filesystem;
 template <typename T>
 std::string outcome(const std::expected<T, std::string>& result) {
   return result ? std::string("ok") : result.error();
+}
+
+// A load's text, or "(gone)", or "(unreadable: {why})".
+inline std::string loaded(const LoadResult& result) {
+  if (result) return *result;
+  if (result.error().kind == LoadFailure::Kind::gone) return "(gone)";
+  return "(unreadable: " + result.error().why + ")";
 }
 
 // A fresh temporary folder set as APPDATA (the old value comes back at the end).

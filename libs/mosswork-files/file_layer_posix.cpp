@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "mosswork/presets/file_layer.h"
+#include "mosswork-files/file_layer.h"
 
 namespace mosswork {
 namespace {
@@ -85,12 +85,21 @@ class PosixFileLayer final : public FileLayer {
   // The entry type comes from the directory itself, or from lstat where it is not given.
   bool lists_links_as_links() const override { return true; }
 
-  std::expected<std::string, std::string> read(const FsPath& path, std::size_t max_bytes) override {
+  std::expected<std::string, ReadFailure> read(const FsPath& path, std::size_t max_bytes) override {
+    const auto failure = [](int code) {
+      const bool missing = code == ENOENT || code == ENOTDIR;
+      return std::unexpected(ReadFailure{missing ? ReadFailure::Kind::missing : ReadFailure::Kind::other, error_text(code)});
+    };
+    const auto too_large = [] { return std::unexpected(ReadFailure{ReadFailure::Kind::too_large, error_text(EFBIG)}); };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(error_text(errno));
+    if (fd < 0) return failure(errno);
     std::string text;
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= max_bytes) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+        ::close(fd);
+        return too_large();
+      }
       text.reserve(static_cast<std::size_t>(st.st_size));
     }
     char buffer[16384];
@@ -98,14 +107,15 @@ class PosixFileLayer final : public FileLayer {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        const int failure = errno;
+        const int code = errno;
         ::close(fd);
-        return std::unexpected(error_text(failure));
+        return failure(code);
       }
       if (n == 0) break;
+      // A file that grows while it is read (or one that is not a regular file).
       if (text.size() + static_cast<std::size_t>(n) > max_bytes) {
         ::close(fd);
-        return std::unexpected(error_text(EFBIG));
+        return too_large();
       }
       text.append(buffer, static_cast<std::size_t>(n));
     }
@@ -189,6 +199,8 @@ class PosixFileLayer final : public FileLayer {
     std::free(resolved);
     return out;
   }
+
+  std::size_t path_limit() const override { return PATH_MAX - 1; }
 };
 
 }  // namespace
@@ -201,5 +213,7 @@ std::shared_ptr<FileLayer> native_file_layer() {
 std::string path_text(const FsPath& path) { return path.native(); }
 
 FsPath path_join(const FsPath& dir, std::string_view utf8_name) { return dir / std::string(utf8_name); }
+
+FsPath path_from_utf8(std::string_view utf8_path) { return FsPath(std::string(utf8_path)); }
 
 }  // namespace mosswork

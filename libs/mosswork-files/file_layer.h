@@ -1,9 +1,9 @@
 #pragma once
 
-// The few file-system calls the folder store makes, behind an interface so
-// that tests can make one of them fail (a full disk, a vanished file). The
-// native layer uses POSIX calls on Linux and the wide Win32 calls on Windows;
-// neither ever follows a link where the store asks for the link itself.
+// The few file-system calls the preset store and the preset export make, behind
+// an interface so that tests can make one of them fail (a full disk, a vanished
+// file). The native layer uses POSIX calls on Linux and the wide Win32 calls on
+// Windows; neither ever follows a link where the caller asks for the link itself.
 // Failures carry the platform's own error text (one line).
 
 #include <cstddef>
@@ -41,6 +41,17 @@ struct FileId {
 using FsResult = std::expected<void, std::string>;
 using FsPath = std::filesystem::path;
 
+// Why a file could not be read.
+struct ReadFailure {
+  enum class Kind : std::uint8_t {
+    missing,    // nothing at the path (or a link to nothing)
+    too_large,  // larger than the caller's limit; nothing was read
+    other,
+  };
+  Kind kind;
+  std::string text;  // the platform's error text
+};
+
 class FileLayer {
  public:
   virtual ~FileLayer() = default;
@@ -57,7 +68,7 @@ class FileLayer {
   // one inside the listed directory. Wine shows a Unix link to a folder as a plain folder.
   virtual bool lists_links_as_links() const { return false; }
   // The whole file (links followed); refused past `max_bytes`.
-  virtual std::expected<std::string, std::string> read(const FsPath& path, std::size_t max_bytes) = 0;
+  virtual std::expected<std::string, ReadFailure> read(const FsPath& path, std::size_t max_bytes) = 0;
   // Creates a new file (never through an existing name or link), writes the
   // text and flushes it to the disk.
   virtual FsResult write_new(const FsPath& path, std::string_view text) = 0;
@@ -75,6 +86,9 @@ class FileLayer {
   virtual FsResult create_dirs(const FsPath& path) = 0;
   // The absolute path with every link resolved; the path must exist.
   virtual std::expected<FsPath, std::string> canonical(const FsPath& path) = 0;
+  // The longest path, in the units of `FsPath::native()`, that the platform's
+  // calls take: 259 UTF-16 units on Windows (MAX_PATH less its terminator).
+  virtual std::size_t path_limit() const = 0;
 };
 
 // The platform's layer (shared: it holds no state).
@@ -84,5 +98,7 @@ std::shared_ptr<FileLayer> native_file_layer();
 std::string path_text(const FsPath& path);
 // `dir` with one more component, given as UTF-8.
 FsPath path_join(const FsPath& dir, std::string_view utf8_name);
+// A whole path given as UTF-8 (as a file dialog answers it).
+FsPath path_from_utf8(std::string_view utf8_path);
 
 }  // namespace mosswork

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "mosswork/presets/file_layer.h"
+#include "mosswork-files/file_layer.h"
 #include "support/utf8.h"
 
 namespace mosswork {
@@ -120,22 +120,26 @@ class Win32FileLayer final : public FileLayer {
     return entries;
   }
 
-  std::expected<std::string, std::string> read(const FsPath& path, std::size_t max_bytes) override {
+  std::expected<std::string, ReadFailure> read(const FsPath& path, std::size_t max_bytes) override {
+    const auto failure = [](DWORD code) {
+      const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+      return std::unexpected(ReadFailure{missing ? ReadFailure::Kind::missing : ReadFailure::Kind::other, error_text(code)});
+    };
     const HandleCloser file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) return last_error();
-    if (GetFileType(file.handle) != FILE_TYPE_DISK) return std::unexpected(error_text(ERROR_INVALID_FUNCTION));
+    if (file.handle == INVALID_HANDLE_VALUE) return failure(GetLastError());
+    if (GetFileType(file.handle) != FILE_TYPE_DISK) return failure(ERROR_INVALID_FUNCTION);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.handle, &size)) return last_error();
+    if (!GetFileSizeEx(file.handle, &size)) return failure(GetLastError());
     if (size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > max_bytes) {
-      return std::unexpected(error_text(ERROR_FILE_TOO_LARGE));
+      return std::unexpected(ReadFailure{ReadFailure::Kind::too_large, error_text(ERROR_FILE_TOO_LARGE)});
     }
     std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
       DWORD got = 0;
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 20));
-      if (!ReadFile(file.handle, text.data() + done, want, &got, nullptr)) return last_error();
+      if (!ReadFile(file.handle, text.data() + done, want, &got, nullptr)) return failure(GetLastError());
       if (got == 0) break;  // the file shrank meanwhile
       done += got;
     }
@@ -202,6 +206,10 @@ class Win32FileLayer final : public FileLayer {
       buffer.resize(length + 1);
     }
   }
+
+  // Paths are never given the extended-length prefix (it would also turn off the
+  // checks that keep names such as "CON" or "Pads." out), so MAX_PATH holds.
+  std::size_t path_limit() const override { return MAX_PATH - 1; }
 };
 
 }  // namespace
@@ -219,6 +227,11 @@ std::string path_text(const FsPath& path) {
 FsPath path_join(const FsPath& dir, std::string_view utf8_name) {
   const std::u16string wide = utf8::to_utf16(utf8_name);
   return dir / std::wstring(wide.begin(), wide.end());
+}
+
+FsPath path_from_utf8(std::string_view utf8_path) {
+  const std::u16string wide = utf8::to_utf16(utf8_path);
+  return FsPath(std::wstring(wide.begin(), wide.end()));
 }
 
 }  // namespace mosswork
