@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mosswork-files/testing/faulty_file_layer.h"
-#include "store_fixture.h"
+#include "mosswork/presets/testing/store_fixture.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mosswork/presets/shared_store.h"
-#include "store_fixture.h"
+#include "mosswork/presets/testing/store_fixture.h"
 
 namespace mosswork {
 namespace {

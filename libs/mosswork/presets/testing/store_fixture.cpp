@@ -1,4 +1,4 @@
-#include "store_fixture.h"
+#include "mosswork/presets/testing/store_fixture.h"
 
 #include <algorithm>
 #include <atomic>
