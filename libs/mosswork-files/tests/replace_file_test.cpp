@@ -9,11 +9,6 @@
 
 #include "mosswork-files/testing/faulty_file_layer.h"
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace mosswork {
 namespace {
 
@@ -66,26 +61,6 @@ TEST_F(ReplaceFile, AFullDiskOrARefusedRenameKeepsTheOldFileAndLeavesNoTemporary
   EXPECT_EQ(text(), "new text");
   EXPECT_EQ(names(), std::vector<std::string>{"User presets.presetbank"});
 }
-
-#if !defined(_WIN32)
-TEST_F(ReplaceFile, ACrashMidWriteKeepsTheOldFileAndTheNextWriteClearsItsTemporary) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    files.write_budget = 4;
-    files.die_mid_write = true;
-    (void)write_replacing(files, target, "new text");
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the write did not die part way";
-  EXPECT_EQ(text(), "old text");
-  ASSERT_EQ(outcome(write_replacing(files, target, "new text")), "ok");
-  EXPECT_EQ(text(), "new text");
-  EXPECT_EQ(names(), std::vector<std::string>{"User presets.presetbank"});
-}
-#endif
 
 }  // namespace
 }  // namespace mosswork

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "mosswork-files/testing/faulty_file_layer.h"
 #include "mosswork-host-native/headless/scripted_file_dialogs.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace mosswork {
 namespace {
@@ -14,7 +21,8 @@ namespace fs = std::filesystem;
 
 struct Dialogs {
   std::shared_ptr<ScriptedFileDialogs> facility = std::make_shared<ScriptedFileDialogs>();
-  NativePresetIo io{std::weak_ptr<ShellWindow>(), facility};
+  std::shared_ptr<testing::FaultyFileLayer> files = std::make_shared<testing::FaultyFileLayer>();
+  NativePresetIo io{std::weak_ptr<ShellWindow>(), facility, files};
   fs::path dir = fs::temp_directory_path() /
                  ("korvo-dialogs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -27,13 +35,25 @@ struct Dialogs {
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(path_text(entry.path().filename()));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 };
 
 std::string describe(const std::optional<PresetIoEvent>& event) {
   if (!event) return "nothing";
   if (const auto* i = std::get_if<preset_io_event::Imported>(&*event))
     return "imported " + i->file_name + ": " + i->text;
-  if (const auto* e = std::get_if<preset_io_event::Exported>(&*event)) return "exported " + e->file_name;
+  if (const auto* e = std::get_if<preset_io_event::Exported>(&*event)) {
+    return "exported " + e->file_name + (e->note.empty() ? "" : " (" + e->note + ")");
+  }
   return "failed " + std::get<preset_io_event::Failed>(*event).message;
 }
 
@@ -83,17 +103,63 @@ TEST(PresetDialogs, OneDialogAtATimeAndItsAnswerArrivesOnceReady) {
 TEST(PresetDialogs, ExportWritesTheTextAndNamesTheFile) {
   Dialogs d;
   d.write("Old.preset", "an older and much longer text than the new one");
-  d.io.export_file("Init.preset", "name = Init\n", "");
+  d.io.export_file("Init.preset", "name = Init\n", "1 preset; 1 couldn't be read: “X”");
   d.facility->answer(d.path("Old.preset"));
-  EXPECT_EQ(describe(d.io.poll()), "exported Old.preset");
-  std::ifstream in(d.dir / "Old.preset", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "name = Init\n");
+  EXPECT_EQ(describe(d.io.poll()), "exported Old.preset (1 preset; 1 couldn't be read: “X”)");
+  EXPECT_EQ(d.read("Old.preset"), "name = Init\n");
 
   d.io.export_file("Init.preset", "x", "");
   d.facility->answer(d.path("missing/folder/Init.preset"));
   const std::string failed = describe(d.io.poll());
   EXPECT_TRUE(failed.starts_with("failed Couldn't export: ")) << failed;
 }
+
+TEST(PresetDialogs, AnExportThatFailsKeepsTheOldFileWholeLeavesNoTemporaryAndSaysWhy) {
+  Dialogs d;
+  d.write("Old.presetbank", "the library exported last week");
+  const auto export_library = [&] {
+    d.io.export_file("User presets.presetbank", "# mosswork preset library\nlibrary = 1\n", "");
+    d.facility->answer(d.path("Old.presetbank"));
+    return describe(d.io.poll());
+  };
+  d.files->write_budget = 5;  // the disk fills up part way
+  EXPECT_EQ(export_library(), "failed Couldn't export: There is not enough space on the disk.");
+  d.files->write_budget.reset();
+  d.files->replace_error = "Access is denied.";  // another program holds the file
+  EXPECT_EQ(export_library(), "failed Couldn't export: Access is denied.");
+  EXPECT_EQ(d.read("Old.presetbank"), "the library exported last week");
+  EXPECT_EQ(d.names(), std::vector<std::string>{"Old.presetbank"});
+  d.files->replace_error.reset();
+  EXPECT_EQ(export_library(), "exported Old.presetbank");
+  EXPECT_EQ(d.read("Old.presetbank"), "# mosswork preset library\nlibrary = 1\n");
+  EXPECT_EQ(d.names(), std::vector<std::string>{"Old.presetbank"});
+}
+
+#if !defined(_WIN32)
+TEST(PresetDialogs, ACrashWhileExportingKeepsTheOldFileWhole) {
+  Dialogs d;
+  d.write("Old.preset", "name = Old\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    d.files->write_budget = 4;
+    d.files->die_mid_write = true;
+    d.io.export_file("Init.preset", "name = Init\n", "");
+    d.facility->answer(d.path("Old.preset"));
+    d.io.poll();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the export did not die part way";
+  EXPECT_EQ(d.read("Old.preset"), "name = Old\n");
+  // The hidden temporary the crash left goes with the next export there.
+  d.io.export_file("Init.preset", "name = Init\n", "");
+  d.facility->answer(d.path("Old.preset"));
+  EXPECT_EQ(describe(d.io.poll()), "exported Old.preset");
+  EXPECT_EQ(d.names(), std::vector<std::string>{"Old.preset"});
+}
+#endif
 
 TEST(PresetDialogs, ImportRefusesFilesThatAreNotTextTooLargeOrGone) {
   Dialogs d;

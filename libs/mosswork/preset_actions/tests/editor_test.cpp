@@ -171,9 +171,13 @@ TEST(PresetEditor, TheTickActsOnEveryAnswerTheFileDialogsHaveReady) {
   EXPECT_EQ(rig.state->preset_status().name, "Gift");  // both answers in the one tick
   EXPECT_EQ(rig.state->model().value(1), 0.4f);
   EXPECT_EQ(rig.state->status(), "Couldn't export: disk full");
-  files->answers.push_back(preset_io_event::Exported{"Gift.preset"});
+  files->answers.push_back(preset_io_event::Exported{"Gift.preset", ""});
   rig.tick();
   EXPECT_EQ(rig.state->status(), "Exported “Gift.preset”");
+  // What the export asked to add follows the file's name.
+  files->answers.push_back(preset_io_event::Exported{"All.presetbank", "2 presets; 1 couldn't be read: “Pads/Andre”"});
+  rig.tick();
+  EXPECT_EQ(rig.state->status(), "Exported “All.presetbank” (2 presets; 1 couldn't be read: “Pads/Andre”)");
 }
 
 TEST(PresetEditor, AnImportedPresetWithoutANameIsNamedAfterItsFile) {

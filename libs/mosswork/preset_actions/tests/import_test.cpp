@@ -9,6 +9,7 @@
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/presets/folder_store.h"
 #include "mosswork/presets/memory_store.h"
+#include "mosswork/presets/testing/store_fixture.h"
 
 namespace mosswork {
 namespace {
@@ -116,18 +117,20 @@ TEST(LibraryImport, ANaNValueLoadsAsTheDefault) {
   EXPECT_EQ(f.values()[1], 70.0f);
 }
 
-TEST(ExportUserPresets, WritesTheLibraryOnlyWhenThereIsAPreset) {
-  struct FakeFiles final : PresetIo {
-    struct Export {
-      std::string name, text, note;
-    };
-    std::vector<Export> exports;
-    void export_file(const std::string& name, const std::string& text, const std::string& note) override {
-      exports.push_back({name, text, note});
-    }
-    void import_file() override {}
-    std::optional<PresetIoEvent> poll() override { return std::nullopt; }
+// Records what is handed to the file dialogs.
+struct FakeFiles final : PresetIo {
+  struct Export {
+    std::string name, text, note;
   };
+  std::vector<Export> exports;
+  void export_file(const std::string& name, const std::string& text, const std::string& note) override {
+    exports.push_back({name, text, note});
+  }
+  void import_file() override {}
+  std::optional<PresetIoEvent> poll() override { return std::nullopt; }
+};
+
+TEST(ExportUserPresets, WritesTheLibraryOnlyWhenThereIsAPreset) {
   testing::EditorFixture f;
   auto files = std::make_shared<FakeFiles>();
   f.state().set_preset_io(files);
@@ -149,6 +152,35 @@ TEST(ExportUserPresets, WritesTheLibraryOnlyWhenThereIsAPreset) {
   ASSERT_EQ(files->exports.size(), 2u);
   EXPECT_EQ(files->exports[1].name, "Bad_Name.preset");
   EXPECT_EQ(files->exports[1].text, export_current(f.state()).second);
+}
+
+TEST(ExportUserPresets, NamesThePresetsItCouldNotRead) {
+  testing::PrivateAppData appdata;
+  const fs::path root = appdata.presets_root();
+  testing::EditorFixture f;
+  auto files = std::make_shared<FakeFiles>();
+  f.state().set_preset_io(files);
+  f.state().set_presets(std::make_unique<FolderPresetStore>(root), {});
+  fs::create_directories(root / "Pads");
+  // An older tool wrote these texts in Latin-1.
+  for (const std::string name : {"Andre", "Cafe", "Naive", "Pina"}) {
+    testing::write_file(root / "Pads" / (name + ".preset"), "name = " + name + " \xE9t\xE9\n");
+  }
+  EXPECT_EQ(export_user_presets(f.state()),
+            "No user presets to export (4 couldn't be read: “Pads/Andre”, “Pads/Cafe”, “Pads/Naive” and 1 more)");
+  EXPECT_TRUE(files->exports.empty());
+
+  testing::write_file(root / "Lead.preset", "name = Lead\n");
+  testing::write_file(root / "Pads" / "Warm.preset", "name = Warm\n");
+  EXPECT_EQ(export_user_presets(f.state()), std::nullopt);
+  ASSERT_EQ(files->exports.size(), 1u);
+  EXPECT_EQ(files->exports[0].note, "2 presets; 4 couldn't be read: “Pads/Andre”, “Pads/Cafe”, “Pads/Naive” and 1 more");
+  EXPECT_EQ(files->exports[0].text, "# mosswork preset library\nlibrary = 1\n\n[Lead]\nname = Lead\n\n[Pads/Warm]\nname = Warm\n");
+  // With nothing left out the report is the plain one.
+  for (const std::string name : {"Andre", "Cafe", "Naive", "Pina"}) fs::remove(root / "Pads" / (name + ".preset"));
+  EXPECT_EQ(export_user_presets(f.state()), std::nullopt);
+  ASSERT_EQ(files->exports.size(), 2u);
+  EXPECT_EQ(files->exports[1].note, "");
 }
 
 }  // namespace
