@@ -459,6 +459,31 @@ TEST_F(DiskBrowserTest, DeletingAFolderAfterItsQuestionRemovesItAndNothingElse) 
   EXPECT_EQ(b->selected(), BrowserPlace::user(std::nullopt));
 }
 
+TEST_F(DiskBrowserTest, DeletingAFolderRemovesOnlyThePresetsItsQuestionCounted) {
+  rig.state->preset_status().name = "Other";
+  rig.state->preset_status().place = "user:Leads";
+  auto b = open();
+  const DesignPoint leads = row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads")));
+  auto menu = opened(b->event(input::Press{{}, leads, {MouseButtonKind::right}}, *rig.state));
+  ASSERT_TRUE(menu);
+  const float item_y = menu->rect().y + 3 + 18 + 9;  // "Delete"
+  menu->event(press_at(menu->rect().x + 10, item_y), *rig.state);
+  auto dialog = opened(menu->event(release_at(menu->rect().x + 10, item_y), *rig.state));
+  ASSERT_TRUE(dialog);
+  // Another instance saves into the folder while the question is open.
+  std::ofstream(root / "Leads" / "Late.preset") << user_preset("Late", 0.5f);
+  const DesignRect verb = dialog_button_rect(dialog->rect(), 1);
+  EXPECT_TRUE(is<response::Close>(dialog->event(press_at(verb.x + 2, verb.y + 2), *rig.state)));
+  EXPECT_FALSE(fs::exists(root / "Leads" / "Mine.preset"));
+  EXPECT_FALSE(fs::exists(root / "Leads" / "Other.preset"));
+  EXPECT_TRUE(fs::exists(root / "Leads" / "Late.preset"));
+  EXPECT_EQ(rig.state->preset_status().place, std::nullopt);  // its preset went
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->notice(), "\"Leads\" stays: it still holds \"Late\"");
+  EXPECT_EQ(b->selected(), BrowserPlace::user("Leads"));
+  EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Late"});
+}
+
 TEST_F(DiskBrowserTest, ChangesBehindItsBackShowAtTheNextRebuild) {
   rig.state->preset_status().place = "user:Leads";
   auto b = open();
