@@ -146,6 +146,44 @@ TEST_F(FolderStore, ACaseOnlyRenameNeverReplacesAnotherFile) {
   EXPECT_EQ(text_at("Bass.preset"), "upper");
 }
 
+TEST_F(FolderStore, ACaseOnlyRenameCannotStrandAPreset) {
+  files->fold_case = true;  // bass.preset and Bass.preset are one file, as on Windows
+#if !defined(_WIN32)
+  // Its hidden name in between fits every legal name, the longest included (on
+  // Windows no preset folder is short enough for such a name).
+  const std::string longest(243, 'x'), longest_upper(243, 'X');
+  ASSERT_TRUE(store.save({longest, ROOT_FOLDER}, "long"));
+  ASSERT_EQ(outcome(store.rename({longest, ROOT_FOLDER}, longest_upper)), "ok");
+  EXPECT_EQ(store.list()[0].names, std::vector<std::string>{longest_upper});
+  ASSERT_TRUE(store.remove({longest_upper, ROOT_FOLDER}));
+#endif
+
+  // A rename stopped half way, its way back refused too: the preset sits under its hidden name.
+  ASSERT_TRUE(store.save({"bass", std::string("Low")}, "deep"));
+  files->refuse_rename = [](const FsPath&, const FsPath& to) -> std::optional<std::string> {
+    if (to.extension() != ".preset") return std::nullopt;
+    return "The process cannot access the file because it is being used by another process.";
+  };
+  EXPECT_NE(outcome(store.rename({"bass", std::string("Low")}, "Bass")), "ok");
+  EXPECT_EQ(folder_names(root / "Low"), std::vector<std::string>{".Bass.renaming"});
+  files->refuse_rename = nullptr;
+  // The next listing gives it its name back, so it can be loaded and its folder deleted.
+  const Folders listed = store.list();
+  EXPECT_EQ(listed, (Folders{{{}, ROOT_FOLDER}, {{"Bass"}, "Low"}}));
+  EXPECT_EQ(store.load({"Bass", std::string("Low")}), "deep");
+  ASSERT_EQ(outcome(store.delete_folder("Low", listed[1].names)), "ok");
+
+  // A leftover whose name was taken meanwhile comes back under the next free name;
+  // a folder's leftover comes back too.
+  ASSERT_TRUE(store.save({"Lead", ROOT_FOLDER}, "new lead"));
+  write_file(root / ".Lead.renaming", "old lead");
+  fs::create_directory(root / ".Pads.renaming");
+  write_file(root / ".Pads.renaming" / "Warm.preset", "warm");
+  EXPECT_EQ(store.list(), (Folders{{{"Lead", "Lead 2"}, ROOT_FOLDER}, {{"Warm"}, "Pads"}}));
+  EXPECT_EQ(text_at("Lead.preset"), "new lead");
+  EXPECT_EQ(text_at("Lead 2.preset"), "old lead");
+}
+
 TEST_F(FolderStore, Folders) {
   ASSERT_TRUE(store.save({"Sub", std::string("Bass")}, "s"));
   EXPECT_EQ(outcome(store.create_folder("Bass")), "a folder called \"Bass\" already exists");
