@@ -177,7 +177,10 @@ TEST(Export, TheCurrentSoundIsExactlyWhatTheWriterGivesAndItsFileNameIsOneWindow
   const std::pair<std::string, std::string> names[] = {
       {"Deep Bass", "Deep Bass.preset"}, {"a/b\\c:d", "a_b_c_d.preset"}, {"What?*<>|\"", "What______.preset"},
       {"line\r\nbreak", "line__break.preset"}, {"Pad. . ", "Pad.preset"}, {"...", "Init.preset"},
-      {"", "Init.preset"}, {"Über", "Über.preset"}};
+      {"", "Init.preset"}, {"Über", "Über.preset"},
+      // Names Windows keeps for devices, with or without an extension.
+      {"CON", "CON_.preset"}, {"aux.txt", "aux_.txt.preset"}, {"Com1", "Com1_.preset"}, {"LPT9 ", "LPT9_.preset"},
+      {"Nul.", "Nul_.preset"}, {"prn .x", "prn_ .x.preset"}, {"Console", "Console.preset"}, {"COM10", "COM10.preset"}};
   for (const auto& [stem, expected] : names) EXPECT_EQ(export_file_name(stem, "preset"), expected) << stem;
 }
 

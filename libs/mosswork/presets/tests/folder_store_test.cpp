@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mosswork-files/replace_file.h"
 #include "mosswork-files/testing/faulty_file_layer.h"
 #include "mosswork/presets/testing/store_fixture.h"
 
@@ -182,6 +183,36 @@ TEST_F(FolderStore, ACaseOnlyRenameCannotStrandAPreset) {
   EXPECT_EQ(store.list(), (Folders{{{"Lead", "Lead 2"}, ROOT_FOLDER}, {{"Warm"}, "Pads"}}));
   EXPECT_EQ(text_at("Lead.preset"), "new lead");
   EXPECT_EQ(text_at("Lead 2.preset"), "old lead");
+}
+
+TEST_F(FolderStore, ANameWhosePathWouldBeTooLongIsRefusedBeforeAnythingIsWritten) {
+  // Windows takes paths of up to 259 characters; elsewhere the test sets a limit that
+  // a short name in Pads just fits.
+  const std::size_t fits = temporary_for(root / "Pads" / "Short.preset").native().size();
+#if !defined(_WIN32)
+  files->path_limit_override = fits;
+#endif
+  const std::size_t limit = files->path_limit();
+  ASSERT_GE(limit, fits);
+  const std::string too_long(std::string("Short").size() + limit - fits + 1, 'L');
+  const auto refusal = [&](const std::string& display) {
+    return "\"" + display + "\" would need a path longer than " + std::to_string(limit) +
+           " characters; choose a shorter name";
+  };
+  EXPECT_EQ(outcome(store.save({too_long, std::string("Pads")}, "x")), refusal("Pads/" + too_long));
+  EXPECT_FALSE(fs::exists(root / "Pads"));
+  ASSERT_EQ(outcome(store.save({"Short", std::string("Pads")}, "short")), "ok");
+  ASSERT_EQ(outcome(store.save({too_long, ROOT_FOLDER}, "long")), "ok");  // the root is shorter
+
+  EXPECT_EQ(outcome(store.rename({"Short", std::string("Pads")}, too_long)), refusal("Pads/" + too_long));
+  EXPECT_EQ(outcome(store.move_to({too_long, ROOT_FOLDER}, std::string("Pads"))), refusal("Pads/" + too_long));
+  const std::string long_folder(limit - root.native().size(), 'F');
+  EXPECT_EQ(outcome(store.create_folder(long_folder)), refusal(long_folder));
+  // A folder may not grow so long that a preset in it would pass the limit.
+  const std::string longer_pads = "Pads" + std::string(limit - fits + 1, 's');
+  EXPECT_EQ(outcome(store.rename_folder("Pads", longer_pads)), refusal(longer_pads));
+  EXPECT_EQ(store.list(), (Folders{{{too_long}, ROOT_FOLDER}, {{"Short"}, "Pads"}}));
+  EXPECT_EQ(folder_names(root / "Pads"), std::vector<std::string>{"Short.preset"});
 }
 
 TEST_F(FolderStore, Folders) {
