@@ -484,6 +484,16 @@ TEST_F(DiskBrowserTest, DeletingAFolderRemovesOnlyThePresetsItsQuestionCounted) 
   EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Late"});
 }
 
+TEST_F(DiskBrowserTest, APresetThatCannotBeReadSaysWhy) {
+  rig.state->preset_status().place = "user:Leads";
+  auto b = open();
+  ASSERT_EQ(row_labels(*b), (std::vector<std::string>{"Mine", "Other"}));
+  std::ofstream(root / "Leads" / "Other.preset", std::ios::binary) << "name = Andr\xE9\n";  // Latin-1
+  click(*b, row_point(b->rows(), 1));
+  EXPECT_EQ(b->notice(), "\u201cOther\u201d can't be read: not UTF-8");
+  EXPECT_EQ(rig.state->preset_status().name, std::nullopt);
+}
+
 TEST_F(DiskBrowserTest, ChangesBehindItsBackShowAtTheNextRebuild) {
   rig.state->preset_status().place = "user:Leads";
   auto b = open();

@@ -89,6 +89,22 @@ TEST(StepPreset, SaysWhyNothingLoaded) {
   EXPECT_EQ(save_preset(empty.state(), "X", std::nullopt).error(), "no presets");
 }
 
+TEST(StepPreset, APresetThatCannotBeReadSaysWhyNotThatItHasGone) {
+  const fs::path root = fs::temp_directory_path() / ("korvo-step-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  EditorFixture f;
+  f.state().set_presets(std::make_unique<FolderPresetStore>(root), {});
+  std::ofstream(root / "Big.preset").close();
+  fs::resize_file(root / "Big.preset", FolderPresetStore::MAX_PRESET_BYTES + 1);  // sparse: costs no disk
+  std::ofstream(root / "Old.preset", std::ios::binary) << "name = Andr\xE9\n";  // Latin-1
+  EXPECT_EQ(step_preset(f.state(), true), "“Big” can't be read: larger than 64 MiB");
+  EXPECT_EQ(step_preset(f.state(), false), "“Old” can't be read: not UTF-8");
+  fs::remove(root / "Old.preset");
+  EXPECT_EQ(step_preset(f.state(), false), "“Big” can't be read: larger than 64 MiB");
+  fs::remove_all(root);
+}
+
 TEST(QuickSave, SavesOverAUserPresetOnlyAndWritesTheCapturedSound) {
   Presets f;
   step_preset(f.state(), true);  // a built-in preset: Save opens Save As instead

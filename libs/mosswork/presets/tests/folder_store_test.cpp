@@ -347,6 +347,9 @@ TEST_F(FolderStore, AFileThatVanishedBetweenListAndUse) {
   // A text that is not UTF-8 is no preset either.
   write_file(root / "Broken.preset", "name = \xFF\n");
   EXPECT_EQ(loaded(store.load({"Broken", ROOT_FOLDER})), "(unreadable: not UTF-8)");
+  write_file(root / "Huge.preset", "");
+  fs::resize_file(root / "Huge.preset", FolderPresetStore::MAX_PRESET_BYTES + 1);  // sparse: costs no disk
+  EXPECT_EQ(loaded(store.load({"Huge", ROOT_FOLDER})), "(unreadable: larger than 64 MiB)");
 }
 
 }  // namespace
