@@ -9,71 +9,33 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "editor_host_session.h"
-#include "mosswork-host-native/testing/win32_fixtures.h"
-#include "product/faceplate/control_table.h"
+#include "tools/editor-host/tests/editor_host_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using editor_host::testing::changed_area;
+using editor_host::testing::grab;
 using editor_host::testing::saved_key;
 using mosswork::win32::testing::pump_until;
 using mosswork::win32::testing::send_key;
 using mosswork::win32::testing::send_mouse;
 
-// The screen's pixels inside `area`, colour only, row by row from the top.
-std::vector<std::uint32_t> grab(const RECT& area) {
-  const LONG width = area.right - area.left, height = area.bottom - area.top;
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-  GdiFlush();
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  std::memcpy(pixels.data(), bits, pixels.size() * sizeof(std::uint32_t));
-  for (std::uint32_t& p : pixels) p &= 0x00ffffffu;
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
-// The smallest rectangle holding every pixel that differs between two grabs of one area.
-RECT changed_area(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, LONG width) {
-  RECT r{width, static_cast<LONG>(a.size()) / width, 0, 0};
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    const LONG x = static_cast<LONG>(i % static_cast<std::size_t>(width)), y = static_cast<LONG>(i) / width;
-    r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
-  }
-  return r;
-}
-
+// The user preset folder is left empty: the browser shows the factory presets.
 struct EditorHostBrowser : editor_host::testing::EditorHostSession {
   // Opens the editor at `zoom`, clicks the browse button and answers where the screen changed
   // (device pixels in the editor's client area); the pointer then rests on the backdrop.
   RECT open_browser(float zoom) {
     if (!host->open(parent.handle(), zoom, 0.0)) return {};
     run(150ms);
-    RECT client{};
-    GetClientRect(editor(), &client);
-    MapWindowPoints(editor(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const RECT client = client_on_screen();
     const POINT rest = on_screen(4.0f, 4.0f, zoom);
     send_mouse(rest, 0);
     run(60ms);
     const auto before = grab(client);
-    const mosswork::DesignRect browse = korvo::control_table()[korvo::control_id("browse")].rect;
-    click(on_screen(browse.x + browse.width / 2, browse.y + browse.height / 2, zoom));
+    click(control_centre("browse", zoom));
     send_mouse(rest, 0);
     run(100ms);
     return changed_area(before, grab(client), client.right - client.left);

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_host_session.h"
-#include "product/faceplate/control_table.h"
+#include "tools/editor-host/tests/editor_host_fixture.h"
 
 namespace {
 
@@ -28,8 +27,7 @@ struct EditorHostRandom : editor_host::testing::EditorHostSession {
     run(150ms);
     mosswork::win32::testing::send_mouse(on_screen(4.0f, 4.0f, 1.0f), 0);  // the pointer comes in from outside
     run(30ms);
-    const mosswork::DesignRect random = korvo::control_table()[korvo::control_id("random_l1")].rect;
-    click(on_screen(random.x + random.width / 2, random.y + random.height / 2, 1.0f));
+    click(control_centre("random_l1", 1.0f));
     run(100ms);
     const std::string comment = saved_key(host->save_state(), "preset.comment").value_or("no comment");
     host->close();

@@ -48,6 +48,21 @@ struct NameTaken : ::testing::Test {
   fs::path root = appdata.presets_root();
   fs::path outside = appdata.dir() / "outside";
 
+  // Puts the occupant at Pads/Bass of a fresh folder store and runs the four
+  // against it; false when the occupant could not be made.
+  bool on_disk(const Occupant& occupant) {
+    fs::remove_all(root);
+    fs::remove_all(outside);
+    fs::create_directories(root / "Pads");
+    fs::create_directories(outside);
+    editor.state().set_presets(std::make_unique<FolderPresetStore>(root), {});
+    editor.state().clear_status();
+    const fs::path at = root / "Pads" / "Bass.preset";
+    if (!occupant.make(at, outside)) return false;
+    expect_kept(occupant.what, occupant.refusal, at);
+    return true;
+  }
+
   // Runs Save As, rename, move and import against the name Pads/Bass, held by whatever
   // the store has there; `at` is that path on disk (none for the memory store).
   void expect_kept(const std::string& what, const std::string& refusal, const std::optional<fs::path>& at) {
@@ -75,55 +90,53 @@ struct NameTaken : ::testing::Test {
     EXPECT_EQ(import_report_text(report), "Imported 1 preset (1 renamed)");
     EXPECT_EQ(testing::loaded(store.load({"Bass 2", std::string("Pads")})), "name = Bass\n");
 
-    if (at) EXPECT_EQ(snapshot(*at), before);
+    if (at) {
+      EXPECT_EQ(snapshot(*at), before);
+    }
     EXPECT_EQ(editor.state().status(), std::nullopt);  // nothing was saved
   }
 };
 
-TEST_F(NameTaken, WhateverHoldsTheNameOnDiskIsAskedAboutOrRefusedAndNeverReplaced) {
-  const std::string preset = "# mosswork preset\nformat = 1\nname = Bass\n";
-  const Occupant occupants[] = {
-      {"a preset", [&](const fs::path& at, const fs::path&) { return write_file(at, preset), true; }, ""},
-      {"a file in Latin-1", [](const fs::path& at, const fs::path&) { return write_file(at, "name = Andr\xE9 Bass\n"), true; },
-       ""},
-      {"a file over 64 MiB",
-       [](const fs::path& at, const fs::path&) {
-         write_file(at, "");
-         fs::resize_file(at, FolderPresetStore::MAX_PRESET_BYTES + 1);  // sparse: costs no disk
-         return true;
-       },
-       ""},
-      {"a folder", [](const fs::path& at, const fs::path&) { return fs::create_directory(at); },
-       "\"Pads/Bass\" is taken by a folder"},
-      {"a link to a preset",
-       [&](const fs::path& at, const fs::path& away) {
-         write_file(away / "Elsewhere.preset", preset);
-         return testing::make_file_link(at, away / "Elsewhere.preset") && fs::is_regular_file(at);
-       },
-       "\"Pads/Bass\" is taken by a link"},
-      {"a link to nothing",
-       [](const fs::path& at, const fs::path& away) {
-         return testing::make_file_link(at, away / "Gone.preset") && fs::is_symlink(at);
-       },
-       "\"Pads/Bass\" is taken by a link"},
-  };
-  std::vector<std::string> skipped;
-  for (const Occupant& occupant : occupants) {
-    fs::remove_all(root);
-    fs::remove_all(outside);
-    fs::create_directories(root / "Pads");
-    fs::create_directories(outside);
-    editor.state().set_presets(std::make_unique<FolderPresetStore>(root), {});
-    editor.state().clear_status();
-    const fs::path at = root / "Pads" / "Bass.preset";
-    if (!occupant.make(at, outside)) {
-      skipped.push_back(occupant.what);
-      continue;
-    }
-    expect_kept(occupant.what, occupant.refusal, at);
+const std::string PRESET = "# mosswork preset\nformat = 1\nname = Bass\n";
+
+const Occupant FILES[] = {
+    {"a preset", [](const fs::path& at, const fs::path&) { return write_file(at, PRESET), true; }, ""},
+    {"a file in Latin-1", [](const fs::path& at, const fs::path&) { return write_file(at, "name = Andr\xE9 Bass\n"), true; },
+     ""},
+    {"a file over 64 MiB",
+     [](const fs::path& at, const fs::path&) {
+       write_file(at, "");
+       fs::resize_file(at, FolderPresetStore::MAX_PRESET_BYTES + 1);  // sparse: costs no disk
+       return true;
+     },
+     ""},
+    {"a folder", [](const fs::path& at, const fs::path&) { return fs::create_directory(at); },
+     "\"Pads/Bass\" is taken by a folder"},
+};
+
+// Wine accepts a link's creation and makes nothing: these are left out there.
+const Occupant LINKS[] = {
+    {"a link to a preset",
+     [](const fs::path& at, const fs::path& away) {
+       write_file(away / "Elsewhere.preset", PRESET);
+       return testing::make_file_link(at, away / "Elsewhere.preset") && fs::is_regular_file(at);
+     },
+     "\"Pads/Bass\" is taken by a link"},
+    {"a link to nothing",
+     [](const fs::path& at, const fs::path& away) {
+       return testing::make_file_link(at, away / "Gone.preset") && fs::is_symlink(at);
+     },
+     "\"Pads/Bass\" is taken by a link"},
+};
+
+TEST_F(NameTaken, AFileOfAnyContentIsAskedAboutAndAFolderRefusedNeverReplaced) {
+  for (const Occupant& occupant : FILES) ASSERT_TRUE(on_disk(occupant)) << occupant.what;
+}
+
+TEST_F(NameTaken, ALinkIsRefusedNeverReplaced) {
+  for (const Occupant& occupant : LINKS) {
+    if (!on_disk(occupant)) GTEST_SKIP() << "links cannot be made here";
   }
-  // Wine accepts a link's creation and makes nothing.
-  if (!skipped.empty()) GTEST_SKIP() << skipped.size() << " cases need links, which cannot be made here";
 }
 
 TEST_F(NameTaken, TheMemoryStoreAgrees) {
