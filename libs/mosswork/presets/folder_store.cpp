@@ -70,8 +70,9 @@ StoreResult FolderPresetStore::check_path_length(const PresetRef& ref) const {
 StoreResult FolderPresetStore::check_folder_path_length(const std::string& folder,
                                                         std::span<const std::string> presets) const {
   const std::size_t limit = files_->path_limit();
-  bool fits = path_join(root_, folder).native().size() <= limit;
-  for (const std::string& name : presets) fits = fits && check_path_length({name, folder}).has_value();
+  const bool fits = path_join(root_, folder).native().size() <= limit &&
+                    std::all_of(presets.begin(), presets.end(),
+                                [&](const std::string& name) { return check_path_length({name, folder}).has_value(); });
   if (fits) return {};
   return std::unexpected(too_long_text(folder, limit));
 }
