@@ -349,6 +349,15 @@ struct DiskBrowserTest : BrowserTest {
     ASSERT_TRUE(store().create_folder("Pads"));
   }
   void TearDown() override { fs::remove_all(base); }
+  // The question the folder menu's "Delete" asks, as a right click and a click reach it.
+  std::unique_ptr<Overlay> ask_to_delete_folder(PresetBrowser& b, const std::string& folder) {
+    const DesignPoint row = row_point(b.sidebar(), place_index(b, BrowserPlace::user(folder)));
+    auto menu = opened(b.event(input::Press{{}, row, {MouseButtonKind::right}}, *rig.state));
+    if (!menu) return nullptr;
+    const float item_y = menu->rect().y + 3 + 18 + 9;  // "Delete"
+    menu->event(press_at(menu->rect().x + 10, item_y), *rig.state);
+    return opened(menu->event(release_at(menu->rect().x + 10, item_y), *rig.state));
+  }
   std::size_t files_in(const fs::path& folder) {
     std::size_t n = 0;
     for (const auto& e : fs::directory_iterator(folder)) n += e.is_regular_file();
@@ -435,12 +444,7 @@ TEST_F(DiskBrowserTest, DeletingAFolderAfterItsQuestionRemovesItAndNothingElse) 
   rig.state->preset_status().place = "user:Leads";
   auto b = open();
   ASSERT_EQ(b->selected(), BrowserPlace::user("Leads"));
-  const DesignPoint leads = row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads")));
-  auto menu = opened(b->event(input::Press{{}, leads, {MouseButtonKind::right}}, *rig.state));
-  ASSERT_TRUE(menu);
-  const float item_y = menu->rect().y + 3 + 18 + 9;  // "Delete"
-  menu->event(press_at(menu->rect().x + 10, item_y), *rig.state);
-  auto dialog = opened(menu->event(release_at(menu->rect().x + 10, item_y), *rig.state));
+  auto dialog = ask_to_delete_folder(*b, "Leads");
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(same(dialog->rect(), b->dialog_rect()));
   // Cancel changes nothing.
@@ -463,12 +467,7 @@ TEST_F(DiskBrowserTest, DeletingAFolderRemovesOnlyThePresetsItsQuestionCounted) 
   rig.state->preset_status().name = "Other";
   rig.state->preset_status().place = "user:Leads";
   auto b = open();
-  const DesignPoint leads = row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads")));
-  auto menu = opened(b->event(input::Press{{}, leads, {MouseButtonKind::right}}, *rig.state));
-  ASSERT_TRUE(menu);
-  const float item_y = menu->rect().y + 3 + 18 + 9;  // "Delete"
-  menu->event(press_at(menu->rect().x + 10, item_y), *rig.state);
-  auto dialog = opened(menu->event(release_at(menu->rect().x + 10, item_y), *rig.state));
+  auto dialog = ask_to_delete_folder(*b, "Leads");
   ASSERT_TRUE(dialog);
   // Another instance saves into the folder while the question is open.
   std::ofstream(root / "Leads" / "Late.preset") << user_preset("Late", 0.5f);
