@@ -25,8 +25,19 @@ std::optional<std::uint16_t> parse_page(std::string_view text) {
 }
 
 constexpr std::string_view PAGE_PREFIX = "page.";
+// The saved "preset.place": "factory:" + category, or "user:" + folder (nothing after
+// the colon for the root folder).
 constexpr std::string_view FACTORY_PREFIX = "factory:";
 constexpr std::string_view USER_PREFIX = "user:";
+
+std::optional<std::string> place_text(const PresetPlace& place) {
+  switch (place.kind) {
+    case PresetPlace::Kind::none: return std::nullopt;
+    case PresetPlace::Kind::factory: return std::string(FACTORY_PREFIX) + place.text.value_or("");
+    case PresetPlace::Kind::user: return std::string(USER_PREFIX) + place.text.value_or("");
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -240,7 +251,7 @@ std::vector<EditorKey> EditorState::save_state_keys() const {
   std::vector<EditorKey> keys = controller::page_names(names, pages_);
   if (preset_.name) keys.emplace_back("preset.name", *preset_.name);
   if (preset_.comment) keys.emplace_back("preset.comment", *preset_.comment);
-  if (preset_.place) keys.emplace_back("preset.place", *preset_.place);
+  if (auto place = place_text(preset_.place)) keys.emplace_back("preset.place", std::move(*place));
   if (preset_.modified) keys.emplace_back("preset.modified", "1");
   return keys;
 }
@@ -265,28 +276,25 @@ void EditorState::restore_state_keys(std::span<const EditorKey> keys) {
     } else if (key == "preset.comment") {
       preset_.comment = value;
     } else if (key == "preset.place") {
-      restore_place(value);
+      // A later place replaces an earlier one, also when it restores none.
+      preset_.place = restored_place(value);
     } else if (key == "preset.modified") {
       preset_.modified = value == "1";
     }
   }
 }
 
-void EditorState::restore_place(std::string_view value) {
-  // A later place replaces an earlier one, also when it restores none.
-  preset_.place.reset();
+PresetPlace EditorState::restored_place(std::string_view value) const {
   if (value.starts_with(USER_PREFIX)) {
-    preset_.place = std::string(value);
-  } else if (value.starts_with(FACTORY_PREFIX)) {
-    // A factory place names a category; it is kept only when a built-in preset has it.
-    const std::string_view category = value.substr(FACTORY_PREFIX.size());
-    for (const FactoryPreset& preset : factory_) {
-      if (preset.category == category) {
-        preset_.place = std::string(value);
-        break;
-      }
-    }
+    const std::string_view folder = value.substr(USER_PREFIX.size());
+    return PresetPlace::user(folder.empty() ? std::nullopt : std::optional<std::string>(folder));
   }
+  if (value.starts_with(FACTORY_PREFIX)) {
+    const std::string_view category = value.substr(FACTORY_PREFIX.size());
+    for (const FactoryPreset& preset : factory_)
+      if (preset.category == category) return PresetPlace::factory(std::string(category));
+  }
+  return {};
 }
 
 bool EditorState::set_page(std::size_t group, std::uint16_t page) {

@@ -29,6 +29,7 @@
 #include "mosswork/live/live_state.h"
 #include "mosswork/presets.h"
 #include "mosswork/presets/preset_text.h"
+#include "mosswork/presets/store.h"
 #include "mosswork/random/random.h"
 #include "support/cell.h"
 
@@ -92,7 +93,7 @@ struct CommandTargets {
 struct PresetStatus {
   std::optional<std::string> name;
   std::optional<std::string> comment;
-  std::optional<std::string> place;  // "factory:" + category, or "user:" + folder ("" is the root)
+  PresetPlace place;
   bool modified = false;
 };
 
@@ -270,7 +271,8 @@ class EditorState {
   struct Unchecked {};
   EditorState(Unchecked, std::span<const ParamSpec> table, Faceplate faceplate, Bindings bindings,
               std::unique_ptr<GuiBridge> bridge);
-  void restore_place(std::string_view value);
+  // A saved place names a factory category only while a built-in preset has it.
+  PresetPlace restored_place(std::string_view value) const;
 
   Model model_;
   std::unique_ptr<GuiBridge> bridge_;

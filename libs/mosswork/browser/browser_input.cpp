@@ -180,7 +180,7 @@ Response PresetBrowser::load_browser_entry(std::size_t row, EditorState& state) 
   }
   preset->name = entry.name;
   apply_preset(state, *preset);
-  set_place(state, preset_place_of(entry.place));
+  state.preset_status().place = preset_place_of(entry.place);
   set_notice(shared_, std::nullopt);
   return response::Repaint{};
 }

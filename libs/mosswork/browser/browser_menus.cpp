@@ -8,7 +8,6 @@
 #include "mosswork/editor_state.h"
 #include "mosswork/overlays/confirm_dialog.h"
 #include "mosswork/preset_actions/actions.h"
-#include "mosswork/preset_actions/apply.h"
 #include "mosswork/overlays/text_field.h"
 #include "support/unicode.h"
 
@@ -36,7 +35,7 @@ std::unique_ptr<Overlay> delete_preset_dialog(const BrowserSharedCell& shared, P
         auto record = borrow_shared(shared);
         const StoreResult done = record->store.remove(preset);
         if (done) {
-          if (is_current_preset(state.preset_status(), place, preset.name)) state.preset_status().place.reset();
+          if (is_current_preset(state.preset_status(), place, preset.name)) state.preset_status().place = {};
           record->notice = "Deleted " + curly_quoted(preset.name);
         } else {
           record->notice = done.error();
@@ -60,10 +59,10 @@ std::unique_ptr<Overlay> delete_folder_dialog(const BrowserSharedCell& shared, s
         auto record = borrow_shared(shared);
         const StoreResult done = record->store.delete_folder(folder, listed);
         // The editor's preset lost its place when it went, with the folder or without it.
-        if (browser_place_of(state.preset_status()) == BrowserPlace::user(folder)) {
+        if (state.preset_status().place == PresetPlace::user(folder)) {
           const std::optional<std::string>& name = state.preset_status().name;
           if (done || !name || record->store.occupant(PresetRef{*name, folder}) == Occupant::none)
-            state.preset_status().place.reset();
+            state.preset_status().place = {};
         }
         record->notice = done ? "Deleted " + curly_quoted(folder) : done.error();
         record->dirty = true;
@@ -156,7 +155,7 @@ StoreResult move_preset(const BrowserSharedCell& shared, const PresetRef& preset
                         const std::optional<std::string>& target, EditorState& state) {
   const StoreResult moved = borrow_shared(shared)->store.move_to(preset, target);
   if (moved && is_current_preset(state.preset_status(), row_place, preset.name))
-    set_place(state, PresetPlace::user(target));
+    state.preset_status().place = PresetPlace::user(target);
   return moved;
 }
 
@@ -179,7 +178,7 @@ Response commit_folder_rename(const BrowserSharedCell& shared, const std::string
     return response::Repaint{};
   }
   const std::string name(unicode::trim_white_space(text));
-  if (browser_place_of(state.preset_status()) == BrowserPlace::user(old_name)) set_place(state, PresetPlace::user(name));
+  if (state.preset_status().place == PresetPlace::user(old_name)) state.preset_status().place = PresetPlace::user(name);
   if (was_selected) record->place_request = BrowserPlace::user(name);
   record->notice.reset();
   return response::Close{};

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "mosswork/editor_state.h"
-#include "mosswork/preset_actions/apply.h"
 #include "support/fatal.h"
 #include "support/unicode.h"
 
@@ -19,8 +18,7 @@ void set_notice(const BrowserSharedCell& shared, std::optional<std::string> noti
   borrow_shared(shared)->notice = std::move(notice);
 }
 
-std::optional<BrowserPlace> browser_place_of(const PresetStatus& status) {
-  const PresetPlace place = place_of(status);
+std::optional<BrowserPlace> browser_place_of(const PresetPlace& place) {
   if (place.kind == PresetPlace::Kind::factory) return BrowserPlace::factory(place.text.value_or(""));
   if (place.kind == PresetPlace::Kind::user) return BrowserPlace::user(place.text);
   return std::nullopt;
@@ -108,7 +106,7 @@ std::string browser_row_label(const BrowserEntry& entry, bool searching) {
 
 std::optional<std::size_t> find_current_row(std::span<const BrowserEntry> rows, const PresetStatus& status) {
   if (!status.name) return std::nullopt;
-  const std::optional<BrowserPlace> place = browser_place_of(status);
+  const std::optional<BrowserPlace> place = browser_place_of(status.place);
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].name == *status.name && (!place || rows[i].place == *place)) return i;
   return std::nullopt;
@@ -116,7 +114,7 @@ std::optional<std::size_t> find_current_row(std::span<const BrowserEntry> rows, 
 
 BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, const SharedPresetStore& store,
                                   const PresetStatus& status) {
-  if (auto place = browser_place_of(status)) return *place;
+  if (auto place = browser_place_of(status.place)) return *place;
   if (status.name) {
     for (const BrowserEntry& e : collect_entries(factory, store.list()))
       if (e.name == *status.name) return e.place;
@@ -126,8 +124,7 @@ BrowserPlace first_selected_place(std::span<const FactoryPreset> factory, const 
 }
 
 bool is_current_preset(const PresetStatus& status, const BrowserPlace& place, std::string_view name) {
-  const std::optional<BrowserPlace> current = browser_place_of(status);
-  return place.is_user() && current && *current == place && status.name && *status.name == name;
+  return place.is_user() && status.place == preset_place_of(place) && status.name && *status.name == name;
 }
 
 }  // namespace mosswork

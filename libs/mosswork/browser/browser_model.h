@@ -60,7 +60,7 @@ Cell<BrowserShared>::Borrow borrow_shared(const BrowserSharedCell& shared);
 void set_notice(const BrowserSharedCell& shared, std::optional<std::string> notice);
 
 // The editor's place as a browser place (none for no place), and a preset's place back.
-std::optional<BrowserPlace> browser_place_of(const PresetStatus& status);
+std::optional<BrowserPlace> browser_place_of(const PresetPlace& place);
 PresetPlace preset_place_of(const BrowserPlace& place);
 
 // Headings, factory categories in first-seen order, the user places as listed, new folder.

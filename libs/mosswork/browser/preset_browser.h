@@ -86,7 +86,7 @@ class PresetBrowser final : public Overlay {
  private:
   struct Snapshot {
     std::optional<std::string> name;
-    std::optional<std::string> place;
+    PresetPlace place;
     std::optional<std::string> status;
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };

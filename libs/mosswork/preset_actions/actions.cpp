@@ -84,7 +84,7 @@ std::optional<std::string> step_preset(EditorState& state, bool next) {
   const std::vector<StepEntry> entries = step_entries(state);
   if (entries.empty()) return std::string("No presets yet");
   const std::size_t n = entries.size();
-  const PresetPlace place = place_of(state.preset_status());
+  const PresetPlace place = state.preset_status().place;
   std::optional<std::size_t> current;
   if (place.kind != PresetPlace::Kind::none && state.preset_status().name) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -104,12 +104,12 @@ std::optional<std::string> step_preset(EditorState& state, bool next) {
   // The listed name wins over the text's own name line.
   preset->name = entry.name;
   apply_preset(state, *preset);
-  set_place(state, entry.place);
+  state.preset_status().place = entry.place;
   return std::nullopt;
 }
 
 std::expected<QuickSave, std::string> quick_save(EditorState& state) {
-  const PresetPlace place = place_of(state.preset_status());
+  const PresetPlace place = state.preset_status().place;
   if (place.kind != PresetPlace::Kind::user || !state.preset_status().name) return QuickSave::not_applicable;
   const std::string name = *state.preset_status().name;
   if (auto saved = save_preset(state, name, place.text); !saved) return std::unexpected(saved.error());
@@ -126,7 +126,7 @@ std::expected<void, std::string> save_preset(EditorState& state, const std::stri
     if (auto saved = (**store)->save(PresetRef{name, folder}, text); !saved) return std::unexpected(saved.error());
   }
   state.preset_status().name = name;
-  set_place(state, PresetPlace::user(folder));
+  state.preset_status().place = PresetPlace::user(folder);
   state.preset_status().modified = false;
   return {};
 }
@@ -174,7 +174,7 @@ std::expected<std::string, std::string> import_preset(EditorState& state, std::s
   if (auto refused = checked_against_product(state, preset->product, preset->version))
     return std::unexpected(*refused);
   apply_preset(state, *preset);
-  set_place(state, PresetPlace{});
+  state.preset_status().place = PresetPlace{};
   return preset->name;
 }
 

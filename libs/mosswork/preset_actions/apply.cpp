@@ -3,12 +3,6 @@
 #include <cmath>
 
 namespace mosswork {
-namespace {
-
-constexpr std::string_view FACTORY_PREFIX = "factory:";
-constexpr std::string_view USER_PREFIX = "user:";
-
-}  // namespace
 
 std::vector<float> preset_values(const Preset& preset, std::span<const ParamSpec> specs) {
   std::vector<float> values;
@@ -45,33 +39,7 @@ void apply_preset(EditorState& state, const Preset& preset) {
 void init_preset(EditorState& state) {
   apply_preset(state, Preset{.name = "Init"});
   state.preset_status().name.reset();
-  state.preset_status().place.reset();
+  state.preset_status().place = {};
 }
-
-std::optional<std::string> place_key(const PresetPlace& place) {
-  switch (place.kind) {
-    case PresetPlace::Kind::none:
-      return std::nullopt;
-    case PresetPlace::Kind::factory:
-      return std::string(FACTORY_PREFIX) + place.text.value_or("");
-    case PresetPlace::Kind::user:
-      return std::string(USER_PREFIX) + place.text.value_or("");
-  }
-  return std::nullopt;
-}
-
-PresetPlace place_of(const PresetStatus& status) {
-  if (!status.place) return {};
-  const std::string_view key = *status.place;
-  if (key.starts_with(FACTORY_PREFIX)) return PresetPlace::factory(std::string(key.substr(FACTORY_PREFIX.size())));
-  if (key.starts_with(USER_PREFIX)) {
-    const std::string_view folder = key.substr(USER_PREFIX.size());
-    if (folder.empty()) return PresetPlace::user(std::nullopt);
-    return PresetPlace::user(std::string(folder));
-  }
-  return {};
-}
-
-void set_place(EditorState& state, const PresetPlace& place) { state.preset_status().place = place_key(place); }
 
 }  // namespace mosswork

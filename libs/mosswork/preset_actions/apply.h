@@ -28,10 +28,4 @@ void apply_preset(EditorState& state, const Preset& preset);
 // Every parameter to its default, no comment, no name, no place.
 void init_preset(EditorState& state);
 
-// The place as the saved "preset.place" key spells it, and back (nothing for none or
-// an unreadable text).
-std::optional<std::string> place_key(const PresetPlace& place);
-PresetPlace place_of(const PresetStatus& status);
-void set_place(EditorState& state, const PresetPlace& place);
-
 }  // namespace mosswork

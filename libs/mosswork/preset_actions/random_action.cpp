@@ -54,7 +54,7 @@ void random_patch(EditorState& state, std::uint32_t seed) {
   const std::size_t n = std::min(table.size(), patch.values.size());
   for (std::size_t i = 0; i < n; ++i) preset.params.emplace_back(table[i].id, patch.values[i]);
   apply_preset(state, preset);
-  set_place(state, PresetPlace{});
+  state.preset_status().place = PresetPlace{};
   state.last_random_category = patch.category;
 }
 

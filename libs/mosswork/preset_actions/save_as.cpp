@@ -18,7 +18,7 @@ std::optional<SaveAsPlan> plan_save_as(EditorState& state, const std::optional<s
     if (folder.folder) plan.folders.push_back(*folder.folder);
   }
   store.reset();
-  const PresetPlace place = place_of(state.preset_status());
+  const PresetPlace place = state.preset_status().place;
   if (place.kind == PresetPlace::Kind::user) {
     plan.folder = place.text;
   } else if (const auto& category = state.last_random_category) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -168,7 +169,7 @@ TEST(EditorState, StateKeysRoundTripAndRestoreIgnoresWhatDoesNotFit) {
 
   const std::vector<EditorKey> user{{"preset.place", "user:"}, {"page.side", "1"}};
   f.editor->restore_state_keys(user);
-  EXPECT_EQ(f.editor->preset_status().place, std::optional<std::string>("user:"));
+  EXPECT_EQ(f.editor->preset_status().place, PresetPlace::user(std::nullopt));
   EXPECT_EQ(f.editor->current_page(1), 1);
 
   // Outside data: a later unusable place clears an earlier one; values that are not
@@ -179,6 +180,32 @@ TEST(EditorState, StateKeysRoundTripAndRestoreIgnoresWhatDoesNotFit) {
                                        {"page.", "1"},                  {"page.main", "\xc3"}};
   f.editor->restore_state_keys(hostile);
   EXPECT_EQ(f.editor->save_state_keys(), (std::vector<EditorKey>{{"page.main", "2"}, {"page.side", "1"}}));
+}
+
+TEST(EditorState, EveryPlaceIsSavedAsItsTextAndRestoredAsThePlaceItNames) {
+  static const FactoryPreset factory[] = {{"Bass", "Deep", "# mosswork preset\n"}};
+  const struct {
+    PresetPlace place;
+    std::optional<std::string> text;
+  } cases[] = {
+      {{}, std::nullopt},
+      {PresetPlace::factory("Bass"), "factory:Bass"},
+      {PresetPlace::user(std::nullopt), "user:"},
+      {PresetPlace::user("Pads"), "user:Pads"},
+      {PresetPlace::user("a:b"), "user:a:b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.value_or("no place"));
+    Fixture saved, restored;
+    saved.editor->set_presets(std::make_unique<MemoryPresetStore>(), factory);
+    restored.editor->set_presets(std::make_unique<MemoryPresetStore>(), factory);
+    saved.editor->preset_status().place = c.place;
+    const std::vector<EditorKey> keys = saved.editor->save_state_keys();
+    const auto key = std::find_if(keys.begin(), keys.end(), [](const EditorKey& k) { return k.first == "preset.place"; });
+    EXPECT_EQ(key == keys.end() ? std::nullopt : std::optional(key->second), c.text);
+    restored.editor->restore_state_keys(keys);
+    EXPECT_EQ(restored.editor->preset_status().place, c.place);
+  }
 }
 
 TEST(EditorState, TheFirstValueEditAfterALoadMarksThePresetModifiedButLoadingEditsDoNot) {

@@ -170,7 +170,7 @@ TEST_F(EditorSide, SteppingToTheNextPresetReachesTheHostAsGesturesAndOneUndoRest
     ASSERT_TRUE(editor.has_value());
     (*editor)->targets.step(**editor, true);
     EXPECT_EQ((*editor)->preset_status().name, "Filter Envelope Bass");
-    EXPECT_EQ((*editor)->preset_status().place, "factory:Bass");
+    EXPECT_EQ((*editor)->preset_status().place, PresetPlace::factory("Bass"));
   }
   const auto events = flushed(plugin_, params);
   ASSERT_FALSE(events.empty());

@@ -46,7 +46,7 @@ struct Rig {
     editor.faceplate.design_height = 380;
     if (!editor.build()) return;
     editor.state->set_presets(std::make_unique<FolderPresetStore>(library.root), {});
-    editor.state->preset_status().place = "user:Folder 1";
+    editor.state->preset_status().place = PresetPlace::user("Folder 1");
   }
   std::unique_ptr<PresetBrowser> open() {
     auto overlay = open_preset_browser(*editor.state, editor.state->dialog_frame());

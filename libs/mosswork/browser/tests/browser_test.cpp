@@ -130,14 +130,14 @@ TEST_F(BrowserTest, ArrowDownOnlyMovesEnterOrAClickLoads) {
   EXPECT_EQ(rig.state->preset_status().name, "Round");
   const auto host = rig.host_lines();
   EXPECT_NE(std::find(host.begin(), host.end(), "value 0 0.250000"), host.end());
-  EXPECT_EQ(rig.state->preset_status().place, "factory:Bass");
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace::factory("Bass"));
 
   click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads"))));
   click(*b, row_point(b->rows(), 0));
   // The row's name wins over the name inside the file.
   EXPECT_EQ(rig.state->preset_status().name, "Mine");
   EXPECT_FLOAT_EQ(rig.state->model().value(0), 0.5f);
-  EXPECT_EQ(rig.state->preset_status().place, "user:Leads");
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace::user("Leads"));
   EXPECT_TRUE(b->refresh(*rig.state).whole);
   EXPECT_EQ(b->rows().selected, 0u);
 }
@@ -147,7 +147,7 @@ TEST_F(BrowserTest, APresetGoneOrBrokenSinceTheListWasBuiltSaysSo) {
   ASSERT_TRUE(memory->save({"Vanishing", std::nullopt}, user_preset("Vanishing", 0.5f)));
   ASSERT_TRUE(memory->save({"Broken", std::nullopt}, "not a preset"));
   use_store(std::move(memory));
-  rig.state->preset_status().place = "user:";
+  rig.state->preset_status().place = PresetPlace::user(std::nullopt);
   auto b = open();
   ASSERT_EQ(row_labels(*b), (std::vector<std::string>{"Broken", "Vanishing"}));
   ASSERT_TRUE(store().remove({"Vanishing", std::nullopt}));
@@ -186,7 +186,7 @@ TEST_F(BrowserTest, ContextMenusOpenInsideTheFaceplate) {
   auto memory = std::make_unique<MemoryPresetStore>();
   ASSERT_TRUE(memory->save({"Mine", std::nullopt}, user_preset("Mine", 0.5f)));
   use_store(std::move(memory));
-  rig.state->preset_status().place = "user:";
+  rig.state->preset_status().place = PresetPlace::user(std::nullopt);
   auto b = open();
   // A factory row, a heading: nothing opens.
   const DesignPoint heading = row_point(b->sidebar(), 0);
@@ -258,16 +258,16 @@ TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
   use_store(std::move(memory));
   install_preset_actions(*rig.state);
   const struct {
-    std::optional<std::string> editor_place;
+    PresetPlace editor_place;
     BrowserPlace shown;
     std::size_t button_from_end;  // 1 "Save As…", 2 "Save"
     std::optional<std::string> offered;
   } cases[] = {
-      {std::nullopt, BrowserPlace::user("Leads"), 1, "Leads"},
-      {std::nullopt, BrowserPlace::user("Leads"), 2, "Leads"},  // nothing to save over: Save As
-      {std::nullopt, BrowserPlace::user(std::nullopt), 1, std::nullopt},
-      {"factory:Bass", BrowserPlace::factory("Keys"), 1, std::nullopt},
-      {"user:Pads", BrowserPlace::user("Leads"), 1, "Pads"},  // the sound's own folder comes first
+      {{}, BrowserPlace::user("Leads"), 1, "Leads"},
+      {{}, BrowserPlace::user("Leads"), 2, "Leads"},  // nothing to save over: Save As
+      {{}, BrowserPlace::user(std::nullopt), 1, std::nullopt},
+      {PresetPlace::factory("Bass"), BrowserPlace::factory("Keys"), 1, std::nullopt},
+      {PresetPlace::user("Pads"), BrowserPlace::user("Leads"), 1, "Pads"},  // the sound's own folder comes first
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(browser_place_label(c.shown));
@@ -281,7 +281,7 @@ TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
     EXPECT_EQ(static_cast<NameFolderDialog*>(dialog.get())->folder(), c.offered);
   }
   // Saving from the dialog writes into the offered folder.
-  rig.state->preset_status().place.reset();
+  rig.state->preset_status().place = {};
   auto b = open();
   click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Leads"))));
   const DesignRect save_as = b->footer_buttons().back().rect;
@@ -291,7 +291,7 @@ TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
   ask->name_field().set_text("Fresh");
   EXPECT_TRUE(is<response::Close>(ask->commit(*rig.state)));
   EXPECT_EQ(store().occupant({"Fresh", "Leads"}), Occupant::file);
-  EXPECT_EQ(rig.state->preset_status().place, "user:Leads");
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace::user("Leads"));
 }
 
 struct RecordingFiles final : PresetIo {
@@ -367,7 +367,7 @@ struct DiskBrowserTest : BrowserTest {
 
 TEST_F(DiskBrowserTest, DraggingTheEditorsPresetOntoAFolderMovesTheFileAndFollowsIt) {
   rig.state->preset_status().name = "Mine";
-  rig.state->preset_status().place = "user:";
+  rig.state->preset_status().place = PresetPlace::user(std::nullopt);
   auto b = open();
   ASSERT_EQ(b->selected(), BrowserPlace::user(std::nullopt));
   const DesignPoint from = row_point(b->rows(), 0);
@@ -394,14 +394,14 @@ TEST_F(DiskBrowserTest, DraggingTheEditorsPresetOntoAFolderMovesTheFileAndFollow
   EXPECT_FLOAT_EQ(rig.state->model().value(0), rig.table[0].default_value);  // a drag is no click
   EXPECT_TRUE(fs::exists(root / "Pads" / "Mine.preset"));
   EXPECT_FALSE(fs::exists(root / "Mine.preset"));
-  EXPECT_EQ(rig.state->preset_status().place, "user:Pads");
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace::user("Pads"));
   EXPECT_EQ(b->selected(), BrowserPlace::user("Pads"));
   EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Mine"});
   EXPECT_EQ(b->rows().selected, 0u);
 }
 
 TEST_F(DiskBrowserTest, MovingOntoAnExistingNameIsRefusedAndBothFilesStay) {
-  rig.state->preset_status().place = "user:";
+  rig.state->preset_status().place = PresetPlace::user(std::nullopt);
   auto b = open();
   const auto moved = move_preset(b->shared(), {"Mine", std::nullopt}, BrowserPlace::user(std::nullopt), "Leads",
                                  *rig.state);
@@ -411,7 +411,7 @@ TEST_F(DiskBrowserTest, MovingOntoAnExistingNameIsRefusedAndBothFilesStay) {
 }
 
 TEST_F(DiskBrowserTest, RenamingAPresetToAnExistingNameKeepsBothAndTheFieldOpen) {
-  rig.state->preset_status().place = "user:Leads";
+  rig.state->preset_status().place = PresetPlace::user("Leads");
   auto b = open();
   ASSERT_EQ(row_labels(*b), (std::vector<std::string>{"Mine", "Other"}));
   const DesignPoint other = row_point(b->rows(), 1);
@@ -441,7 +441,7 @@ TEST_F(DiskBrowserTest, DeletingAFolderAfterItsQuestionRemovesItAndNothingElse) 
   std::error_code linked;
   fs::create_symlink(outside, root / "Leads" / "Linked.preset", linked);
   rig.state->preset_status().name = "Other";
-  rig.state->preset_status().place = "user:Leads";
+  rig.state->preset_status().place = PresetPlace::user("Leads");
   auto b = open();
   ASSERT_EQ(b->selected(), BrowserPlace::user("Leads"));
   auto dialog = ask_to_delete_folder(*b, "Leads");
@@ -456,7 +456,7 @@ TEST_F(DiskBrowserTest, DeletingAFolderAfterItsQuestionRemovesItAndNothingElse) 
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_TRUE(fs::exists(root / "Mine.preset"));
   EXPECT_TRUE(fs::exists(root / "Pads"));
-  EXPECT_EQ(rig.state->preset_status().place, std::nullopt);
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace{});
   EXPECT_EQ(rig.state->preset_status().name, "Other");
   b->refresh(*rig.state);
   EXPECT_EQ(b->notice(), "Deleted \u201cLeads\u201d");
@@ -465,7 +465,7 @@ TEST_F(DiskBrowserTest, DeletingAFolderAfterItsQuestionRemovesItAndNothingElse) 
 
 TEST_F(DiskBrowserTest, DeletingAFolderRemovesOnlyThePresetsItsQuestionCounted) {
   rig.state->preset_status().name = "Other";
-  rig.state->preset_status().place = "user:Leads";
+  rig.state->preset_status().place = PresetPlace::user("Leads");
   auto b = open();
   auto dialog = ask_to_delete_folder(*b, "Leads");
   ASSERT_TRUE(dialog);
@@ -476,7 +476,7 @@ TEST_F(DiskBrowserTest, DeletingAFolderRemovesOnlyThePresetsItsQuestionCounted) 
   EXPECT_FALSE(fs::exists(root / "Leads" / "Mine.preset"));
   EXPECT_FALSE(fs::exists(root / "Leads" / "Other.preset"));
   EXPECT_TRUE(fs::exists(root / "Leads" / "Late.preset"));
-  EXPECT_EQ(rig.state->preset_status().place, std::nullopt);  // its preset went
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace{});  // its preset went
   b->refresh(*rig.state);
   EXPECT_EQ(b->notice(), "\"Leads\" stays: it still holds \"Late\"");
   EXPECT_EQ(b->selected(), BrowserPlace::user("Leads"));
@@ -484,7 +484,7 @@ TEST_F(DiskBrowserTest, DeletingAFolderRemovesOnlyThePresetsItsQuestionCounted) 
 }
 
 TEST_F(DiskBrowserTest, APresetThatCannotBeReadSaysWhy) {
-  rig.state->preset_status().place = "user:Leads";
+  rig.state->preset_status().place = PresetPlace::user("Leads");
   auto b = open();
   ASSERT_EQ(row_labels(*b), (std::vector<std::string>{"Mine", "Other"}));
   std::ofstream(root / "Leads" / "Other.preset", std::ios::binary) << "name = Andr\xE9\n";  // Latin-1
@@ -494,7 +494,7 @@ TEST_F(DiskBrowserTest, APresetThatCannotBeReadSaysWhy) {
 }
 
 TEST_F(DiskBrowserTest, ChangesBehindItsBackShowAtTheNextRebuild) {
-  rig.state->preset_status().place = "user:Leads";
+  rig.state->preset_status().place = PresetPlace::user("Leads");
   auto b = open();
   fs::remove_all(root / "Leads");
   std::ofstream(root / "Pads" / "Fresh.preset") << user_preset("Fresh", 0.5f);
@@ -524,7 +524,7 @@ TEST_F(DiskBrowserTest, AFailedSaveShowsTheStoresOwnMessageInTheFooter) {
   const StoreResult refused = store().save({"Blocked", std::nullopt}, user_preset("Blocked", 0.5f));
   ASSERT_FALSE(refused);
   rig.state->preset_status().name = "Blocked";
-  rig.state->preset_status().place = "user:";
+  rig.state->preset_status().place = PresetPlace::user(std::nullopt);
   auto b = open();
   const auto save = [&] {
     const auto buttons = b->footer_buttons();

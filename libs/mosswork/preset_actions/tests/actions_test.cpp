@@ -39,9 +39,12 @@ struct Presets : EditorFixture {
                                        table))
                     .has_value());
   }
+  // The name and the place as the saved keys spell it.
   std::string shown() const {
-    const PresetStatus& s = editor->preset_status();
-    return s.name.value_or("(none)") + " @ " + s.place.value_or("(none)");
+    std::string place = "(none)";
+    for (const auto& [key, value] : editor->save_state_keys())
+      if (key == "preset.place") place = value;
+    return editor->preset_status().name.value_or("(none)") + " @ " + place;
   }
 };
 
@@ -69,7 +72,7 @@ TEST(StepPreset, FromASoundInNeitherListNextIsTheFirstAndPreviousTheLast) {
   EXPECT_EQ(f.shown(), "Saw Lead @ factory:Lead");  // no user presets: the last built-in one
   // A name differing only in letter case is not the listed entry.
   f.state().preset_status().name = "sub";
-  f.state().preset_status().place = "factory:Bass";
+  f.state().preset_status().place = PresetPlace::factory("Bass");
   EXPECT_EQ(step_preset(f.state(), true), std::nullopt);
   EXPECT_EQ(f.shown(), "Sub @ factory:Bass");
 }
@@ -114,7 +117,7 @@ TEST(QuickSave, SavesOverAUserPresetOnlyAndWritesTheCapturedSound) {
 
   f.save_user("Pads", "Wide", 2.0f);
   f.state().preset_status().name = "Wide";
-  f.state().preset_status().place = "user:Pads";
+  f.state().preset_status().place = PresetPlace::user("Pads");
   f.state().preset_status().comment = "airy";
   f.state().set_param_value(3, 1.0f);
   ASSERT_TRUE(f.state().preset_status().modified);
@@ -143,7 +146,7 @@ TEST(SaveAs, CreatesTheFileInTheUserFolderUnderTheTrimmedNameAndAsksBeforeReplac
   EXPECT_EQ(saved.kind, SaveAsOutcome::Kind::saved);
   EXPECT_EQ(f.state().status(), "Saved “Deep Bass”");
   EXPECT_EQ(f.state().preset_status().name, "Deep Bass");
-  EXPECT_EQ(f.state().preset_status().place, "user:Bass");
+  EXPECT_EQ(f.state().preset_status().place, PresetPlace::user("Bass"));
   {
     std::ifstream file(root / "Bass" / "Deep Bass.preset", std::ios::binary);
     const std::string on_disk((std::istreambuf_iterator<char>(file)), {});

@@ -78,24 +78,15 @@ TEST(ApplyPreset, LoadingTheLoadedPresetSendsNoValuesAndAddsNoUndoStep) {
 TEST(ApplyPreset, InitRestoresEveryDefaultAndClearsNameCommentAndPlace) {
   EditorFixture f;
   apply_preset(f.state(), Preset{.name = "Loud", .params = {{10, 1.0f}, {13, 1.0f}, {14, 7.0f}}, .comment = "c"});
-  set_place(f.state(), PresetPlace::user("Bass"));
+  f.state().preset_status().place = PresetPlace::user("Bass");
   init_preset(f.state());
   EXPECT_EQ(f.values(), Model::default_values(f.table));
   EXPECT_EQ(f.state().preset_status().name, std::nullopt);
   EXPECT_EQ(f.state().preset_status().comment, std::nullopt);
-  EXPECT_EQ(f.state().preset_status().place, std::nullopt);
+  EXPECT_EQ(f.state().preset_status().place, PresetPlace{});
   EXPECT_FALSE(f.state().preset_status().modified);
   f.state().set_param_value(1, 3.0f);
   EXPECT_TRUE(f.state().preset_status().modified);
-}
-
-TEST(PresetPlace, KeysReadBackAsThePlaceTheyName) {
-  for (const PresetPlace& place : {PresetPlace{}, PresetPlace::factory("Bass"), PresetPlace::user(std::nullopt),
-                                   PresetPlace::user("Pads")}) {
-    PresetStatus status;
-    status.place = place_key(place);
-    EXPECT_EQ(place_of(status), place) << status.place.value_or("(none)");
-  }
 }
 
 }  // namespace

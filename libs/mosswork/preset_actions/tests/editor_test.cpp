@@ -67,7 +67,7 @@ TEST(PresetEditor, TheBarsArrowsStepPresetsAsGesturesThatOneUndoTakesBack) {
   rig.start();
   rig.click(295, 20);  // the right arrow zone: the first preset
   EXPECT_EQ(rig.state->preset_status().name, "Sub");
-  EXPECT_EQ(rig.state->preset_status().place, "factory:Bass");
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace::factory("Bass"));
   EXPECT_EQ(rig.host_lines(), (std::vector<std::string>{"begin 0", "value 0 0.200000", "end 0", "begin 1",
                                                         "value 1 0.900000", "end 1", "begin 2", "value 2 1.000000",
                                                         "end 2"}));
@@ -86,7 +86,7 @@ TEST(PresetEditor, TheBarsArrowsStepPresetsAsGesturesThatOneUndoTakesBack) {
   rig.click(100, 60);  // Random: the framework's own patch while the product has none
   ASSERT_TRUE(rig.state->preset_status().comment);
   EXPECT_TRUE(rig.state->preset_status().comment->starts_with("Random, seed "));
-  EXPECT_EQ(rig.state->preset_status().place, std::nullopt);
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace{});
 }
 
 TEST(PresetEditor, EachWindowMixesItsOpeningWallTimeIntoRandomSoSessionsDrawTheirOwnSeeds) {
@@ -132,12 +132,12 @@ TEST(PresetEditor, SaveOnABuiltInPresetOpensSaveAsWhichSavesAndAsksBeforeReplaci
   save_as(rig, " Mine ");
   EXPECT_EQ(rig.view->overlay_count(), 0u);
   EXPECT_EQ(rig.state->status(), "Saved “Mine”");
-  EXPECT_EQ(rig.state->preset_status().place, "user:");
+  EXPECT_EQ(rig.state->preset_status().place, PresetPlace::user(std::nullopt));
   const auto stored = (***rig.state->preset_store()->try_borrow()).load(PresetRef{"Mine", std::nullopt});
   ASSERT_TRUE(stored);
   EXPECT_EQ(parse_preset(*stored)->params[1].second, 0.5f);
 
-  rig.state->preset_status().place.reset();  // as after an import: Save asks again
+  rig.state->preset_status().place = {};  // as after an import: Save asks again
   rig.click(160, 60);
   save_as(rig, "Mine");
   ASSERT_EQ(rig.view->overlay_count(), 1u);

@@ -36,13 +36,13 @@ TEST(RandomAction, ARandomStateOfZeroDrawsTheKnownSeed) {
 
 TEST(RandomAction, TheFallbackPatchIsAnUnsavedSoundWhoseCommentsCodeReproducesIt) {
   EditorFixture f;
-  f.state().preset_status().place = "user:";
+  f.state().preset_status().place = PresetPlace::user(std::nullopt);
   random_preset(f.state());
   EXPECT_EQ(f.state().seed, 0x7BBCB40D550682D0ull);
   const PresetStatus status = f.state().preset_status();
   EXPECT_EQ(status.name, "Random");
   EXPECT_EQ(status.comment, "Random, seed 0SJFX");
-  EXPECT_EQ(status.place, std::nullopt);
+  EXPECT_EQ(status.place, PresetPlace{});
   EXPECT_FALSE(status.modified);
   EXPECT_EQ(f.state().status(), std::nullopt);
   const std::vector<float> patch = f.values();
