@@ -1,12 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-namespace mosswork {
+#include "mosswork-host-native/zoom_steps.h"
 
-// The editor's zoom steps; every zoom the editor takes is one of them.
-inline constexpr std::array<float, 5> ZOOM_STEPS{0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+namespace mosswork {
 
 struct WindowSize {
   std::uint32_t width = 0;

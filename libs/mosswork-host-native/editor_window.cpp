@@ -168,7 +168,7 @@ class WindowHandler final : public ShellHandler {
     if (!key.down || s.view->overlay_accepts_key() || key.key.empty()) return std::nullopt;
     const char c = key.key.front();
     if (c < '1' || c > '5') return std::nullopt;
-    return WINDOW_ZOOM_STEPS[static_cast<std::size_t>(c - '1')];
+    return ZOOM_STEPS[static_cast<std::size_t>(c - '1')];
   }
 
   std::shared_ptr<ShellWindow> window_;

@@ -9,7 +9,6 @@
 // further up the stack) never wait: frames and resizes are deferred to the next
 // timer tick, events are answered ignored, ticks are skipped.
 
-#include <array>
 #include <expected>
 #include <memory>
 #include <string>
@@ -17,12 +16,10 @@
 
 #include "mosswork-host-native/hosted_view.h"
 #include "mosswork-host-native/shell.h"
+#include "mosswork-host-native/zoom_steps.h"
 #include "support/cell.h"
 
 namespace mosswork {
-
-// The editor's zoom steps, picked by the keys "1" to "5" when zoom keys are on.
-inline constexpr std::array<float, 5> WINDOW_ZOOM_STEPS{0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
 
 struct WindowOptions {
   std::string title;

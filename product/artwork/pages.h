@@ -5,11 +5,9 @@
 #include <cstdint>
 
 #include "product/artwork/canvas.h"
+#include "product/faceplate/control_table.h"  // FACEPLATE_WIDTH, FACEPLATE_HEIGHT: the pictures are faceplate-sized
 
 namespace korvo::artwork {
-
-inline constexpr float FACEPLATE_WIDTH = 1060.0f;
-inline constexpr float FACEPLATE_HEIGHT = 586.0f;
 
 void draw_backdrop(Canvas& c);
 // Page 0 and 1: the layer pages (layer 0 or 1).

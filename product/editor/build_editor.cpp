@@ -35,7 +35,6 @@ mosswork::EditorState build_editor(std::unique_ptr<mosswork::GuiBridge> bridge, 
   };
   state.category_for_seed = [](std::uint32_t seed) { return korvo::category_for_seed(seed); };
   state.theme = product_theme();
-  state.product = mosswork::ProductInfo{"korvo-7b", "0.1.4"};
   return state;
 }
 

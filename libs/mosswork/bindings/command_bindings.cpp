@@ -80,7 +80,7 @@ std::optional<std::string> PresetButton::bind(const Control& control, std::span<
 }
 
 PresetButton::Zone PresetButton::zone_at(const DesignRect& rect, float x) {
-  const float edge = std::min(0.25f * rect.width, 16.0f);
+  const float edge = arrow_zone(rect.width);
   if (x < rect.x + edge) return Zone::previous;
   if (x >= rect.x + rect.width - edge) return Zone::next;
   return Zone::browse;

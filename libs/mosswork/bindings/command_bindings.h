@@ -5,6 +5,7 @@
 // control and the preset actions queue preset commands, and Unbound leaves a display
 // control (scope, meter, canvas) to its widget.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,6 +59,8 @@ class PresetButton final : public Binding {
                                   const Faceplate& faceplate) override;
   // The zone of a point on a control (previous wins on a control narrower than two zones).
   static Zone zone_at(const DesignRect& rect, float x);
+  // The width of each arrow zone of a control `width` design pixels wide.
+  static float arrow_zone(float width) { return std::min(0.25f * width, 16.0f); }
 
  private:
   std::optional<ControlId> control_;

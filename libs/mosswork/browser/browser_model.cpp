@@ -81,8 +81,6 @@ std::vector<BrowserEntry> filter_entries_by_search(std::vector<BrowserEntry> ent
   return entries;
 }
 
-std::string curly_quoted(std::string_view name) { return "\u201c" + std::string(name) + "\u201d"; }
-
 std::string browser_place_label(const BrowserPlace& place) {
   switch (place.kind) {
     case BrowserPlace::Kind::heading: return place.text;

@@ -13,6 +13,7 @@
 
 #include "mosswork/presets.h"
 #include "support/cell.h"
+#include "support/quoted.h"
 
 namespace mosswork {
 
@@ -71,9 +72,6 @@ std::vector<BrowserEntry> collect_entries(std::span<const FactoryPreset> factory
 std::vector<BrowserEntry> filter_entries_by_place(std::vector<BrowserEntry> entries, const BrowserPlace& place);
 // `query` already trimmed and lower-cased.
 std::vector<BrowserEntry> filter_entries_by_search(std::vector<BrowserEntry> entries, std::string_view query);
-
-// A name between curly double quotes, as messages show names.
-std::string curly_quoted(std::string_view name);
 
 std::string browser_place_label(const BrowserPlace& place);
 // The plain name while no query is typed, else the name followed by where it lives.

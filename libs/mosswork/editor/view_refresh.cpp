@@ -8,6 +8,7 @@
 #include "mosswork/editor/editor_view.h"
 #include "mosswork/widgets/theme.h"
 #include "mosswork/widgets/tooltip.h"
+#include "support/quoted.h"
 
 namespace mosswork {
 
@@ -185,7 +186,7 @@ void EditorView::take_file_answers(EditorState& state) {
         state.set_status("Preset import isn't available in this build");
       }
     } else if (const auto* exported = std::get_if<preset_io_event::Exported>(&*event)) {
-      std::string status = "Exported “" + exported->file_name + "”";
+      std::string status = "Exported " + curly_quoted(exported->file_name);
       if (!exported->note.empty()) status += " (" + exported->note + ")";
       state.set_status(std::move(status));
     } else {

@@ -8,13 +8,12 @@
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/presets/library.h"
 #include "mosswork/presets/library_import.h"
+#include "support/quoted.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
 namespace mosswork {
 namespace {
-
-std::string in_quotes(std::string_view text) { return "“" + std::string(text) + "”"; }
 
 // A file's name as a preset name: its last path component without the extension, trimmed.
 std::string_view name_of_file(std::string_view path) {
@@ -72,7 +71,7 @@ std::optional<std::string> checked_against_product(const EditorState& state, con
 std::string left_out_text(std::span<const std::string> left_out) {
   constexpr std::size_t NAMED = 3;
   std::string text = std::to_string(left_out.size()) + " couldn't be read: ";
-  for (std::size_t i = 0; i < std::min(left_out.size(), NAMED); ++i) text += (i == 0 ? "" : ", ") + in_quotes(left_out[i]);
+  for (std::size_t i = 0; i < std::min(left_out.size(), NAMED); ++i) text += (i == 0 ? "" : ", ") + curly_quoted(left_out[i]);
   if (left_out.size() > NAMED) text += " and " + std::to_string(left_out.size() - NAMED) + " more";
   return text;
 }
@@ -100,7 +99,7 @@ std::optional<std::string> step_preset(EditorState& state, bool next) {
   const LoadResult text = entry_text(state, entry);
   if (!text) return load_failure_text(entry.name, text.error());
   auto preset = parse_preset(*text);
-  if (!preset) return in_quotes(entry.name) + ": " + preset.error();
+  if (!preset) return curly_quoted(entry.name) + ": " + preset.error();
   // The listed name wins over the text's own name line.
   preset->name = entry.name;
   apply_preset(state, *preset);
@@ -185,7 +184,7 @@ void import_text(EditorState& state, std::string_view text, std::string_view fil
   if (!is_library(text)) {
     auto name = import_preset(state, text, file_name);
     if (!name) return fail(name.error());
-    return state.set_status("Imported " + in_quotes(*name));
+    return state.set_status("Imported " + curly_quoted(*name));
   }
   auto library = parse_library(text);
   if (!library) return fail(library.error());

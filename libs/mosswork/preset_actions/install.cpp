@@ -5,6 +5,7 @@
 #include "mosswork/preset_actions/preset_bar.h"
 #include "mosswork/preset_actions/random_action.h"
 #include "mosswork/preset_actions/save_as.h"
+#include "support/quoted.h"
 
 namespace mosswork {
 
@@ -15,7 +16,7 @@ void install_preset_actions(EditorState& state) {
   };
   targets.save = [](EditorState& s) {
     const auto saved = quick_save(s);
-    if (saved == QuickSave::saved) s.set_status("Saved “" + s.preset_status().name.value_or("") + "”");
+    if (saved == QuickSave::saved) s.set_status("Saved " + curly_quoted(s.preset_status().name.value_or("")));
     return saved;
   };
   targets.save_as = [](EditorState& s, DesignRect frame, std::optional<std::string> default_folder) {

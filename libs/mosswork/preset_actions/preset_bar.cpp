@@ -1,6 +1,7 @@
 #include "mosswork/preset_actions/preset_bar.h"
 
 #include "mosswork-core/vector_widgets.h"
+#include "mosswork/bindings/command_bindings.h"
 #include "raster/draw.h"
 
 namespace mosswork {
@@ -53,7 +54,7 @@ void PresetBar::paint_in_state(raster::PixmapMut target, const DesignRect& r, co
     raster::stroke_path(target, *box, raster::Paint::solid(color_of(theme_.outline)),
                         raster::Stroke{.width = 1.0f / scale, .miter_limit = 4.0f}, transform);
   }
-  const float g = arrow_zone(r.width);
+  const float g = PresetButton::arrow_zone(r.width);
   const float cy = r.y + r.height / 2.0f;
   const raster::Color ink = color_of(theme_.text);
   stroke_chevron(target, r.x + g / 2.0f - 1.5f, r.x + g / 2.0f + 1.5f, cy, ink, transform);

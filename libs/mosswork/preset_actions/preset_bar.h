@@ -27,8 +27,6 @@ class PresetBar final : public LiveWidget {
   // What the bar reads: the status, else the name, else "Init"; and whether the asterisk shows.
   std::string shown_text() const;
   bool shows_asterisk() const { return !status_ && modified_; }
-  // The width of each arrow zone of a bar `width` design pixels wide.
-  static float arrow_zone(float width) { return std::min(0.25f * width, 16.0f); }
 
  private:
   std::optional<std::string> name_;

@@ -8,6 +8,7 @@
 #include "mosswork-files/replace_file.h"
 #include "mosswork/presets/folder_files.h"
 #include "mosswork/presets/folder_store_text.h"
+#include "support/quoted.h"
 #include "support/utf8.h"
 
 namespace mosswork {
@@ -46,7 +47,7 @@ std::expected<FsPath, std::string> FolderPresetStore::folder_path(const std::str
   const FsPath path = path_join(root_, name);
   const EntryKind kind = files_->kind(path);
   if (kind == EntryKind::missing) return std::unexpected(no_folder_text(name));
-  if (kind != EntryKind::directory) return std::unexpected(in_quotes(name) + " is not a folder");
+  if (kind != EntryKind::directory) return std::unexpected(straight_quoted(name) + " is not a folder");
   if (auto inside = check_inside_root(path); !inside) return std::unexpected(std::move(inside.error()));
   return path;
 }

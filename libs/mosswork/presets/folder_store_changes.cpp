@@ -6,6 +6,7 @@
 #include "mosswork/presets/folder_files.h"
 #include "mosswork/presets/folder_store.h"
 #include "mosswork/presets/folder_store_text.h"
+#include "support/quoted.h"
 #include "support/unicode.h"
 
 namespace mosswork {
@@ -47,7 +48,7 @@ StoreResult FolderPresetStore::create_folder(const std::string& name) {
   if (auto fits = check_folder_path_length(*checked, {}); !fits) return fits;
   if (auto root = ensure_root(); !root) return std::unexpected(std::move(root.error()));
   const FsPath path = path_join(root_, *checked);
-  if (files_->kind(path) != EntryKind::missing) return std::unexpected("a folder called " + in_quotes(*checked) + " already exists");
+  if (files_->kind(path) != EntryKind::missing) return std::unexpected("a folder called " + straight_quoted(*checked) + " already exists");
   if (auto made = files_->create_dir(path); !made) return fs_failure(path, made.error());
   return {};
 }
@@ -65,7 +66,7 @@ StoreResult FolderPresetStore::rename_folder(const std::string& old_name, const 
   if (files_->kind(new_path) != EntryKind::missing) {
     // Only the same folder under another letter case may be "renamed onto".
     if (!same_under_other_case(*files_, *old_path, new_path, old_name, *checked)) {
-      return std::unexpected("a folder called " + in_quotes(*checked) + " already exists");
+      return std::unexpected("a folder called " + straight_quoted(*checked) + " already exists");
     }
     return rename_case(*files_, *old_path, new_path, path_join(root_, renaming_name(*checked)));
   }
@@ -135,7 +136,7 @@ StoreResult FolderPresetStore::move_file(const PresetRef& from, const PresetRef&
     // only then may the rename go ahead.
     if (from.folder != to.folder || !same_under_other_case(*files_, source, target, from.name, to.name)) {
       if (auto taken = taken_text(to, held)) return std::unexpected(std::move(*taken));
-      return std::unexpected("a preset called " + in_quotes(to.display()) + " already exists");
+      return std::unexpected("a preset called " + straight_quoted(to.display()) + " already exists");
     }
     if (auto dir = ref_folder_path(from); !dir) return std::unexpected(std::move(dir.error()));
     return rename_case(*files_, source, target, path_join(target.parent_path(), renaming_name(to.name)));

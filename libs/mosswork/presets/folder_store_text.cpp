@@ -1,21 +1,21 @@
 #include "mosswork/presets/folder_store_text.h"
 
-namespace mosswork::folder_text {
+#include "support/quoted.h"
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+namespace mosswork::folder_text {
 
 std::unexpected<std::string> fs_failure(const FsPath& path, const std::string& error) {
   return std::unexpected(path_text(path) + ": " + error);
 }
 
 std::unexpected<std::string> no_preset(const PresetRef& ref) {
-  return std::unexpected("no preset " + in_quotes(ref.display()));
+  return std::unexpected("no preset " + straight_quoted(ref.display()));
 }
 
-std::string no_folder_text(std::string_view name) { return "no folder " + in_quotes(name); }
+std::string no_folder_text(std::string_view name) { return "no folder " + straight_quoted(name); }
 
 std::string too_long_text(std::string_view display, std::size_t limit) {
-  return in_quotes(display) + " would need a path longer than " + std::to_string(limit) +
+  return straight_quoted(display) + " would need a path longer than " + std::to_string(limit) +
          " characters; choose a shorter name";
 }
 
@@ -23,11 +23,11 @@ std::optional<std::string> taken_text(const PresetRef& ref, EntryKind kind) {
   switch (kind) {
     case EntryKind::missing:
     case EntryKind::file: return std::nullopt;
-    case EntryKind::directory: return in_quotes(ref.display()) + " is taken by a folder";
-    case EntryKind::link: return in_quotes(ref.display()) + " is taken by a link";
+    case EntryKind::directory: return straight_quoted(ref.display()) + " is taken by a folder";
+    case EntryKind::link: return straight_quoted(ref.display()) + " is taken by a link";
     case EntryKind::other: break;
   }
-  return in_quotes(ref.display()) + " is taken by something that isn't a file";
+  return straight_quoted(ref.display()) + " is taken by something that isn't a file";
 }
 
 std::expected<PresetRef, std::string> listed_ref(const PresetRef& ref) {

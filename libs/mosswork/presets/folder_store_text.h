@@ -13,7 +13,6 @@
 
 namespace mosswork::folder_text {
 
-std::string in_quotes(std::string_view text);
 // "{path}: {error}", for a refused file-system call.
 std::unexpected<std::string> fs_failure(const FsPath& path, const std::string& error);
 std::unexpected<std::string> no_preset(const PresetRef& ref);

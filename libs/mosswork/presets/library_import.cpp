@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/quoted.h"
 #include "support/unicode.h"
 
 namespace mosswork {
@@ -22,8 +23,6 @@ std::vector<KnownFolder> known_folders(PresetStore& store) {
   if (!has_root) known.insert(known.begin(), KnownFolder{});
   return known;
 }
-
-std::string in_quotes(std::string_view text) { return "“" + std::string(text) + "”"; }
 
 // A name nothing in the folder holds: the trimmed name itself, or the first free
 // "{name} {n}". The store is asked too, since its file system may fold letter case
@@ -73,12 +72,12 @@ ImportReport import_library(PresetStore& store, const PresetLibrary& library, co
   std::vector<KnownFolder> known = known_folders(store);
   for (const std::string& folder : library.folders) {
     if (auto found = find_or_create_folder(store, known, folder); !found) {
-      report.skipped.push_back("folder " + in_quotes(folder) + ": " + found.error());
+      report.skipped.push_back("folder " + curly_quoted(folder) + ": " + found.error());
     }
   }
   for (const auto& [ref, text] : library.presets) {
     const auto skip = [&](const std::string& message) {
-      report.skipped.push_back(in_quotes(ref.display()) + ": " + message);
+      report.skipped.push_back(curly_quoted(ref.display()) + ": " + message);
     };
     auto name = check_preset_name(ref.name);
     if (!name) {

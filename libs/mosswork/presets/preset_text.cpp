@@ -7,6 +7,7 @@
 #include "mosswork/presets/text_lines.h"
 #include "support/ascii.h"
 #include "support/number_text.h"
+#include "support/quoted.h"
 #include "support/unicode.h"
 
 namespace mosswork {
@@ -19,13 +20,6 @@ std::string line_message(std::size_t line, std::string_view text) {
   out += std::to_string(line);
   out += ": ";
   out += text;
-  return out;
-}
-
-std::string in_quotes(std::string_view text) {
-  std::string out = "\"";
-  out += text;
-  out += '"';
   return out;
 }
 
@@ -145,7 +139,7 @@ std::expected<Preset, std::string> parse_preset(std::string_view text) {
     if (part.empty()) continue;
     const std::size_t equals = part.find('=');
     if (equals == std::string_view::npos) {
-      return std::unexpected(line_message(line_number, "expected `key = value`, found " + in_quotes(part)));
+      return std::unexpected(line_message(line_number, "expected `key = value`, found " + straight_quoted(part)));
     }
     const std::string_view key = trim_white_space(part.substr(0, equals));
     const std::string_view value = trim_white_space(part.substr(equals + 1));
@@ -166,17 +160,17 @@ std::expected<Preset, std::string> parse_preset(std::string_view text) {
       }
     } else if (key == "format") {
       if (parse_unsigned(value, UINT32_MAX) != PRESET_FORMAT) {
-        return std::unexpected(line_message(line_number, "preset format " + in_quotes(value) +
+        return std::unexpected(line_message(line_number, "preset format " + straight_quoted(value) +
                                                              " is not supported (this build reads format " +
                                                              std::to_string(PRESET_FORMAT) + ")"));
       }
     } else if (const auto id = key.starts_with('p') ? parse_unsigned(key.substr(1), UINT32_MAX) : std::nullopt) {
       const auto number = parse_float(value, FloatOverflow::infinity);
-      if (!number) return std::unexpected(line_message(line_number, in_quotes(value) + " is not a number"));
+      if (!number) return std::unexpected(line_message(line_number, straight_quoted(value) + " is not a number"));
       preset.params.emplace_back(static_cast<std::uint32_t>(*id), *number);
     } else {
       return std::unexpected(line_message(
-          line_number, "unknown key " + in_quotes(key) +
+          line_number, "unknown key " + straight_quoted(key) +
                            " (expected `format`, `product`, `version`, `name`, `category`, `author`, `comment` or `p<id>`)"));
     }
   }

@@ -1,17 +1,19 @@
 #include "mosswork/presets/store.h"
 
+#include "support/quoted.h"
+
 namespace mosswork {
 
 std::string load_failure_text(std::string_view name, const LoadFailure& failure) {
-  const std::string quoted = "“" + std::string(name) + "”";
+  const std::string quoted = curly_quoted(name);
   if (failure.kind == LoadFailure::Kind::gone) return quoted + " has gone";
   return quoted + " can't be read: " + failure.why;
 }
 
 std::string folder_kept_text(std::string_view folder, std::span<const std::string> left) {
-  std::string text = "\"" + std::string(folder) + "\" stays: ";
+  std::string text = straight_quoted(folder) + " stays: ";
   if (left.empty()) return text + "it is not empty";
-  text += "it still holds \"" + left.front() + "\"";
+  text += "it still holds " + straight_quoted(left.front());
   if (left.size() > 1) text += " and " + std::to_string(left.size() - 1) + " more";
   return text;
 }

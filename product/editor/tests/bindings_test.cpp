@@ -131,8 +131,6 @@ namespace {
 TEST(RandomHooks, ThePatchRebuildsTheLayerLastAddressedAndTheCategoryHookAgrees) {
   Editor e;
   ASSERT_TRUE(e.state->random_generator && e.state->category_for_seed);
-  EXPECT_EQ(e.state->product->name, "korvo-7b");
-  EXPECT_EQ(e.state->product->version, "0.1.4");
   const auto defaults = mosswork::Model::default_values(param_table());
   const std::vector<float> current(e.state->model().values().begin(), e.state->model().values().end());
   e.input("main_1", ev::Press{});

@@ -106,6 +106,13 @@ class Instance : public ::testing::Test {
   const clap_plugin_timer_support_t* timer_ = nullptr;
 };
 
+TEST_F(Instance, TheEditorNamesTheProductOfTheDescription) {
+  auto editor = main_->editor->try_borrow();
+  ASSERT_TRUE(editor && (*editor)->product);
+  EXPECT_EQ((*editor)->product->name, "korvo-7b");
+  EXPECT_EQ((*editor)->product->version, "0.1.4");
+}
+
 TEST_F(Instance, ABusyEditorStateRefusesWithoutWaitingAndChangesNothing) {
   const std::vector<std::uint8_t> fresh = save();
   gui_edit(19, 440.0f);

@@ -235,8 +235,8 @@ TEST(PresetBar, ShowsTheNameWithAnAsteriskOnceChangedAndTheStatusInstead) {
   EXPECT_TRUE(bar.sync(*rig.state));
   EXPECT_EQ(bar.shown_text(), "Saved “Init”");
   EXPECT_FALSE(bar.shows_asterisk());
-  EXPECT_EQ(PresetBar::arrow_zone(40.0f), 10.0f);
-  EXPECT_EQ(PresetBar::arrow_zone(200.0f), 16.0f);
+  EXPECT_EQ(PresetButton::arrow_zone(40.0f), 10.0f);
+  EXPECT_EQ(PresetButton::arrow_zone(200.0f), 16.0f);
 }
 
 TEST(PresetBar, ALongNameIsCutAtTheArrowAndHoverLightensTheBackground) {
