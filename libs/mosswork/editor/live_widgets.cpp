@@ -1,5 +1,7 @@
 #include "mosswork/editor/live_widgets.h"
 
+#include <cstring>
+
 #include "mosswork/editor_state.h"
 
 namespace mosswork {
@@ -48,11 +50,20 @@ ScopeWidget::ScopeWidget(const ScopeStyle& style) {
 
 bool ScopeWidget::sync(const EditorState& state) {
   const LiveState& live = state.live();
-  if (copied_version_ == live.scope_version) return false;
+  if (seen_capture_ == live.capture_count) return false;
   auto samples = display_.samples->try_borrow();
   if (!samples) return false;
-  **samples = live.scope_window;
-  copied_version_ = live.scope_version;
+  const bool first_sync = !seen_capture_;
+  seen_capture_ = live.capture_count;
+  // Before the first capture the trace is empty; the first sync paints it so.
+  if (!live.captured) return first_sync;
+  const std::size_t start = scope_trigger(live.capture, SCOPE_WINDOW_LEN, live.scope_style.trigger_threshold);
+  const float* from = live.capture.data() + start;
+  // A still signal leaves the trace alone, so nothing repaints.
+  if ((*samples)->size() == SCOPE_WINDOW_LEN &&
+      std::memcmp((*samples)->data(), from, SCOPE_WINDOW_LEN * sizeof(float)) == 0)
+    return false;
+  (*samples)->assign(from, from + SCOPE_WINDOW_LEN);
   return true;
 }
 

@@ -2,8 +2,9 @@
 
 // Widgets that follow the editor state rather than a parameter: each tick's refresh
 // asks them whether they changed (sync), and the compositor paints them through an
-// adapter that borrows their shared cell. The framework's meter and scope widgets
-// copy their data from the live state only when its version moved.
+// adapter that borrows their shared cell. The framework's meter widget copies its
+// levels from the live state only when their version moved; its scope widget finds
+// the trigger in each new capture and keeps the window that starts there.
 
 #include <memory>
 #include <utility>
@@ -17,6 +18,9 @@
 namespace mosswork {
 
 class EditorState;
+
+// The samples the framework's scope widget shows from each capture.
+inline constexpr std::size_t SCOPE_WINDOW_LEN = 1024;
 
 class LiveWidget {
  public:
@@ -55,10 +59,11 @@ class ScopeWidget final : public LiveWidget {
   explicit ScopeWidget(const ScopeStyle& style);
   bool sync(const EditorState& state) override;
   void paint(raster::PixmapMut target, const DesignRect& rect, const raster::Transform& transform) override;
+  const SharedCell<std::vector<float>>& samples() const { return display_.samples; }
 
  private:
   ScopeDisplay display_;
-  std::optional<std::uint64_t> copied_version_;
+  std::optional<std::uint64_t> seen_capture_;
 };
 
 }  // namespace mosswork

@@ -47,14 +47,6 @@ void LiveState::read_scope(TelemetryReader& telemetry, double now_ms) {
   captured = true;
   last_capture_ms = now_ms;
   ++capture_count;
-  const std::size_t start = scope_trigger(capture, SCOPE_WINDOW_LEN, scope_style.trigger_threshold);
-  const auto from = capture.begin() + static_cast<std::ptrdiff_t>(start);
-  // A still signal leaves the window (and its version) alone, so nothing repaints.
-  if (scope_window.size() == SCOPE_WINDOW_LEN &&
-      std::memcmp(scope_window.data(), &*from, SCOPE_WINDOW_LEN * sizeof(float)) == 0)
-    return;
-  scope_window.assign(from, from + SCOPE_WINDOW_LEN);
-  ++scope_version;
 }
 
 void LiveState::read_meter_words(const TelemetryReader& telemetry) {

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the editor holds of the audio side's telemetry between ticks: the scope's
-// capture and its trigger-aligned window, the meter words, the extra frame words,
-// the four peak pairs, and one ballistics record per meter control. Each tick reads
-// the telemetry once (update); live widgets compare versions and copy only what
-// changed. UI thread only.
+// capture, the meter words, the extra frame words, the four peak pairs, and one
+// ballistics record per meter control. Each tick reads the telemetry once (update);
+// live widgets compare versions and copy only what changed. A scope view finds its
+// own trigger in the capture, and only when it takes a new one. UI thread only.
 
 #include <array>
 #include <cstdint>
@@ -17,8 +17,6 @@
 #include "raster/color.h"
 
 namespace mosswork {
-
-inline constexpr std::size_t SCOPE_WINDOW_LEN = 1024;
 
 struct ScopeStyle {
   std::optional<raster::Color> background;
@@ -67,9 +65,7 @@ class LiveState {
   std::vector<float> capture = std::vector<float>(SCOPE_LEN, 0.0f);  // newest sample last
   bool captured = false;
   double last_capture_ms = 0.0;
-  std::uint64_t capture_count = 0;
-  std::vector<float> scope_window;  // scope_window_len samples after the first capture
-  std::uint64_t scope_version = 0;
+  std::uint64_t capture_count = 0;  // rises with every capture
   std::array<float, METER_COUNT> meter_values{};
   std::uint64_t meter_values_version = 0;
   std::vector<float> frame_values;

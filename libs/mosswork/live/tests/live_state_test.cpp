@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "mosswork-bridge/bridge.h"
 
@@ -29,22 +28,19 @@ struct Rig {
   void tick(double now) { live.update(ends.gui->telemetry(), now); }
 };
 
-TEST(LiveState, TheScopeWindowStartsAtTheRisingCrossingAndAStillRingKeepsItsVersion) {
+TEST(LiveState, TheCaptureHoldsTheNewestSamplesLastAndAStillRingTakesNoNewOne) {
   Rig rig;
-  std::vector<float> sine(SCOPE_LEN);
-  for (std::size_t i = 0; i < sine.size(); ++i)
-    sine[i] = std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(i + 37) / 256.0f);
-  rig.writer().write_scope(sine);
+  std::vector<float> ramp(SCOPE_LEN);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / SCOPE_LEN;
+  rig.writer().write_scope(ramp);
   rig.tick(0.0);
-  ASSERT_EQ(rig.live.scope_window.size(), SCOPE_WINDOW_LEN);
-  EXPECT_EQ(rig.live.scope_version, 1u);
+  EXPECT_TRUE(rig.live.captured);
   EXPECT_EQ(rig.live.capture_count, 1u);
-  EXPECT_LE(rig.live.scope_window[0], 0.0f + 1e-6f);
-  EXPECT_GT(rig.live.scope_window[1], 0.0f);  // rising through zero
+  EXPECT_EQ(rig.live.capture, ramp);
   rig.tick(16.0);
   rig.tick(32.0);
-  EXPECT_EQ(rig.live.scope_version, 1u);
   EXPECT_EQ(rig.live.capture_count, 1u);
+  EXPECT_EQ(rig.live.last_capture_ms, 0.0);
 }
 
 TEST(LiveState, MetersFollowTheirSourcesAndAPairBeyondTheFourIsSilence) {
