@@ -147,104 +147,109 @@ const clap_plugin_timer_support_t& Plugin::timer_extension() {
   return ext;
 }
 
+// The host's gui calls, by family. Each finds the instance (nothing before init) and
+// hands on to it.
+struct Plugin::GuiCalls {
+  // --- the window API: a Win32 child window, never floating ---
+  static bool is_api_supported(const clap_plugin_t*, const char* api, bool floating) {
+    return is_win32_embedded(api, floating);
+  }
+  static bool get_preferred_api(const clap_plugin_t*, const char** api, bool* floating) {
+    if (api != nullptr) *api = CLAP_WINDOW_API_WIN32;
+    if (floating != nullptr) *floating = false;
+    return true;
+  }
+  static bool create(const clap_plugin_t*, const char* api, bool floating) { return is_win32_embedded(api, floating); }
+  // The window and the host timer go, then the edits the editor left are flushed.
+  static void destroy(const clap_plugin_t* p) {
+    Plugin* plugin = ready(p);
+    if (plugin == nullptr) return;
+    plugin->unregister_host_timer();
+    plugin->close_editor();
+    plugin->request_flush_if_waiting();
+  }
+
+  // --- scale and size: sizes are the zoom's, in the host's scale ---
+  // Only a finite scale above 0 is taken.
+  static bool set_scale(const clap_plugin_t* p, double scale) {
+    Plugin* plugin = ready(p);
+    if (plugin == nullptr || !(std::isfinite(scale) && scale > 0.0)) return false;
+    MainThreadState& main = *plugin->main_;
+    const bool changed = !main.host_scale_given || main.host_scale != scale;
+    main.host_scale = scale;
+    main.host_scale_given = true;
+    // An open editor takes a new scale by opening again in the same host window.
+    if (changed && main.window) {
+      const clap_window_t parent = main.parent;
+      guarded(false, [&] { return plugin->set_parent(&parent); });
+    }
+    return true;
+  }
+  static bool get_size(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
+    Plugin* plugin = ready(p);
+    if (plugin == nullptr || width == nullptr || height == nullptr) return false;
+    const WindowSize size = plugin->window_size();
+    *width = size.width;
+    *height = size.height;
+    return true;
+  }
+  static bool can_resize(const clap_plugin_t*) { return true; }
+  static bool get_resize_hints(const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+    Plugin* plugin = ready(p);
+    if (plugin == nullptr || hints == nullptr) return false;
+    const auto [w, h] = plugin->design_size();
+    hints->can_resize_horizontally = true;
+    hints->can_resize_vertically = true;
+    hints->preserve_aspect_ratio = true;
+    hints->aspect_ratio_width = saturating_round<std::uint32_t>(w);
+    hints->aspect_ratio_height = saturating_round<std::uint32_t>(h);
+    return true;
+  }
+  static bool adjust_size(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
+    Plugin* plugin = ready(p);
+    if (plugin == nullptr || width == nullptr || height == nullptr) return false;
+    const auto [w, h] = plugin->design_size();
+    const ZoomFit fit = fit_zoom_to_size(w, h, plugin->size_scale(), *width, *height);
+    *width = fit.size.width;
+    *height = fit.size.height;
+    return true;
+  }
+  static bool set_size(const clap_plugin_t* p, std::uint32_t width, std::uint32_t height) {
+    Plugin* plugin = ready(p);
+    if (plugin == nullptr) return false;
+    const auto [w, h] = plugin->design_size();
+    plugin->set_zoom(fit_zoom_to_size(w, h, plugin->size_scale(), width, height).zoom);
+    return true;
+  }
+
+  // --- the host's window and visibility ---
+  static bool set_parent(const clap_plugin_t* p, const clap_window_t* window) {
+    Plugin* plugin = ready(p);
+    return plugin != nullptr && guarded(false, [&] { return plugin->set_parent(window); });
+  }
+  static bool set_transient(const clap_plugin_t*, const clap_window_t*) { return false; }
+  static void suggest_title(const clap_plugin_t* p, const char* title) {
+    Plugin* plugin = ready(p);
+    if (plugin != nullptr && (title == nullptr || !utf8::is_valid(title))) {
+      host_log(plugin->host_, "window title is not valid UTF-8");
+    }
+  }
+  static bool show(const clap_plugin_t* p) {
+    if (Plugin* plugin = ready(p); plugin != nullptr && plugin->main_->window) plugin->main_->window->show();
+    return true;
+  }
+  static bool hide(const clap_plugin_t* p) {
+    if (Plugin* plugin = ready(p); plugin != nullptr && plugin->main_->window) plugin->main_->window->hide();
+    return true;
+  }
+};
+
 const clap_plugin_gui_t& Plugin::gui_extension() {
   static constexpr clap_plugin_gui_t ext{
-      // is_api_supported
-      [](const clap_plugin_t*, const char* api, bool floating) { return is_win32_embedded(api, floating); },
-      // get_preferred_api
-      [](const clap_plugin_t*, const char** api, bool* floating) {
-        if (api != nullptr) *api = CLAP_WINDOW_API_WIN32;
-        if (floating != nullptr) *floating = false;
-        return true;
-      },
-      // create
-      [](const clap_plugin_t*, const char* api, bool floating) { return is_win32_embedded(api, floating); },
-      // destroy: the window and the host timer go, then the edits the editor left are flushed.
-      [](const clap_plugin_t* p) {
-        if (Plugin* plugin = ready(p)) {
-          plugin->unregister_host_timer();
-          plugin->close_editor();
-          plugin->request_flush_if_waiting();
-        }
-      },
-      // set_scale: only a finite scale above 0 is taken.
-      [](const clap_plugin_t* p, double scale) {
-        Plugin* plugin = ready(p);
-        if (plugin == nullptr || !(std::isfinite(scale) && scale > 0.0)) return false;
-        const bool changed = !plugin->main_->host_scale_given || plugin->main_->host_scale != scale;
-        plugin->main_->host_scale = scale;
-        plugin->main_->host_scale_given = true;
-        // An open editor takes a new scale by opening again in the same host window.
-        if (changed && plugin->main_->window) {
-          const clap_window_t parent = plugin->main_->parent;
-          guarded(false, [&] { return plugin->set_parent(&parent); });
-        }
-        return true;
-      },
-      // get_size
-      [](const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
-        Plugin* plugin = ready(p);
-        if (plugin == nullptr || width == nullptr || height == nullptr) return false;
-        const WindowSize size = plugin->window_size();
-        *width = size.width;
-        *height = size.height;
-        return true;
-      },
-      // can_resize
-      [](const clap_plugin_t*) { return true; },
-      // get_resize_hints
-      [](const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
-        Plugin* plugin = ready(p);
-        if (plugin == nullptr || hints == nullptr) return false;
-        const auto [w, h] = plugin->design_size();
-        hints->can_resize_horizontally = true;
-        hints->can_resize_vertically = true;
-        hints->preserve_aspect_ratio = true;
-        hints->aspect_ratio_width = saturating_round<std::uint32_t>(w);
-        hints->aspect_ratio_height = saturating_round<std::uint32_t>(h);
-        return true;
-      },
-      // adjust_size
-      [](const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
-        Plugin* plugin = ready(p);
-        if (plugin == nullptr || width == nullptr || height == nullptr) return false;
-        const auto [w, h] = plugin->design_size();
-        const ZoomFit fit = fit_zoom_to_size(w, h, plugin->size_scale(), *width, *height);
-        *width = fit.size.width;
-        *height = fit.size.height;
-        return true;
-      },
-      // set_size
-      [](const clap_plugin_t* p, std::uint32_t width, std::uint32_t height) {
-        Plugin* plugin = ready(p);
-        if (plugin == nullptr) return false;
-        const auto [w, h] = plugin->design_size();
-        plugin->set_zoom(fit_zoom_to_size(w, h, plugin->size_scale(), width, height).zoom);
-        return true;
-      },
-      // set_parent
-      [](const clap_plugin_t* p, const clap_window_t* window) {
-        Plugin* plugin = ready(p);
-        return plugin != nullptr && guarded(false, [&] { return plugin->set_parent(window); });
-      },
-      // set_transient
-      [](const clap_plugin_t*, const clap_window_t*) { return false; },
-      // suggest_title
-      [](const clap_plugin_t* p, const char* title) {
-        Plugin* plugin = ready(p);
-        if (plugin != nullptr && (title == nullptr || !utf8::is_valid(title))) {
-          host_log(plugin->host_, "window title is not valid UTF-8");
-        }
-      },
-      // show, hide
-      [](const clap_plugin_t* p) {
-        if (Plugin* plugin = ready(p); plugin != nullptr && plugin->main_->window) plugin->main_->window->show();
-        return true;
-      },
-      [](const clap_plugin_t* p) {
-        if (Plugin* plugin = ready(p); plugin != nullptr && plugin->main_->window) plugin->main_->window->hide();
-        return true;
-      },
+      &GuiCalls::is_api_supported, &GuiCalls::get_preferred_api, &GuiCalls::create,     &GuiCalls::destroy,
+      &GuiCalls::set_scale,        &GuiCalls::get_size,          &GuiCalls::can_resize, &GuiCalls::get_resize_hints,
+      &GuiCalls::adjust_size,      &GuiCalls::set_size,          &GuiCalls::set_parent, &GuiCalls::set_transient,
+      &GuiCalls::suggest_title,    &GuiCalls::show,              &GuiCalls::hide,
   };
   return ext;
 }

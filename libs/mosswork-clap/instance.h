@@ -87,6 +87,7 @@ class Plugin {
   // The faceplate's design size (fixed for the life of the editor state, read at init).
   std::pair<float, float> design_size() const { return {main_->design_width, main_->design_height}; }
   static Plugin* ready(const clap_plugin_t* plugin);
+  struct GuiCalls;  // the host's gui calls (gui.cpp)
   static const clap_plugin_gui_t& gui_extension();
   static const clap_plugin_timer_support_t& timer_extension();
 

@@ -40,107 +40,125 @@ void InputState::after_release(std::span<const Control> controls, DesignPoint po
 
 void InputState::feed(std::span<const Control> controls, const InputEvent& input, double time,
                       std::vector<ControlEvent>& out) {
-  if (const auto* press = std::get_if<input::Press>(&input)) {
-    if (phase_.kind != Phase::idle) return;
-    hover_start_.reset();
-    const std::optional<ControlId> c = hit(controls, press->position);
-    focus_ = c;
-    Phase next;
-    next.control = c;
-    if (c) out.push_back({*c, ce::Press{press->modifiers, press->position, press->button}});
-    if (c && press->button.kind == MouseButtonKind::left) {
-      next.kind = Phase::left_pressed;
-      next.position = press->position;
-      next.press_time = time;
-    } else {
-      next.kind = Phase::pressed;
-      next.button = press->button;
-    }
-    phase_ = next;
-  } else if (const auto* release = std::get_if<input::Release>(&input)) {
-    const bool left = release->button.kind == MouseButtonKind::left;
-    switch (phase_.kind) {
-      case Phase::idle:
-        return;
-      case Phase::pressed: {
-        const bool same = release->button.kind == phase_.button.kind &&
-                          (release->button.kind != MouseButtonKind::other || release->button.number == phase_.button.number);
-        if (!same) return;
-        if (phase_.control)
-          out.push_back({*phase_.control, ce::Release{release->modifiers, release->position, release->button}});
-        break;
-      }
-      case Phase::left_pressed: {
-        if (!left) return;
-        const ControlId c = *phase_.control;
-        out.push_back({c, ce::Release{release->modifiers, release->position, release->button}});
-        std::uint8_t count = 1;
-        if (last_click_ && last_click_->control == c && double_click_ms_ >= phase_.press_time - last_click_->time)
-          count = last_click_->count == 255 ? 255 : static_cast<std::uint8_t>(last_click_->count + 1);
-        last_click_ = LastClick{time, c, count};
-        out.push_back({c, ce::Click{release->modifiers, count}});
-        break;
-      }
-      case Phase::dragging: {
-        if (!left) return;
-        const ControlId c = *phase_.control;
-        out.push_back({c, ce::Release{release->modifiers, release->position, release->button}});
-        out.push_back({c, ce::DragEnd{hit(controls, release->position), release->modifiers}});
-        last_click_.reset();
-        break;
-      }
-    }
-    after_release(controls, release->position, time, out);
-  } else if (const auto* move = std::get_if<input::PointerMove>(&input)) {
-    switch (phase_.kind) {
-      case Phase::idle:
-        set_hover(hit(controls, move->position), time, out);
-        if (hovered_) {
-          out.push_back({*hovered_, ce::PointerMove{move->position}});
-          hover_start_ = time;
-        }
-        break;
-      case Phase::pressed:
-        break;
-      case Phase::left_pressed: {
-        const float dx = move->position.x - phase_.position.x;
-        const float dy = move->position.y - phase_.position.y;
-        if (std::sqrt(dx * dx + dy * dy) > drag_threshold_) {
-          const ControlId c = *phase_.control;
-          out.push_back({c, ce::DragStart{move->modifiers, phase_.position}});
-          out.push_back({c, ce::Drag{move->modifiers, dx, dy, move->position}});
-          phase_.kind = Phase::dragging;
-          phase_.position = move->position;
-        }
-        break;
-      }
-      case Phase::dragging: {
-        const float dx = move->position.x - phase_.position.x;
-        const float dy = move->position.y - phase_.position.y;
-        out.push_back({*phase_.control, ce::Drag{move->modifiers, dx, dy, move->position}});
-        phase_.position = move->position;
-        break;
-      }
-    }
-  } else if (std::holds_alternative<input::PointerLeft>(input)) {
-    if (phase_.kind == Phase::idle && hovered_) {
-      out.push_back({*hovered_, ce::HoverLeave{}});
-      hovered_.reset();
-      hover_start_.reset();
-    }
-  } else if (const auto* wheel = std::get_if<input::Wheel>(&input)) {
-    if (const auto c = hit(controls, wheel->position)) out.push_back({*c, ce::Wheel{wheel->modifiers, wheel->dx, wheel->dy}});
-  } else if (const auto* key = std::get_if<input::Key>(&input)) {
-    if (focus_) out.push_back({*focus_, ce::Key{key->code, key->modifiers, key->pressed}});
-  } else if (std::holds_alternative<input::FocusLost>(input)) {
-    focus_.reset();
-    if (phase_.kind == Phase::dragging) out.push_back({*phase_.control, ce::DragEnd{std::nullopt, Modifiers{}}});
-    phase_ = Phase{};
-  } else if (const auto* files = std::get_if<input::FilesDropped>(&input)) {
-    if (const auto c = hit(controls, files->position)) out.push_back({*c, ce::FilesDropped{files->paths}});
-  } else if (const auto* chars = std::get_if<input::Characters>(&input)) {
-    if (const auto c = hit(controls, chars->position)) out.push_back({*c, ce::Characters{chars->text}});
+  const Feed f{controls, time, out};
+  std::visit([&](const auto& event) { on(event, f); }, input);
+}
+
+void InputState::on(const input::Press& press, const Feed& f) {
+  if (phase_.kind != Phase::idle) return;
+  hover_start_.reset();
+  const std::optional<ControlId> c = hit(f.controls, press.position);
+  focus_ = c;
+  Phase next;
+  next.control = c;
+  if (c) f.out.push_back({*c, ce::Press{press.modifiers, press.position, press.button}});
+  if (c && press.button.kind == MouseButtonKind::left) {
+    next.kind = Phase::left_pressed;
+    next.position = press.position;
+    next.press_time = f.time;
+  } else {
+    next.kind = Phase::pressed;
+    next.button = press.button;
   }
+  phase_ = next;
+}
+
+void InputState::on(const input::Release& release, const Feed& f) {
+  const bool left = release.button.kind == MouseButtonKind::left;
+  const ce::Release released{release.modifiers, release.position, release.button};
+  switch (phase_.kind) {
+    case Phase::idle:
+      return;
+    case Phase::pressed: {
+      const bool same = release.button.kind == phase_.button.kind &&
+                        (release.button.kind != MouseButtonKind::other || release.button.number == phase_.button.number);
+      if (!same) return;
+      if (phase_.control) f.out.push_back({*phase_.control, released});
+      break;
+    }
+    case Phase::left_pressed:
+      if (!left) return;
+      f.out.push_back({*phase_.control, released});
+      click(*phase_.control, release, f);
+      break;
+    case Phase::dragging:
+      if (!left) return;
+      f.out.push_back({*phase_.control, released});
+      f.out.push_back({*phase_.control, ce::DragEnd{hit(f.controls, release.position), release.modifiers}});
+      last_click_.reset();
+      break;
+  }
+  after_release(f.controls, release.position, f.time, f.out);
+}
+
+void InputState::click(ControlId control, const input::Release& release, const Feed& f) {
+  std::uint8_t count = 1;
+  if (last_click_ && last_click_->control == control && double_click_ms_ >= phase_.press_time - last_click_->time)
+    count = last_click_->count == 255 ? 255 : static_cast<std::uint8_t>(last_click_->count + 1);
+  last_click_ = LastClick{f.time, control, count};
+  f.out.push_back({control, ce::Click{release.modifiers, count}});
+}
+
+void InputState::on(const input::PointerMove& move, const Feed& f) {
+  switch (phase_.kind) {
+    case Phase::idle:
+      set_hover(hit(f.controls, move.position), f.time, f.out);
+      if (hovered_) {
+        f.out.push_back({*hovered_, ce::PointerMove{move.position}});
+        hover_start_ = f.time;
+      }
+      return;
+    case Phase::pressed:
+      return;
+    case Phase::left_pressed:
+      return start_drag_past_threshold(move, f);
+    case Phase::dragging: {
+      const float dx = move.position.x - phase_.position.x;
+      const float dy = move.position.y - phase_.position.y;
+      f.out.push_back({*phase_.control, ce::Drag{move.modifiers, dx, dy, move.position}});
+      phase_.position = move.position;
+      return;
+    }
+  }
+}
+
+void InputState::start_drag_past_threshold(const input::PointerMove& move, const Feed& f) {
+  const float dx = move.position.x - phase_.position.x;
+  const float dy = move.position.y - phase_.position.y;
+  if (!(std::sqrt(dx * dx + dy * dy) > drag_threshold_)) return;
+  const ControlId c = *phase_.control;
+  f.out.push_back({c, ce::DragStart{move.modifiers, phase_.position}});
+  f.out.push_back({c, ce::Drag{move.modifiers, dx, dy, move.position}});
+  phase_.kind = Phase::dragging;
+  phase_.position = move.position;
+}
+
+void InputState::on(const input::PointerLeft&, const Feed& f) {
+  if (phase_.kind != Phase::idle || !hovered_) return;
+  f.out.push_back({*hovered_, ce::HoverLeave{}});
+  hovered_.reset();
+  hover_start_.reset();
+}
+
+void InputState::on(const input::Wheel& wheel, const Feed& f) {
+  if (const auto c = hit(f.controls, wheel.position)) f.out.push_back({*c, ce::Wheel{wheel.modifiers, wheel.dx, wheel.dy}});
+}
+
+void InputState::on(const input::Key& key, const Feed& f) {
+  if (focus_) f.out.push_back({*focus_, ce::Key{key.code, key.modifiers, key.pressed}});
+}
+
+void InputState::on(const input::FocusLost&, const Feed& f) {
+  focus_.reset();
+  cancel(f.out);
+}
+
+void InputState::on(const input::FilesDropped& files, const Feed& f) {
+  if (const auto c = hit(f.controls, files.position)) f.out.push_back({*c, ce::FilesDropped{files.paths}});
+}
+
+void InputState::on(const input::Characters& chars, const Feed& f) {
+  if (const auto c = hit(f.controls, chars.position)) f.out.push_back({*c, ce::Characters{chars.text}});
 }
 
 void InputState::poll_hover(double now_ms, std::vector<ControlEvent>& out) {

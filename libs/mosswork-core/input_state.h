@@ -52,6 +52,28 @@ class InputState {
     std::uint8_t count = 0;
   };
 
+  // One fed input's context: the controls to hit, its time and where its events go.
+  struct Feed {
+    std::span<const Control> controls;
+    double time;
+    std::vector<ControlEvent>& out;
+  };
+
+  // One handler per input kind.
+  void on(const input::Press& press, const Feed& f);
+  void on(const input::Release& release, const Feed& f);
+  void on(const input::PointerMove& move, const Feed& f);
+  void on(const input::PointerLeft&, const Feed& f);
+  void on(const input::Wheel& wheel, const Feed& f);
+  void on(const input::Key& key, const Feed& f);
+  void on(const input::FocusLost&, const Feed& f);
+  void on(const input::FilesDropped& files, const Feed& f);
+  void on(const input::Characters& chars, const Feed& f);
+
+  // The left button released on the control it pressed: a click, counted on from the last one.
+  void click(ControlId control, const input::Release& release, const Feed& f);
+  // A move with the left button down: a drag once the pointer has gone past the threshold.
+  void start_drag_past_threshold(const input::PointerMove& move, const Feed& f);
   void set_hover(std::optional<ControlId> control, double time, std::vector<ControlEvent>& out);
   void after_release(std::span<const Control> controls, DesignPoint position, double time,
                      std::vector<ControlEvent>& out);

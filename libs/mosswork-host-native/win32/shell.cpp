@@ -149,7 +149,24 @@ class Win32Window final : public ShellWindow, public std::enable_shared_from_thi
   }
   void run_frame();
   EventAnswer deliver(const ShellEvent& event) { return handler_ ? handler_->on_event(event) : EventAnswer::ignored; }
+
+  // The messages by family; each answers nothing for what goes on to DefWindowProc.
+  std::optional<LRESULT> frame_message(UINT message, WPARAM wparam);
+  std::optional<LRESULT> size_message(UINT message, WPARAM wparam);
+  std::optional<LRESULT> pointer_message(UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<LRESULT> keyboard_message(UINT message, WPARAM wparam, LPARAM lparam);
+
+  // Builds the handler (-1 refuses the window when the build fails).
+  LRESULT create();
+  // The window has gone: its timers and handler go after it.
+  LRESULT destroyed();
+  void paint();
+  void timer(WPARAM id);
+  // The monitor's scale changed: the window takes it unless the host fixed the scale.
+  void follow_monitor_scale();
   void pointer_event(UINT message, WPARAM wparam, LPARAM lparam);
+  // The wheel acts only while the pointer is over the editor; elsewhere it goes to the host.
+  LRESULT wheel_event(UINT message, WPARAM wparam, LPARAM lparam);
   // Keys the editor does not take go on to the host's window, so its shortcuts keep working.
   LRESULT key_event(UINT message, WPARAM wparam, LPARAM lparam);
   void drop_files(HDROP drop);
@@ -252,73 +269,127 @@ void Win32Window::drop_files(HDROP drop) {
 }
 
 LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  std::optional<LRESULT> answer;
   switch (message) {
-    case WM_CREATE: {
-      auto handler = (*builder_)(shared_from_this());
-      builder_ = nullptr;
-      if (!handler) {
-        build_error_ = handler.error();
-        return -1;
-      }
-      handler_ = std::move(*handler);
-      DragAcceptFiles(hwnd_, TRUE);
+    case WM_CREATE:
+      answer = create();
+      break;
+    case WM_NCDESTROY:
+      answer = destroyed();
+      break;
+    case WM_PAINT: case WM_ERASEBKGND: case WM_TIMER:
+      answer = frame_message(message, wparam);
+      break;
+    case WM_SIZE: case WM_DPICHANGED_AFTERPARENT:
+      answer = size_message(message, wparam);
+      break;
+    case WM_SETCURSOR: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_XBUTTONDOWN: case WM_XBUTTONUP:
+    case WM_MOUSELEAVE: case WM_CAPTURECHANGED: case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL:
+      answer = pointer_message(message, wparam, lparam);
+      break;
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_CHAR: case WM_SYSCHAR:
+    case WM_GETDLGCODE: case WM_SETFOCUS: case WM_KILLFOCUS:
+      answer = keyboard_message(message, wparam, lparam);
+      break;
+    case WM_DROPFILES:
+      drop_files(reinterpret_cast<HDROP>(wparam));
+      answer = 0;
+      break;
+    default:
+      break;
+  }
+  return answer ? *answer : DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+LRESULT Win32Window::create() {
+  auto handler = (*builder_)(shared_from_this());
+  builder_ = nullptr;
+  if (!handler) {
+    build_error_ = handler.error();
+    return -1;
+  }
+  handler_ = std::move(*handler);
+  DragAcceptFiles(hwnd_, TRUE);
+  return 0;
+}
+
+LRESULT Win32Window::destroyed() {
+  // The window goes first, then its timers and handler (and with it the view and presenter).
+  frame_timer_running_ = false;
+  frame_requested_ = false;
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  hwnd_ = nullptr;
+  const std::unique_ptr<ShellHandler> gone = std::move(handler_);
+  return 0;
+}
+
+std::optional<LRESULT> Win32Window::frame_message(UINT message, WPARAM wparam) {
+  switch (message) {
+    case WM_PAINT:
+      paint();
       return 0;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(hwnd_, &paint);
-      (void)dc;
-      const RECT& r = paint.rcPaint;
-      if (handler_ && r.right > r.left && r.bottom > r.top) {
-        handler_->on_expose({r.left, r.top, r.right - r.left, r.bottom - r.top});
-      }
-      run_frame();
-      EndPaint(hwnd_, &paint);
-      return 0;
-    }
     case WM_ERASEBKGND:
       return 1;  // the frame covers every pixel
-    case WM_TIMER:
-      if (wparam == FRAME_TIMER_ID) {
-        run_frame();
-        if (!frame_requested_ && hwnd_ != nullptr) {
-          KillTimer(hwnd_, FRAME_TIMER_ID);
-          frame_timer_running_ = false;
-        }
-      } else if (handler_) {
-        handler_->on_timer(static_cast<TimerId>(wparam));
-      }
+    default:
+      timer(wparam);
       return 0;
-    case WM_SIZE:
-      if (handler_ && wparam != SIZE_MINIMIZED) {
-        if (auto resized = handler_->on_resize(info()); !resized) resize_error_ = resized.error();
-      }
-      return 0;
-    case WM_DPICHANGED_AFTERPARENT:
-      if (!fixed_scale_) {
-        const double now = scale_source_(hwnd_);
-        if (now != scale_) {
-          const double old = scale_;
-          scale_ = now;
-          resize_error_.reset();
-          apply_physical_size();
-          if (resize_error_) {
-            scale_ = old;
-            apply_physical_size();
-          }
-        }
-      }
-      return 0;
+  }
+}
+
+void Win32Window::paint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  (void)dc;
+  const RECT& r = paint.rcPaint;
+  if (handler_ && r.right > r.left && r.bottom > r.top) {
+    handler_->on_expose({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  run_frame();
+  EndPaint(hwnd_, &paint);
+}
+
+void Win32Window::timer(WPARAM id) {
+  if (id != FRAME_TIMER_ID) {
+    if (handler_) handler_->on_timer(static_cast<TimerId>(id));
+    return;
+  }
+  run_frame();
+  if (!frame_requested_ && hwnd_ != nullptr) {
+    KillTimer(hwnd_, FRAME_TIMER_ID);
+    frame_timer_running_ = false;
+  }
+}
+
+std::optional<LRESULT> Win32Window::size_message(UINT message, WPARAM wparam) {
+  if (message == WM_DPICHANGED_AFTERPARENT) {
+    follow_monitor_scale();
+  } else if (handler_ && wparam != SIZE_MINIMIZED) {
+    if (auto resized = handler_->on_resize(info()); !resized) resize_error_ = resized.error();
+  }
+  return 0;
+}
+
+void Win32Window::follow_monitor_scale() {
+  if (fixed_scale_) return;
+  const double now = scale_source_(hwnd_);
+  if (now == scale_) return;
+  const double old = scale_;
+  scale_ = now;
+  resize_error_.reset();
+  apply_physical_size();
+  if (resize_error_) {
+    scale_ = old;
+    apply_physical_size();
+  }
+}
+
+std::optional<LRESULT> Win32Window::pointer_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
     case WM_SETCURSOR:
-      if (LOWORD(lparam) == HTCLIENT) {
-        SetCursor(cursor_);
-        return TRUE;
-      }
-      break;
-    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_XBUTTONDOWN: case WM_XBUTTONUP:
-      pointer_event(message, wparam, lparam);
-      return message == WM_XBUTTONDOWN || message == WM_XBUTTONUP ? TRUE : 0;
+      if (LOWORD(lparam) != HTCLIENT) return std::nullopt;
+      SetCursor(cursor_);
+      return TRUE;
     case WM_MOUSELEAVE:
       tracking_leave_ = false;
       deliver(shell::PointerLeft{});
@@ -330,22 +401,31 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         deliver(shell::Unfocused{});
       }
       return 0;
-    case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL: {
-      POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      RECT r;
-      ScreenToClient(hwnd_, &at);
-      GetClientRect(hwnd_, &r);
-      if (!PtInRect(&r, at)) {  // only while the pointer is over the editor
-        if (HWND parent = GetParent(hwnd_)) return SendMessageW(parent, message, wparam, lparam);
-        return 0;
-      }
-      const float lines = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wparam)) / WHEEL_DELTA;
-      const bool horizontal = message == WM_MOUSEHWHEEL;
-      deliver(shell::WheelScrolled{horizontal ? lines : 0.0f, horizontal ? 0.0f : lines, false, current_modifiers()});
-      return 0;
-    }
-    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_CHAR: case WM_SYSCHAR:
-      return key_event(message, wparam, lparam);
+    case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL:
+      return wheel_event(message, wparam, lparam);
+    default:  // a move or a button
+      pointer_event(message, wparam, lparam);
+      return message == WM_XBUTTONDOWN || message == WM_XBUTTONUP ? TRUE : 0;
+  }
+}
+
+LRESULT Win32Window::wheel_event(UINT message, WPARAM wparam, LPARAM lparam) {
+  POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+  RECT r;
+  ScreenToClient(hwnd_, &at);
+  GetClientRect(hwnd_, &r);
+  if (!PtInRect(&r, at)) {
+    if (HWND parent = GetParent(hwnd_)) return SendMessageW(parent, message, wparam, lparam);
+    return 0;
+  }
+  const float lines = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wparam)) / WHEEL_DELTA;
+  const bool horizontal = message == WM_MOUSEHWHEEL;
+  deliver(shell::WheelScrolled{horizontal ? lines : 0.0f, horizontal ? 0.0f : lines, false, current_modifiers()});
+  return 0;
+}
+
+std::optional<LRESULT> Win32Window::keyboard_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS;
     case WM_SETFOCUS:
@@ -354,22 +434,9 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_KILLFOCUS:
       deliver(shell::Unfocused{});
       return 0;
-    case WM_DROPFILES:
-      drop_files(reinterpret_cast<HDROP>(wparam));
-      return 0;
-    case WM_NCDESTROY: {
-      // The window goes first, then its timers and handler (and with it the view and presenter).
-      frame_timer_running_ = false;
-      frame_requested_ = false;
-      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-      hwnd_ = nullptr;
-      const std::unique_ptr<ShellHandler> gone = std::move(handler_);
-      return 0;
-    }
-    default:
-      break;
+    default:  // a key or a character
+      return key_event(message, wparam, lparam);
   }
-  return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
 std::optional<raster::Pixmap> Win32Window::capture() const {
