@@ -149,6 +149,10 @@ PresetIoEvent NativePresetIo::finish(const Pending& dialog, const std::string& p
     if (!written) return preset_io_event::Failed{"Couldn't export: " + written.error().error};
     return preset_io_event::Exported{shown_name(path), export_->note};
   }
+  return imported_from(path);
+}
+
+PresetIoEvent NativePresetIo::imported_from(const std::string& path) {
   auto text = read_preset_file(path);
   if (!text) return preset_io_event::Failed{"Couldn't import: " + text.error()};
   return preset_io_event::Imported{std::move(*text), shown_name(path)};

@@ -49,9 +49,6 @@ class FileDialogFacility {
 // The platform's own dialogs: the Windows common item dialogs on Windows, none elsewhere.
 std::shared_ptr<FileDialogFacility> native_file_dialogs();
 
-// Files larger than this are not imported.
-inline constexpr std::uintmax_t MAX_PRESET_FILE_BYTES = 64ull << 20;
-
 // A file's whole text, or why not ("file is too large", "the file is not valid UTF-8
 // text", or the platform's error text).
 std::expected<std::string, std::string> read_preset_file(const std::string& path);
@@ -65,6 +62,7 @@ class NativePresetIo final : public PresetIo {
   void export_file(const std::string& file_name, const std::string& text, const std::string& note) override;
   void import_file() override;
   std::optional<PresetIoEvent> poll() override;
+  PresetIoEvent read_dropped(const std::string& path) override { return imported_from(path); }
 
   bool dialog_open() const;
 
@@ -82,6 +80,8 @@ class NativePresetIo final : public PresetIo {
   void open(FileDialogRequest request, std::string text_to_write, std::string note);
   // Reads the chosen file, or writes the kept text to it.
   PresetIoEvent finish(const Pending& dialog, const std::string& path);
+  // A chosen or dropped file's text, or why it could not be read.
+  static PresetIoEvent imported_from(const std::string& path);
   NativeHandle parent() const;
 
   std::weak_ptr<ShellWindow> window_;

@@ -1,14 +1,19 @@
 #pragma once
 
 // How preset files enter and leave the editor: the platform's open and save
-// dialogs behind one interface. Requests start a dialog and return at once; the
-// editor's tick polls for what finished. UI thread only.
+// dialogs and the reading of files dropped on the editor, behind one interface.
+// Dialog requests start a dialog and return at once; the editor's tick polls for
+// what finished. A dropped file is read at once. UI thread only.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace mosswork {
+
+// Files larger than this are not imported, whether chosen in a dialog or dropped.
+inline constexpr std::uintmax_t MAX_PRESET_FILE_BYTES = 64ull << 20;
 
 namespace preset_io_event {
 struct Imported {
@@ -41,6 +46,11 @@ class PresetIo {
   virtual std::optional<std::string> share(const std::string&) { return std::string("sharing isn't available here"); }
   // The oldest finished answer, or nothing.
   virtual std::optional<PresetIoEvent> poll() = 0;
+  // Reads a preset or library file dropped on the editor: Imported with its text, or
+  // Failed with why ("Couldn't import: {}").
+  virtual PresetIoEvent read_dropped(const std::string& /*path*/) {
+    return preset_io_event::Failed{"Couldn't import: dropped files aren't read here"};
+  }
 };
 
 }  // namespace mosswork

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "mosswork-files/testing/faulty_file_layer.h"
 #include "mosswork-host-native/headless/scripted_file_dialogs.h"
@@ -161,31 +162,35 @@ TEST(PresetDialogs, ACrashWhileExportingKeepsTheOldFileWhole) {
 }
 #endif
 
-TEST(PresetDialogs, ImportRefusesFilesThatAreNotTextTooLargeOrGone) {
+TEST(PresetDialogs, ImportAndDropRefuseFilesThatAreNotTextTooLargeOrGone) {
   Dialogs d;
   d.write("binary.preset", std::string("name = \xff\xfe\n", 10));
   std::ofstream(d.dir / "huge.preset").close();
   fs::resize_file(d.dir / "huge.preset", MAX_PRESET_FILE_BYTES + 1);  // sparse: costs no disk
   d.write("edge.preset", "");
   fs::resize_file(d.dir / "edge.preset", MAX_PRESET_FILE_BYTES);
-  const std::pair<std::string, std::string> cases[] = {
-      {"binary.preset", "failed Couldn't import: the file is not valid UTF-8 text"},
-      {"huge.preset", "failed Couldn't import: file is too large"},
-  };
-  for (const auto& [name, expected] : cases) {
+  // A file chosen in the import dialog and the same file dropped on the editor read alike.
+  const auto imported = [&](const std::string& name) {
     d.io.import_file();
     d.facility->answer(d.path(name));
-    EXPECT_EQ(describe(d.io.poll()), expected) << name;
+    return d.io.poll();
+  };
+  const auto dropped = [&](const std::string& name) { return std::optional(d.io.read_dropped(d.path(name))); };
+  using Read = std::function<std::optional<PresetIoEvent>(const std::string&)>;
+  for (const Read& read : {Read(imported), Read(dropped)}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"binary.preset", "failed Couldn't import: the file is not valid UTF-8 text"},
+        {"huge.preset", "failed Couldn't import: file is too large"},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(describe(read(name)), expected) << name;
+    const std::string gone = describe(read("gone.preset"));
+    EXPECT_TRUE(gone.starts_with("failed Couldn't import: ")) << gone;
+    const auto edge = read("edge.preset");  // exactly at the limit is read
+    ASSERT_TRUE(edge && std::holds_alternative<preset_io_event::Imported>(*edge));
+    EXPECT_EQ(std::get<preset_io_event::Imported>(*edge).text.size(), MAX_PRESET_FILE_BYTES);
+    EXPECT_EQ(std::get<preset_io_event::Imported>(*edge).file_name, "edge.preset");
   }
-  d.io.import_file();
-  d.facility->answer(d.path("gone.preset"));
-  const std::string gone = describe(d.io.poll());
-  EXPECT_TRUE(gone.starts_with("failed Couldn't import: ")) << gone;
-  d.io.import_file();
-  d.facility->answer(d.path("edge.preset"));  // exactly at the limit is read
-  const auto edge = d.io.poll();
-  ASSERT_TRUE(edge && std::holds_alternative<preset_io_event::Imported>(*edge));
-  EXPECT_EQ(std::get<preset_io_event::Imported>(*edge).text.size(), MAX_PRESET_FILE_BYTES);
+  EXPECT_FALSE(d.io.dialog_open());  // a drop opens no dialog
 }
 
 }  // namespace

@@ -79,18 +79,17 @@ void EditorView::on_input(EditorState& state, const InputEvent& input, double ti
 }
 
 bool EditorView::offer_dropped_files(EditorState& state, const input::FilesDropped& files) {
+  // Our own reference: an import may replace the installed preset I/O.
+  const std::shared_ptr<PresetIo> io = state.preset_io();
   bool matched = false;
   for (const std::string& path : files.paths) {
     if (!is_preset_file(path)) continue;
     matched = true;
-    auto text = read_preset_file(path);
-    if (!text) {
-      state.set_status("Couldn't import: " + text.error());
-    } else if (state.targets.import_text) {
-      state.targets.import_text(state, std::move(*text), path);
-    } else {
+    if (!io) {
       unavailable(state, "Preset import");
+      continue;
     }
+    take_file_answer(state, io->read_dropped(path));
   }
   return matched;
 }

@@ -16,7 +16,7 @@
 
 #include "mosswork-core/compositor.h"
 #include "mosswork-core/input_state.h"
-#include "mosswork-host-native/preset_dialogs.h"
+#include "mosswork-host-native/preset_io.h"
 #include "mosswork-host-native/ui_clock.h"
 #include "mosswork/editor/build_widgets.h"
 #include "mosswork/editor/overlay.h"
@@ -30,7 +30,7 @@ using OverlayCell = SharedCell<std::unique_ptr<Overlay>>;
 // The tooltip of a control: its binding's own, a preset control's preset comment, or the
 // first parameter's name, two spaces and its value text.
 std::optional<std::string> tooltip_text(const EditorState& state, ControlId control);
-// Dropped and imported files are read up to this size.
+// Dropped and imported files are read up to this size (by the preset I/O).
 inline constexpr std::uintmax_t MAX_IMPORT_BYTES = MAX_PRESET_FILE_BYTES;
 
 // The time, in milliseconds, that a view's first tick mixes into the editor's random
@@ -90,6 +90,8 @@ class EditorView {
   void run_command(EditorState& state, const EditorEvent& command);
   // Acts on every answer the preset file dialogs have ready.
   void take_file_answers(EditorState& state);
+  // An imported or dropped file's text goes to the import; the rest to the status line.
+  void take_file_answer(EditorState& state, PresetIoEvent answer);
   void sync_pages(EditorState& state);
   void update_tooltip(EditorState& state, bool values_changed);
   void drop_tooltip();

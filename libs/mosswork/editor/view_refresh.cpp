@@ -178,20 +178,22 @@ void EditorView::take_file_answers(EditorState& state) {
   // Our own reference: an import may replace the installed dialogs.
   const std::shared_ptr<PresetIo> files = state.preset_io();
   if (!files) return;
-  while (std::optional<PresetIoEvent> event = files->poll()) {
-    if (auto* imported = std::get_if<preset_io_event::Imported>(&*event)) {
-      if (state.targets.import_text) {
-        state.targets.import_text(state, std::move(imported->text), std::move(imported->file_name));
-      } else {
-        state.set_status("Preset import isn't available in this build");
-      }
-    } else if (const auto* exported = std::get_if<preset_io_event::Exported>(&*event)) {
-      std::string status = "Exported " + curly_quoted(exported->file_name);
-      if (!exported->note.empty()) status += " (" + exported->note + ")";
-      state.set_status(std::move(status));
+  while (std::optional<PresetIoEvent> event = files->poll()) take_file_answer(state, std::move(*event));
+}
+
+void EditorView::take_file_answer(EditorState& state, PresetIoEvent answer) {
+  if (auto* imported = std::get_if<preset_io_event::Imported>(&answer)) {
+    if (state.targets.import_text) {
+      state.targets.import_text(state, std::move(imported->text), std::move(imported->file_name));
     } else {
-      state.set_status(std::get<preset_io_event::Failed>(*event).message);
+      state.set_status("Preset import isn't available in this build");
     }
+  } else if (const auto* exported = std::get_if<preset_io_event::Exported>(&answer)) {
+    std::string status = "Exported " + curly_quoted(exported->file_name);
+    if (!exported->note.empty()) status += " (" + exported->note + ")";
+    state.set_status(std::move(status));
+  } else {
+    state.set_status(std::get<preset_io_event::Failed>(answer).message);
   }
 }
 

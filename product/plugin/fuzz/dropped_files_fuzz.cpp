@@ -2,6 +2,7 @@
 // position (two bytes), a file name up to the first NUL and the file's bytes;
 // the editor of a playing instance receives the file, the same name where no
 // file exists and the folder holding it, and must go on painting and playing.
+// The editor reads them through the window layer's preset I/O (no dialogs here).
 //
 // Input: x y name '\0' contents
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "mosswork-host-native/preset_dialogs.h"
 #include "mosswork/editor/editor_view.h"
 #include "product/plugin/fuzz/fuzz_plugin.h"
 #include "raster/pixmap.h"
@@ -48,6 +50,7 @@ struct DropScene {
     pixels = mosswork::raster::Pixmap::create(static_cast<std::uint32_t>(faceplate.design_width),
                                               static_cast<std::uint32_t>(faceplate.design_height));
     if (!pixels) std::abort();
+    (*editor)->set_preset_io(std::make_shared<mosswork::NativePresetIo>(std::weak_ptr<mosswork::ShellWindow>(), nullptr));
     auto opened = mosswork::EditorView::open(**editor, nullptr);
     if (!opened) std::abort();
     view = std::move(*opened);

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <map>
 
 #include "editor_fixture.h"
 #include "mosswork/bindings/command_bindings.h"
@@ -170,25 +169,42 @@ TEST(EditorView, CommandsWithoutTargetsSaySoAndTheStatusLastsItsTime) {
   EXPECT_EQ(rig.state->status(), "the disk is full");
 }
 
-TEST(EditorView, DroppedPresetFilesGoToTheImportAndOthersToTheControls) {
+// Dropped files read from a table instead of a disk; it records what it was asked for.
+struct DroppedFiles final : PresetIo {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> asked;
+  void export_file(const std::string&, const std::string&, const std::string&) override {}
+  void import_file() override {}
+  std::optional<PresetIoEvent> poll() override { return std::nullopt; }
+  PresetIoEvent read_dropped(const std::string& path) override {
+    asked.push_back(path);
+    const auto found = files.find(path);
+    if (found == files.end()) return preset_io_event::Failed{"Couldn't import: no such file"};
+    return preset_io_event::Imported{found->second, path.substr(path.rfind('/') + 1)};
+  }
+};
+
+TEST(EditorView, DroppedPresetFilesAreReadThroughThePresetIoAndOthersGoToTheControls) {
   KnobEditor rig;
   ASSERT_TRUE(rig.build());
   ASSERT_TRUE(rig.open());
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvo-editor-drop-test";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "Pad.PRESET", std::ios::binary) << "name=Pad\n";
   std::vector<std::string> imported;
-  rig.state->targets.import_text = [&](EditorState&, std::string text, std::string) {
-    imported.push_back(std::move(text));
+  rig.state->targets.import_text = [&](EditorState&, std::string text, std::string file_name) {
+    imported.push_back(file_name + ": " + text);
   };
-  rig.input(input::FilesDropped{{(folder / "Pad.PRESET").string(), (folder / "gone.preset").string()}, {40, 40}});
-  EXPECT_EQ(imported, std::vector<std::string>{"name=Pad\n"});
-  ASSERT_TRUE(rig.state->status());
-  EXPECT_TRUE(rig.state->status()->starts_with("Couldn't import: ")) << *rig.state->status();
+  rig.input(input::FilesDropped{{"/drop/Pad.PRESET"}, {40, 40}});
+  EXPECT_EQ(rig.state->status(), "Preset import isn't available in this build");  // no preset I/O installed
+
+  const auto files = std::make_shared<DroppedFiles>();
+  files->files["/drop/Pad.PRESET"] = "name=Pad\n";
+  rig.state->set_preset_io(files);
+  rig.input(input::FilesDropped{{"/drop/Pad.PRESET", "/drop/gone.preset"}, {40, 40}});
+  EXPECT_EQ(imported, std::vector<std::string>{"Pad.PRESET: name=Pad\n"});
+  EXPECT_EQ(rig.state->status(), "Couldn't import: no such file");
   // Not a preset name: the drop goes on to the control under it, which ignores it.
-  rig.input(input::FilesDropped{{(folder / "Pad.presets").string()}, {40, 40}});
+  rig.input(input::FilesDropped{{"/drop/Pad.presets"}, {40, 40}});
+  EXPECT_EQ(files->asked, (std::vector<std::string>{"/drop/Pad.PRESET", "/drop/gone.preset"}));
   EXPECT_EQ(imported.size(), 1u);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(EditorView, TheBrowserOpensInTheDialogFrameAndWithoutATargetSaysSo) {

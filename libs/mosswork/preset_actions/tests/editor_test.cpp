@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../../editor/tests/editor_fixture.h"
+#include "mosswork-host-native/preset_dialogs.h"
 #include "mosswork/bindings/command_bindings.h"
 #include "mosswork/bindings/param_bindings.h"
 #include "mosswork/overlays/name_folder_dialog.h"
@@ -206,7 +207,8 @@ TEST(PresetEditor, AnImportedPresetWithoutANameIsNamedAfterItsFile) {
   EXPECT_EQ(saved_name(), "Night Drive");
   EXPECT_EQ(rig.state->model().value(1), 0.4f);
 
-  // Dropped: the last part of its path.
+  // Dropped (read by the window layer's preset I/O): the last part of its path.
+  rig.state->set_preset_io(std::make_shared<NativePresetIo>(std::weak_ptr<ShellWindow>(), nullptr));
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvo-nameless-drop-test";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "Low Hum.preset", std::ios::binary) << nameless;
