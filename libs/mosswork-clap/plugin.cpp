@@ -10,8 +10,6 @@
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/host.h"
 #include "mosswork-clap/instance.h"
-#include "mosswork/browser/preset_browser.h"
-#include "mosswork/preset_actions/install.h"
 
 namespace mosswork {
 namespace {
@@ -96,8 +94,7 @@ bool Plugin::init() {
     editor.set_presets(user_preset_store(product_.descriptor),
                        product_.factory_presets ? product_.factory_presets() : std::span<const FactoryPreset>());
     editor.product = ProductInfo{product_.descriptor.name, product_.descriptor.version};
-    install_preset_actions(editor);
-    install_preset_browser(editor);
+    for (const EditorService install : product_.editor_services) install(editor);
 
     auto main = std::make_unique<MainThreadState>();
     main->design_width = editor.design_width();

@@ -18,6 +18,11 @@
 
 namespace mosswork {
 
+// Puts one of the framework's editor services (the preset actions, the preset browser,
+// ...) behind the editor's commands. The glue runs each once per instance, after the
+// editor has its presets and product name.
+using EditorService = void (*)(EditorState& editor);
+
 struct ProductDescription {
   // Id, name, vendor, version and features; its texts have static storage.
   // The vendor and name also name the user preset folder.
@@ -40,6 +45,8 @@ struct ProductDescription {
   // The built-in presets (static storage), handed to every instance's editor
   // state. Null when the product has none.
   std::span<const FactoryPreset> (*factory_presets)() = nullptr;
+  // The editor services every instance's editor installs, in this order (static storage).
+  std::span<const EditorService> editor_services = {};
 };
 
 }  // namespace mosswork

@@ -1,6 +1,8 @@
 #include "product/plugin/description.h"
 
+#include "mosswork/browser/preset_browser.h"
 #include "mosswork/editor/hosted_editor.h"
+#include "mosswork/preset_actions/install.h"
 #include "product/editor/build_editor.h"
 #include "product/params/param_table.h"
 #include "product/plugin/engine_adapter.h"
@@ -16,6 +18,13 @@ mosswork::EditorState build_product_editor(std::unique_ptr<mosswork::GuiBridge> 
   return build_editor(std::move(bridge));
 }
 
+// The framework's editor services korvo-7b's editor uses. Another service (the dropdown
+// list behind editor command 0, say) is one more entry.
+constexpr mosswork::EditorService EDITOR_SERVICES[] = {
+    &mosswork::install_preset_actions,
+    &mosswork::install_preset_browser,
+};
+
 }  // namespace
 
 constinit const mosswork::ProductDescription product{
@@ -29,6 +38,7 @@ constinit const mosswork::ProductDescription product{
     .build_editor = &build_product_editor,
     .make_editor_view = &mosswork::open_hosted_editor,
     .factory_presets = &factory_presets,
+    .editor_services = EDITOR_SERVICES,
 };
 
 }  // namespace korvo

@@ -155,6 +155,16 @@ TEST(FrameworkEditor, AKnobDragIsOneHostGestureAndUndoIsAnotherThatRestoresTheVa
   EXPECT_EQ(undone, before);
 }
 
+TEST(FrameworkEditor, TheGlueInstallsNoEditorServiceTheDescriptionDoesNotName) {
+  Opened<knob_product> opened;
+  auto editor = main_thread_state(opened.plugin)->editor->try_borrow();
+  ASSERT_TRUE(editor);
+  const CommandTargets& targets = (*editor)->targets;
+  EXPECT_FALSE(targets.step || targets.save || targets.save_as || targets.init || targets.random ||
+               targets.import_text || targets.open_browser || targets.open_dropdown);
+  EXPECT_EQ((*editor)->product->name, std::string("editor-test"));  // the product is still the description's
+}
+
 TEST(FrameworkEditor, BrokenBindingsLeaveThePluginWorkingAndTheWindowRefusesWithTheReason) {
   ::testing::internal::CaptureStderr();
   Opened<broken_product> opened;

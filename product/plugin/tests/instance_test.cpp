@@ -106,11 +106,17 @@ class Instance : public ::testing::Test {
   const clap_plugin_timer_support_t* timer_ = nullptr;
 };
 
-TEST_F(Instance, TheEditorNamesTheProductOfTheDescription) {
+TEST_F(Instance, TheEditorHasTheProductAndTheServicesOfTheDescription) {
   auto editor = main_->editor->try_borrow();
   ASSERT_TRUE(editor && (*editor)->product);
   EXPECT_EQ((*editor)->product->name, "korvo-7b");
   EXPECT_EQ((*editor)->product->version, "0.1.4");
+  const CommandTargets& targets = (*editor)->targets;
+  EXPECT_TRUE(targets.step && targets.save && targets.save_as && targets.init && targets.random &&
+              targets.import_text)
+      << "the preset actions";
+  EXPECT_TRUE(targets.open_browser) << "the preset browser";
+  EXPECT_FALSE(targets.open_dropdown) << "not one of korvo-7b's editor services";
 }
 
 TEST_F(Instance, ABusyEditorStateRefusesWithoutWaitingAndChangesNothing) {
