@@ -96,6 +96,8 @@ class EditorView {
   void update_tooltip(EditorState& state, bool values_changed);
   void drop_tooltip();
   void damage_design(const DesignRect& rect);
+  // Repaints a control that shows now; one on a hidden page waits for its page.
+  void invalidate_if_shown(const EditorState& state, ControlId id);
   bool stale(const EditorState& state) const;
 
   ThreadRoles roles_;  // the window's thread: every entry point checks it in sanitizer builds

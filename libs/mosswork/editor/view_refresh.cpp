@@ -48,7 +48,7 @@ void EditorView::refresh(EditorState& state) {
   bool values_changed = false;
   const EventRuns events = state.model().events_since(*log_cursor_);
   for (std::size_t i = 0; i < events.size(); ++i) {
-    for (const ControlId id : state.controls_of(events[i].index)) compositor_.invalidate_control(id);
+    for (const ControlId id : state.controls_of(events[i].index)) invalidate_if_shown(state, id);
     values_changed = true;
   }
   state.trim_log();
@@ -65,9 +65,7 @@ void EditorView::refresh(EditorState& state) {
   for (auto& [id, cell] : live_) {
     auto widget = cell->try_borrow();
     if (!widget || !(**widget)->sync(state)) continue;
-    // A widget on a hidden page keeps up but damages nothing: showing its page repaints it.
-    if (!placement_shown(state.faceplate().controls[id].placement, compositor_.pages())) continue;
-    compositor_.invalidate_control(id);
+    invalidate_if_shown(state, id);
     if (tooltip_control_ == id) values_changed = true;
   }
   for (OverlayCell& cell : overlays_) {
@@ -79,6 +77,12 @@ void EditorView::refresh(EditorState& state) {
   }
   update_tooltip(state, values_changed);
   fresh_ = true;
+}
+
+void EditorView::invalidate_if_shown(const EditorState& state, ControlId id) {
+  // A control on a hidden page (a value's twin, a live widget) keeps up but damages
+  // nothing: showing its page repaints the page's region with it.
+  if (placement_shown(state.faceplate().controls[id].placement, compositor_.pages())) compositor_.invalidate_control(id);
 }
 
 void EditorView::sync_pages(EditorState& state) {

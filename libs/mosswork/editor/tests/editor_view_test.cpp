@@ -274,6 +274,37 @@ TEST(EditorView, TurningAKnobRepaintsOnlyTheControlsOfItsParameter) {
   EXPECT_FLOAT_EQ(rig.view->display_states()[twin].value, 0.5f);
 }
 
+TEST(EditorView, AKnobDragDamagesNothingOfAHiddenPageAndItsTwinShowsTheValueWithItsPage) {
+  KnobEditor rig;
+  Control twin_control = make_control(ControlKindCode::knob, "twin_p1", {300, 220, 40, 40});
+  twin_control.placement = Placement{0, 1};
+  const ControlId twin = rig.add(std::move(twin_control), std::make_unique<ParamKnob>(0));
+  ASSERT_TRUE(rig.build());
+  ASSERT_TRUE(rig.open());
+  raster::Pixmap frame = *raster::Pixmap::create(400, 300);
+  rig.view->paint(*rig.state, frame.as_mut());
+  const PixelRect hidden = to_pixel_rect(rig.state->faceplate().controls[twin].rect, 1.0f);
+  const auto damages_hidden_page = [&] {
+    const auto& damage = rig.view->compositor().damage_list();
+    return std::any_of(damage.begin(), damage.end(), [&](const PixelRect& d) { return rects_meet(d, hidden); });
+  };
+  rig.move(40, 40);
+  rig.press(40, 40);
+  for (float y : {30.0f, 20.0f, 10.0f}) {
+    rig.move(40, y);
+    EXPECT_FALSE(damages_hidden_page()) << y;
+    rig.view->paint(*rig.state, frame.as_mut());
+  }
+  rig.release(40, 10);
+  const float dragged = rig.state->model().value(0);
+  ASSERT_GT(dragged, 0.0f);
+
+  ASSERT_TRUE(rig.state->set_page(0, 1));
+  rig.tick();
+  rig.view->paint(*rig.state, frame.as_mut());
+  EXPECT_FLOAT_EQ(rig.view->display_states()[twin].value, dragged);
+}
+
 TEST(EditorView, LiveWidgetsOnAHiddenPageDamageNothingUntilTheirPageShows) {
   KnobEditor rig;
   Control hidden_meter = make_control(ControlKindCode::meter, "meter_p1", {20, 220, 12, 60});
