@@ -108,7 +108,7 @@ Response PresetBrowser::on_key(const input::Key& key, EditorState& state) {
   const std::string text = search_.text();
   if (text == query_) return answer;
   query_ = text;
-  rebuild_rows(state);
+  filter_rows(state);
   hover_row_.reset();
   return response::Repaint{};
 }

@@ -1,6 +1,7 @@
 #include "mosswork/browser/browser_model.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "mosswork/editor_state.h"
 #include "support/fatal.h"
@@ -66,19 +67,22 @@ std::vector<BrowserEntry> collect_entries(std::span<const FactoryPreset> factory
   return entries;
 }
 
-std::vector<BrowserEntry> filter_entries_by_place(std::vector<BrowserEntry> entries, const BrowserPlace& place) {
-  std::erase_if(entries, [&](const BrowserEntry& e) { return e.place != place; });
-  return entries;
+std::vector<BrowserEntry> filter_entries_by_place(std::span<const BrowserEntry> entries, const BrowserPlace& place) {
+  std::vector<BrowserEntry> kept;
+  std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept),
+               [&](const BrowserEntry& e) { return e.place == place; });
+  return kept;
 }
 
-std::vector<BrowserEntry> filter_entries_by_search(std::vector<BrowserEntry> entries, std::string_view query) {
+std::vector<BrowserEntry> filter_entries_by_search(std::span<const BrowserEntry> entries, std::string_view query) {
+  std::vector<BrowserEntry> kept;
   std::string lower;  // one buffer for every name
-  std::erase_if(entries, [&](const BrowserEntry& e) {
+  std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept), [&](const BrowserEntry& e) {
     lower.clear();
     unicode::append_lower(lower, e.name);
-    return lower.find(query) == std::string::npos;
+    return lower.find(query) != std::string::npos;
   });
-  return entries;
+  return kept;
 }
 
 std::string browser_place_label(const BrowserPlace& place) {

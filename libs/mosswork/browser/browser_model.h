@@ -69,9 +69,9 @@ std::vector<BrowserPlace> build_places(std::span<const FactoryPreset> factory, s
 // The factory presets in table order, then the user presets as listed (their names moved out).
 std::vector<BrowserEntry> collect_entries(std::span<const FactoryPreset> factory, std::vector<PresetFolder> listing);
 // The entries that match, in order.
-std::vector<BrowserEntry> filter_entries_by_place(std::vector<BrowserEntry> entries, const BrowserPlace& place);
+std::vector<BrowserEntry> filter_entries_by_place(std::span<const BrowserEntry> entries, const BrowserPlace& place);
 // `query` already trimmed and lower-cased.
-std::vector<BrowserEntry> filter_entries_by_search(std::vector<BrowserEntry> entries, std::string_view query);
+std::vector<BrowserEntry> filter_entries_by_search(std::span<const BrowserEntry> entries, std::string_view query);
 
 std::string browser_place_label(const BrowserPlace& place);
 // The plain name while no query is typed, else the name followed by where it lives.

@@ -68,14 +68,16 @@ void PresetBrowser::rebuild_sidebar() {
 }
 
 void PresetBrowser::rebuild_rows(const EditorState& state) {
-  std::vector<BrowserEntry> entries;
   {
     auto shared = borrow_shared(shared_);
-    entries = collect_entries(shared->factory, shared->store.list());
+    listed_ = collect_entries(shared->factory, shared->store.list());
   }
+  filter_rows(state);
+}
+
+void PresetBrowser::filter_rows(const EditorState& state) {
   const std::string wanted = unicode::to_lower(unicode::trim_white_space(query_));
-  visible_ = wanted.empty() ? filter_entries_by_place(std::move(entries), selected_)
-                            : filter_entries_by_search(std::move(entries), wanted);
+  visible_ = wanted.empty() ? filter_entries_by_place(listed_, selected_) : filter_entries_by_search(listed_, wanted);
   std::vector<std::string> labels;
   labels.reserve(visible_.size());
   for (const BrowserEntry& e : visible_) labels.push_back(browser_row_label(e, !query_.empty()));

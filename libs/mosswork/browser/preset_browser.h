@@ -51,8 +51,13 @@ class PresetBrowser final : public Overlay {
   static bool on_menu_button(const List& list, float px);
 
   // --- model ---
+  // The sidebar and the rows are rebuilt over a fresh listing of the store: on opening,
+  // when a place is chosen, after the browser's own changes and when a refresh sees the
+  // editor's preset or the shared record change. Typing a search filters the listing of
+  // the last rebuild (filter_rows) and leaves the store alone.
   void rebuild_sidebar();
   void rebuild_rows(const EditorState& state);
+  void filter_rows(const EditorState& state);
   const std::vector<BrowserPlace>& places() const { return places_; }
   const std::vector<BrowserEntry>& visible() const { return visible_; }
   const BrowserPlace& selected() const { return selected_; }
@@ -113,6 +118,7 @@ class PresetBrowser final : public Overlay {
   TextField search_;
   std::string query_;
   std::vector<BrowserPlace> places_;
+  std::vector<BrowserEntry> listed_;  // every preset of the last rebuild's listing
   std::vector<BrowserEntry> visible_;
   Snapshot current_;
   BrowserPlace selected_;

@@ -1,7 +1,7 @@
 // The preset browser over 2,000 user presets in 40 folders on disk, drawn at zoom 1.25:
 // opening it, and one frame (input handled, then the whole browser painted) while
 // scrolling the preset list and while typing and erasing a search. Each frame-time
-// benchmark reports its slowest frame as max_ms.
+// benchmark reports its slowest frame as max_ms; the search's is the worst of 100 keystrokes.
 
 #include <benchmark/benchmark.h>
 
@@ -104,7 +104,7 @@ void BM_FilterFrame(benchmark::State& bench) {
   }
   report_max(bench, slowest);
 }
-BENCHMARK(BM_FilterFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 }  // namespace mosswork

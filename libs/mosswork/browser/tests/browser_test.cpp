@@ -222,7 +222,7 @@ struct ListCountingStore final : PresetStore {
   StoreResult move_to(const PresetRef& r, const std::optional<std::string>& f) override { return inner.move_to(r, f); }
 };
 
-TEST_F(BrowserTest, EveryRebuildListsTheStoreAgainAndNothingElseDoes) {
+TEST_F(BrowserTest, EveryRebuildListsTheStoreAgainAndTypingASearchDoesNot) {
   auto counting = std::make_unique<ListCountingStore>();
   ASSERT_TRUE(counting->inner.save({"pad 2", "Pads"}, user_preset("pad 2", 0.1f)));
   const ListCountingStore& seen = *counting;
@@ -235,9 +235,9 @@ TEST_F(BrowserTest, EveryRebuildListsTheStoreAgainAndNothingElseDoes) {
     step();
     return seen.lists - before;
   };
-  // Each change of the search text rebuilds the rows over a fresh listing.
+  // Each change of the search text filters the listing of the last rebuild.
   for (KeyCode k : {KeyCode(U'p'), KeyCode(U'a'), KeyCode(U'd'), key::BACKSPACE}) {
-    EXPECT_EQ(listings_for([&] { b->event(input::Key{k, {}, true}, *rig.state); }), 1);
+    EXPECT_EQ(listings_for([&] { b->event(input::Key{k, {}, true}, *rig.state); }), 0);
   }
   EXPECT_EQ(row_labels(*b), (std::vector<std::string>{"Warm Pad  \u00b7  Factory \u00b7 Bass",
                                                       "pad 2  \u00b7  User \u00b7 Pads"}));
@@ -506,16 +506,22 @@ TEST_F(DiskBrowserTest, ChangesBehindItsBackShowAtTheNextRebuild) {
   EXPECT_EQ(b->places().end(), std::find(b->places().begin(), b->places().end(), BrowserPlace::user("Leads")));
 }
 
-TEST_F(DiskBrowserTest, ASearchSeesPresetsWrittenBetweenKeystrokes) {
+TEST_F(DiskBrowserTest, ASearchSeesPresetsWrittenBetweenKeystrokesAtTheNextRebuild) {
   auto b = open();
   for (char32_t c : std::u32string(U"fre")) b->event(input::Key{c, {}, true}, *rig.state);
   EXPECT_TRUE(b->visible().empty());
   std::ofstream(root / "Pads" / "Fresh.preset") << user_preset("Fresh", 0.5f);
   b->event(input::Key{U's', {}, true}, *rig.state);
+  EXPECT_TRUE(b->visible().empty()) << "a keystroke filters the last listing";
+  borrow_shared(b->shared())->dirty = true;  // as after the browser's own changes
+  EXPECT_TRUE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(b->query(), "fres");
   EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Fresh  \u00b7  User \u00b7 Pads"});
   fs::remove(root / "Pads" / "Fresh.preset");
   b->event(key_down(key::BACKSPACE), *rig.state);
-  EXPECT_TRUE(b->visible().empty());
+  EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Fresh  \u00b7  User \u00b7 Pads"});
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads"))));
+  EXPECT_TRUE(b->visible().empty()) << "choosing a place lists the store again";
 }
 
 TEST_F(DiskBrowserTest, AFailedSaveShowsTheStoresOwnMessageInTheFooter) {
