@@ -1,9 +1,12 @@
 // The preset browser over 2,000 user presets in 40 folders on disk, drawn at zoom 1.25:
 // opening it, and one frame (input handled, then the whole browser painted) while
 // scrolling the preset list and while typing and erasing a search. Each frame-time
-// benchmark reports its slowest frame as max_ms; the search's is the worst of 100 keystrokes.
+// benchmark reports its slowest frame as max_ms, and the most processor time one frame
+// took on this thread as max_cpu_ms (which other work on a busy machine does not add to);
+// the search's are the worst of 100 keystrokes.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -55,18 +58,45 @@ struct Rig {
   void paint() { browser->paint(frame.as_mut(), raster::Transform::from_scale(ZOOM, ZOOM)); }
 };
 
-void report_max(benchmark::State& bench, double max_ms) { bench.counters["max_ms"] = max_ms; }
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The slowest of the frames timed, by the wall clock and by this thread's processor time.
+class SlowestFrame {
+ public:
+  void start() {
+    wall_start_ = Clock::now();
+    cpu_start_ = thread_cpu_ms();
+  }
+  void stop() {
+    max_wall_ = std::max(max_wall_, std::chrono::duration<double, std::milli>(Clock::now() - wall_start_).count());
+    max_cpu_ = std::max(max_cpu_, thread_cpu_ms() - cpu_start_);
+  }
+  void report(benchmark::State& bench) const {
+    bench.counters["max_ms"] = max_wall_;
+    bench.counters["max_cpu_ms"] = max_cpu_;
+  }
+
+ private:
+  Clock::time_point wall_start_;
+  double cpu_start_ = 0.0;
+  double max_wall_ = 0.0;
+  double max_cpu_ = 0.0;
+};
 
 void BM_OpenOver2000Presets(benchmark::State& bench) {
   Rig rig;
-  double slowest = 0.0;
+  SlowestFrame slowest;
   for (auto _ : bench) {
-    const auto start = Clock::now();
+    slowest.start();
     rig.browser = rig.open();
     rig.paint();
-    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    slowest.stop();
   }
-  report_max(bench, slowest);
+  slowest.report(bench);
 }
 BENCHMARK(BM_OpenOver2000Presets)->Unit(benchmark::kMillisecond);
 
@@ -77,16 +107,16 @@ void BM_ScrollFrame(benchmark::State& bench) {
   rig.browser->event(input::Key{U'P', {}, true}, *rig.editor.state);
   const DesignRect rows = rig.browser->rows_rect();
   const DesignPoint at{rows.x + 40.0f, rows.y + 40.0f};
-  double slowest = 0.0;
+  SlowestFrame slowest;
   std::size_t n = 0;
   for (auto _ : bench) {
-    const auto start = Clock::now();
+    slowest.start();
     const float dy = (n++ / 200) % 2 == 0 ? -3.0f : 3.0f;
     rig.browser->event(input::Wheel{{}, at, 0.0f, dy}, *rig.editor.state);
     rig.paint();
-    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    slowest.stop();
   }
-  report_max(bench, slowest);
+  slowest.report(bench);
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 
@@ -94,15 +124,15 @@ void BM_FilterFrame(benchmark::State& bench) {
   Rig rig;
   rig.browser = rig.open();
   const KeyCode typed[] = {U'1', U'7', U'-', key::BACKSPACE, key::BACKSPACE, key::BACKSPACE};
-  double slowest = 0.0;
+  SlowestFrame slowest;
   std::size_t n = 0;
   for (auto _ : bench) {
-    const auto start = Clock::now();
+    slowest.start();
     rig.browser->event(input::Key{typed[n++ % std::size(typed)], {}, true}, *rig.editor.state);
     rig.paint();
-    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    slowest.stop();
   }
-  report_max(bench, slowest);
+  slowest.report(bench);
 }
 BENCHMARK(BM_FilterFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
 
