@@ -19,8 +19,8 @@
 namespace mosswork {
 
 // Puts one of the framework's editor services (the preset actions, the preset browser,
-// ...) behind the editor's commands. The glue runs each once per instance, after the
-// editor has its presets and product name.
+// the dropdown list, ...) behind the editor's commands. The glue runs each once per
+// instance, after the editor has its presets and product name.
 using EditorService = void (*)(EditorState& editor);
 
 struct ProductDescription {

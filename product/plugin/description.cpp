@@ -2,6 +2,7 @@
 
 #include "mosswork/browser/preset_browser.h"
 #include "mosswork/editor/hosted_editor.h"
+#include "mosswork/overlays/dropdown.h"
 #include "mosswork/preset_actions/install.h"
 #include "product/editor/build_editor.h"
 #include "product/params/param_table.h"
@@ -18,11 +19,11 @@ mosswork::EditorState build_product_editor(std::unique_ptr<mosswork::GuiBridge> 
   return build_editor(std::move(bridge));
 }
 
-// The framework's editor services korvo-7b's editor uses. Another service (the dropdown
-// list behind editor command 0, say) is one more entry.
+// The framework's editor services korvo-7b's editor uses.
 constexpr mosswork::EditorService EDITOR_SERVICES[] = {
     &mosswork::install_preset_actions,
     &mosswork::install_preset_browser,
+    &mosswork::install_dropdown_list,
 };
 
 }  // namespace

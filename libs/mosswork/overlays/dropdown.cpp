@@ -49,4 +49,6 @@ std::unique_ptr<List> open_dropdown(EditorState& state, ControlId control, std::
   return list;
 }
 
+void install_dropdown_list(EditorState& state) { state.targets.open_dropdown = open_dropdown; }
+
 }  // namespace mosswork

@@ -15,5 +15,7 @@ namespace mosswork {
 // `scale` is the UI scale the labels are measured at. A parameter beyond the table gets
 // an empty list.
 std::unique_ptr<List> open_dropdown(EditorState& state, ControlId control, std::uint32_t param, float scale);
+// Makes the editor's dropdown command open the control's option list.
+void install_dropdown_list(EditorState& state);
 
 }  // namespace mosswork

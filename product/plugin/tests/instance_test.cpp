@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "mosswork-clap/plugin.h"
 #include "mosswork-host-native/headless/headless_shell.h"
 #include "product/faceplate/control_table.h"
+#include "product/params/param_table.h"
 #include "product/plugin/description.h"
 #include "product/plugin/testing/recording_host.h"
 
@@ -116,7 +118,7 @@ TEST_F(Instance, TheEditorHasTheProductAndTheServicesOfTheDescription) {
               targets.import_text)
       << "the preset actions";
   EXPECT_TRUE(targets.open_browser) << "the preset browser";
-  EXPECT_FALSE(targets.open_dropdown) << "not one of korvo-7b's editor services";
+  EXPECT_TRUE(targets.open_dropdown) << "the dropdown list";
 }
 
 TEST_F(Instance, ABusyEditorStateRefusesWithoutWaitingAndChangesNothing) {
@@ -331,6 +333,39 @@ TEST_F(Editor, AStoredZoomThatDiffersAsksTheHostToResizeTheOpenEditor) {
   ASSERT_TRUE(load(zoom2));
   EXPECT_THAT(host_.resize_requests, ElementsAre(std::pair<std::uint32_t, std::uint32_t>{2120, 1172}));
   EXPECT_EQ(window_size(), size());
+}
+
+TEST_F(Editor, TheDropdownCommandOpensTheOptionListAndAChoiceReachesTheHost) {
+  ASSERT_TRUE(open());
+  const std::span<const ParamSpec> table = korvo::param_table();
+  const auto shape = std::ranges::find(table, std::string("L1 LFO 1 Shape"), &ParamSpec::name);
+  ASSERT_NE(shape, table.end());
+  const auto param = static_cast<std::uint32_t>(shape - table.begin());
+  const ControlId knob = korvo::control_id("lfo1_shape_l1");
+  {
+    auto editor = main_->editor->try_borrow();
+    ASSERT_TRUE(editor);
+    (*editor)->model().handle(Origin::gui).queue_command(
+        {.code = static_cast<std::uint8_t>(EditorCommand::dropdown), .arg = static_cast<std::uint16_t>(knob),
+         .param = param});
+  }
+  window_->feed(shell::PointerMoved{{5.0, 5.0}, {}});  // the next input runs the queued command
+  // The list opens below the knob, 18-pixel rows after a 3-pixel margin: the third row is "Saw+".
+  const DesignRect at = korvo::control_table()[knob].rect;
+  const double x = at.x + 10.0, y = at.y + at.height + 2.0 + 3.0 + 18.0 * 2 + 9.0;
+  window_->feed(shell::PointerMoved{{x, y}, {}});
+  window_->feed(shell::ButtonPressed{});
+  window_->feed(shell::ButtonReleased{});
+
+  OutputRecord out;
+  params_->flush(plugin_, nullptr, &out.list);
+  ASSERT_EQ(out.events.size(), 3u);
+  EXPECT_EQ(out.at(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  ASSERT_EQ(out.at(1).type, CLAP_EVENT_PARAM_VALUE);
+  EXPECT_EQ(out.at(2).type, CLAP_EVENT_PARAM_GESTURE_END);
+  const auto& value = reinterpret_cast<const clap_event_param_value_t&>(out.at(1));
+  EXPECT_EQ(value.param_id, shape->id);
+  EXPECT_EQ(value.value, 2.0);
 }
 
 TEST_F(Editor, AHostWindowWithoutAHandleIsRefused) {
