@@ -33,8 +33,8 @@ constexpr Row HEADER[] = {
 constexpr Row LAYER_HEAD[] = {
     {"scope_#", K::scope, "", 584.7f, 417.9f, 320, 50},
     {"layer_#", K::meter, "", 962.2f, 443.4f, 12, 104},
-    {"matrix_#", K::action, "", 439.5f, 552, 90.8f, 18},
-    {"random_#", K::action, "", 16, 552, 62, 18},
+    {"matrix_#", K::action, "", 439.5f, 549, 90.8f, 18},
+    {"random_#", K::action, "", 16, 549, 62, 18},
 };
 
 constexpr Row LAYER_BODY[] = {
