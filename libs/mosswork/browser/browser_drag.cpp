@@ -77,8 +77,9 @@ Response PresetBrowser::end_drag(EditorState& state) {
     selected_ = target->second;
     set_notice(shared_, std::nullopt);
   }
-  rebuild_sidebar();
-  rebuild_rows(state);
+  // The target was under the pointer; the rows show its presets once the move went through.
+  rebuild_sidebar(View::keep);
+  rebuild_rows(state, moved ? View::centre : View::keep);
   return response::Repaint{};
 }
 

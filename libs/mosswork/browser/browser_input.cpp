@@ -108,7 +108,7 @@ Response PresetBrowser::on_key(const input::Key& key, EditorState& state) {
   const std::string text = search_.text();
   if (text == query_) return answer;
   query_ = text;
-  filter_rows(state);
+  filter_rows(state, View::centre);
   hover_row_.reset();
   return response::Repaint{};
 }
@@ -125,28 +125,30 @@ Response PresetBrowser::route_to_lists(const InputEvent& input, EditorState& sta
 
 Response PresetBrowser::choose_place(std::size_t index, EditorState& state) {
   const BrowserPlace place = places_[index];
+  // The sidebar stays under the pointer that chose; the rows show the new place.
   if (place.kind == BrowserPlace::Kind::heading) {
-    rebuild_sidebar();
+    rebuild_sidebar(View::keep);
     return response::Repaint{};
   }
   if (place.kind != BrowserPlace::Kind::new_folder) {
     selected_ = place;
     reset_search();
-    rebuild_sidebar();
-    rebuild_rows(state);
+    rebuild_sidebar(View::keep);
+    rebuild_rows(state, View::centre);
     return response::Repaint{};
   }
   std::expected<std::string, std::string> made = borrow_shared(shared_)->store.new_folder();
   if (!made) {
     set_notice(shared_, made.error());
-    rebuild_sidebar();
+    rebuild_sidebar(View::keep);
     return response::Repaint{};
   }
   set_notice(shared_, std::nullopt);
   selected_ = BrowserPlace::user(*made);
   reset_search();
-  rebuild_sidebar();
-  rebuild_rows(state);
+  // Its name field opens over its row, which must be on show.
+  rebuild_sidebar(View::reveal);
+  rebuild_rows(state, View::centre);
   const auto at = std::find(places_.begin(), places_.end(), selected_);
   const DesignRect row = row_rect(sidebar_, static_cast<std::size_t>(at - places_.begin()));
   return response::Open{folder_rename_field(shared_, *made, true,

@@ -174,6 +174,7 @@ CursorKind PresetBrowser::cursor_at(float x, float y) const {
 Redraw PresetBrowser::refresh(const EditorState& state) {
   const Snapshot now = snapshot_of(state);
   const bool changed = now != current_;
+  const bool preset_changed = now.name != current_.name || now.place != current_.place;
   if (changed) {
     if (now.status != current_.status) set_notice(shared_, now.status);
     current_ = now;
@@ -185,16 +186,14 @@ Redraw PresetBrowser::refresh(const EditorState& state) {
     if (!changed && !dirty) return {};
     request = std::exchange(shared->place_request, std::nullopt);
   }
+  // The lists stay where they were scrolled, so that a row clicked to load it is still the
+  // row under the pointer. A place asked for, or the root when the selected place went,
+  // shows afresh; a preset loaded or saved elsewhere is scrolled into view.
+  const BrowserPlace before = selected_;
   if (request) selected_ = *request;
-  std::vector<BrowserPlace> places;
-  {
-    auto shared = borrow_shared(shared_);
-    places = build_places(shared->factory, shared->store.list());
-  }
-  // A place deleted behind the selection falls back to the user root.
-  if (std::find(places.begin(), places.end(), selected_) == places.end()) selected_ = BrowserPlace::user(std::nullopt);
-  rebuild_sidebar();
-  rebuild_rows(state);
+  rebuild_sidebar(selected_ == before ? View::keep : View::reveal);
+  if (selected_ != before) rebuild_rows(state, View::centre);
+  else rebuild_rows(state, preset_changed ? View::reveal : View::keep);
   // The rows hovered may no longer exist.
   hover_place_.reset();
   hover_row_.reset();

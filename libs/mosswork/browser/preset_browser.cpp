@@ -17,6 +17,17 @@ List::Choose write_slot(const PresetBrowser::Slot& slot) {
   };
 }
 
+// Selects `row` in a list just built in place of one scrolled to `scroll`.
+void show_selection(List& list, std::optional<std::size_t> row, float scroll, PresetBrowser::View view) {
+  if (view == PresetBrowser::View::centre) {
+    if (row) list.select_centred(*row);
+    return;
+  }
+  list.selected = row;
+  list.scroll_to(scroll);
+  if (view == PresetBrowser::View::reveal && row) list.scroll_into_view(*row);
+}
+
 }  // namespace
 
 PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span<const FactoryPreset> factory,
@@ -35,8 +46,8 @@ PresetBrowser::PresetBrowser(DesignRect rect, SharedPresetStore store, std::span
   selected_ = first_selected_place(factory, borrow_shared(shared_)->store, state.preset_status());
   current_ = snapshot_of(state);
   reset_search();
-  rebuild_sidebar();
-  rebuild_rows(state);
+  rebuild_sidebar(View::centre);
+  rebuild_rows(state, View::centre);
 }
 
 PresetBrowser::Snapshot PresetBrowser::snapshot_of(const EditorState& state) {
@@ -49,10 +60,18 @@ void PresetBrowser::reset_search() {
   query_.clear();
 }
 
-void PresetBrowser::rebuild_sidebar() {
+void PresetBrowser::rebuild_sidebar(View view) {
   {
     auto shared = borrow_shared(shared_);
     places_ = build_places(shared->factory, shared->store.list());
+  }
+  // A folder deleted or renamed behind the selection, or restored with the editor but
+  // gone since, falls back to the user root.
+  auto found = std::find(places_.begin(), places_.end(), selected_);
+  if (found == places_.end()) {
+    selected_ = BrowserPlace::user(std::nullopt);
+    found = std::find(places_.begin(), places_.end(), selected_);
+    if (view == View::keep) view = View::reveal;
   }
   std::vector<std::string> labels;
   std::vector<std::uint8_t> styles;
@@ -61,31 +80,34 @@ void PresetBrowser::rebuild_sidebar() {
     labels.push_back(browser_place_label(p));
     styles.push_back(p.kind == BrowserPlace::Kind::heading ? 1 : 0);
   }
+  const float scroll = sidebar_.scroll;
   sidebar_ = List(sidebar_rect(), std::move(labels), write_slot(place_activation_));
   sidebar_.row_styles = std::move(styles);
-  const auto found = std::find(places_.begin(), places_.end(), selected_);
-  if (found != places_.end()) sidebar_.select_centred(static_cast<std::size_t>(found - places_.begin()));
+  std::optional<std::size_t> row;
+  if (found != places_.end()) row = static_cast<std::size_t>(found - places_.begin());
+  show_selection(sidebar_, row, scroll, view);
 }
 
-void PresetBrowser::rebuild_rows(const EditorState& state) {
+void PresetBrowser::rebuild_rows(const EditorState& state, View view) {
   {
     auto shared = borrow_shared(shared_);
     listed_ = collect_entries(shared->factory, shared->store.list());
   }
-  filter_rows(state);
+  filter_rows(state, view);
 }
 
-void PresetBrowser::filter_rows(const EditorState& state) {
+void PresetBrowser::filter_rows(const EditorState& state, View view) {
   const std::string wanted = unicode::to_lower(unicode::trim_white_space(query_));
   visible_ = wanted.empty() ? filter_entries_by_place(listed_, selected_) : filter_entries_by_search(listed_, wanted);
   std::vector<std::string> labels;
   labels.reserve(visible_.size());
   for (const BrowserEntry& e : visible_) labels.push_back(browser_row_label(e, !query_.empty()));
+  const float scroll = rows_.scroll;
   rows_ = List(rows_rect(), std::move(labels), write_slot(row_activation_));
   // Row indices of a drag in progress no longer name the same presets.
   drag_candidate_.reset();
   dragging_.reset();
-  if (auto row = find_current_row(visible_, state.preset_status())) rows_.select_centred(*row);
+  show_selection(rows_, find_current_row(visible_, state.preset_status()), scroll, view);
 }
 
 std::optional<std::string> PresetBrowser::notice() const {

@@ -51,13 +51,19 @@ class PresetBrowser final : public Overlay {
   static bool on_menu_button(const List& list, float px);
 
   // --- model ---
+  // Where a rebuilt list shows its selection. The lists centre it when the browser opens
+  // and the rows when their place or search changes; otherwise a list stays where it was
+  // scrolled, so that the row under the pointer is still the one clicked, and `reveal`
+  // scrolls just far enough to show a selection that moved.
+  enum class View { centre, keep, reveal };
   // The sidebar and the rows are rebuilt over a fresh listing of the store: on opening,
   // when a place is chosen, after the browser's own changes and when a refresh sees the
   // editor's preset or the shared record change. Typing a search filters the listing of
-  // the last rebuild (filter_rows) and leaves the store alone.
-  void rebuild_sidebar();
-  void rebuild_rows(const EditorState& state);
-  void filter_rows(const EditorState& state);
+  // the last rebuild (filter_rows) and leaves the store alone. A selected place that is no
+  // longer listed gives way to the user root.
+  void rebuild_sidebar(View view);
+  void rebuild_rows(const EditorState& state, View view);
+  void filter_rows(const EditorState& state, View view);
   const std::vector<BrowserPlace>& places() const { return places_; }
   const std::vector<BrowserEntry>& visible() const { return visible_; }
   const BrowserPlace& selected() const { return selected_; }

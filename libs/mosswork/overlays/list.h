@@ -44,6 +44,10 @@ class List final : public Overlay {
 
   // Selects a row and scrolls so that it sits in the middle of the viewport.
   void select_centred(std::size_t row);
+  // Scrolls to `to`, kept within the rows.
+  void scroll_to(float to) { scroll = clamp_scroll(to); }
+  // Scrolls just far enough to show a row whole (as keyboard stepping does).
+  void scroll_into_view(std::size_t row);
   void set_rect(const DesignRect& rect) { rect_ = rect; }
 
   // --- geometry (design pixels) ---
@@ -73,7 +77,6 @@ class List final : public Overlay {
   Response on_move(float px, float py);
   Response on_key(KeyCode code, EditorState& state);
   std::optional<DesignRect> visible_row(std::size_t row) const;
-  void scroll_into_view(std::size_t row);
   float clamp_scroll(float s) const;
 
   TextHandles engine_;

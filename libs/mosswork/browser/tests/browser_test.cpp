@@ -175,6 +175,115 @@ TEST_F(BrowserTest, RefreshFollowsTheEditorAndTheSharedRecordOnly) {
   EXPECT_EQ(b->selected(), BrowserPlace::user(std::nullopt));  // no such folder: the root
 }
 
+// Sixty presets "P01" to "P60" in the folder "Many", more than the rows list shows at once.
+std::unique_ptr<MemoryPresetStore> sixty_presets() {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  for (int i = 1; i <= 60; ++i) {
+    const std::string name = (i < 10 ? "P0" : "P") + std::to_string(i);
+    EXPECT_TRUE(memory->save({name, "Many"}, user_preset(name, 0.5f)));
+  }
+  return memory;
+}
+
+TEST_F(BrowserTest, AClickLoadsTheRowUnderThePointerAndTheListStaysWhereItWas) {
+  use_store(sixty_presets());
+  auto b = open();
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Many"))));
+  const float v = b->rows().viewport();
+  const DesignRect rows = b->rows().rect();
+  const auto spot = [&](std::size_t shown) { return DesignPoint{rows.x + 20.0f, rows.y + 3.0f + 18.0f * shown + 9.0f}; };
+  const auto name = [&] { return rig.state->preset_status().name.value_or("none"); };
+  // Each click loads the row under the pointer, however often the same spot is clicked: the
+  // editor's refresh after the load moves nothing.
+  const struct {
+    float wheel;       // lines scrolled before the clicks
+    std::size_t shown;  // the row on show that is clicked, from the top
+    std::string loads;
+  } clicks[] = {{0, 9, "P10"}, {0, 11, "P12"}, {-3, 9, "P13"}, {-50, 2, "P51"}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.loads);
+    b->event(input::Wheel{{}, spot(0), 0.0f, c.wheel}, *rig.state);
+    const float scroll = b->rows().scroll;
+    for (int twice = 0; twice < 2; ++twice) {
+      click(*b, spot(c.shown));
+      EXPECT_EQ(name(), c.loads);
+      EXPECT_EQ(b->refresh(*rig.state).whole, twice == 0) << "loading the same preset again changes nothing";
+      EXPECT_EQ(b->rows().scroll, scroll);
+      ASSERT_TRUE(b->rows().selected);
+      EXPECT_EQ(b->rows().items[*b->rows().selected], c.loads);
+    }
+  }
+  // Keyboard stepping to a row out of view scrolls just far enough to show it.
+  b->event(input::Wheel{{}, spot(0), 0.0f, 100.0f}, *rig.state);
+  ASSERT_EQ(b->rows().scroll, 0.0f);
+  const std::size_t next = *b->rows().selected + 1;
+  b->event(key_down(key::ARROW_DOWN), *rig.state);
+  const float stepped = 18.0f * static_cast<float>(next + 1) - v;
+  EXPECT_EQ(b->rows().scroll, stepped);
+  b->event(key_down(key::ENTER), *rig.state);
+  EXPECT_EQ(name(), b->rows().items[next]);
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->rows().scroll, stepped);
+  // A status message leaves the list alone; a preset loaded out of view by the editor is
+  // scrolled into view.
+  b->event(input::Wheel{{}, spot(0), 0.0f, 100.0f}, *rig.state);
+  rig.state->set_status("Saved elsewhere");
+  EXPECT_TRUE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(b->rows().scroll, 0.0f);
+  rig.state->preset_status().name = "P60";
+  EXPECT_TRUE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(b->rows().scroll, b->rows().max_scroll());
+  rig.state->preset_status().name = b->rows().items[next];
+  b->refresh(*rig.state);
+  // Opening the browser, or coming back to the place, centres the current preset.
+  const float centred = 18.0f * static_cast<float>(next) - (v - 18.0f) / 2.0f;
+  EXPECT_EQ(open()->rows().scroll, centred);
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user(std::nullopt))));
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Many"))));
+  EXPECT_EQ(b->rows().scroll, centred);
+  EXPECT_EQ(b->rows().selected, next);
+}
+
+TEST_F(BrowserTest, TheSidebarStaysUnderThePointerThatChoosesAPlace) {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  for (int i = 10; i < 40; ++i) {
+    const std::string folder = "Folder " + std::to_string(i);
+    ASSERT_TRUE(memory->save({"In " + folder, folder}, user_preset("x", 0.5f)));
+  }
+  use_store(std::move(memory));
+  auto b = open();
+  const DesignPoint top = row_point(b->sidebar(), 0);
+  b->event(input::Wheel{{}, top, 0.0f, -12.0f}, *rig.state);
+  const float scroll = b->sidebar().scroll;
+  ASSERT_GT(scroll, 0.0f);
+  const DesignPoint spot{top.x, top.y + 18.0f * 8};
+  click(*b, spot);
+  const BrowserPlace chosen = b->selected();
+  EXPECT_EQ(chosen.kind, BrowserPlace::Kind::user_folder);
+  EXPECT_EQ(b->sidebar().scroll, scroll);
+  // Loading one of its presets leaves the sidebar alone too.
+  click(*b, row_point(b->rows(), 0));
+  EXPECT_EQ(rig.state->preset_status().name, "In " + chosen.text);
+  EXPECT_TRUE(b->refresh(*rig.state).whole);
+  EXPECT_EQ(b->sidebar().scroll, scroll);
+  click(*b, spot);
+  EXPECT_EQ(b->selected(), chosen);
+}
+
+TEST_F(BrowserTest, AFolderRestoredWithTheEditorButGoneOpensOnTheUserRoot) {
+  auto memory = std::make_unique<MemoryPresetStore>();
+  ASSERT_TRUE(memory->save({"Mine", std::nullopt}, user_preset("Mine", 0.5f)));
+  use_store(std::move(memory));
+  const std::vector<EditorKey> saved{{"preset.name", "Lost"}, {"preset.place", "user:Gone"}};
+  rig.state->restore_state_keys(saved);
+  ASSERT_EQ(rig.state->preset_status().place, PresetPlace::user("Gone"));
+  auto b = open();
+  EXPECT_EQ(b->selected(), BrowserPlace::user(std::nullopt));
+  EXPECT_EQ(b->sidebar().selected, place_index(*b, BrowserPlace::user(std::nullopt)));
+  EXPECT_EQ(row_labels(*b), std::vector<std::string>{"Mine"});
+  EXPECT_FALSE(b->refresh(*rig.state).whole) << "nothing left for a refresh to mend";
+}
+
 TEST_F(BrowserTest, ContextMenusOpenInsideTheFaceplate) {
   const MenuFrame frame{400, 300};
   EXPECT_TRUE(same(menu_rect_at({390, 290}, 60, frame), {248, 230, 150, 60}));
@@ -246,9 +355,9 @@ TEST_F(BrowserTest, EveryRebuildListsTheStoreAgainAndTypingASearchDoesNot) {
   EXPECT_EQ(listings_for([&] { EXPECT_FALSE(b->refresh(*rig.state).whole); }), 0);
   // Choosing a place rebuilds both lists.
   EXPECT_EQ(listings_for([&] { click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user("Pads")))); }), 2);
-  // A refresh after a change builds the places to check the selection, then both lists.
+  // A refresh after a change rebuilds both lists.
   borrow_shared(b->shared())->dirty = true;
-  EXPECT_EQ(listings_for([&] { EXPECT_TRUE(b->refresh(*rig.state).whole); }), 3);
+  EXPECT_EQ(listings_for([&] { EXPECT_TRUE(b->refresh(*rig.state).whole); }), 2);
 }
 
 TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
