@@ -66,6 +66,16 @@ using PanelFactory = std::function<std::unique_ptr<Overlay>(EditorState&, Contro
 // How a save over the current preset went, when the store took it.
 enum class QuickSave { not_applicable, saved };
 
+// Where a Save As starts. The editor asks with its dialog frame alone. The preset browser
+// asks with its own rectangle and the user place it shows, which the dialog offers first
+// (the preset goes where the musician is looking), and tells a failure the dialog cannot
+// show itself (a save over a file the user agreed to replace) in its footer.
+struct SaveAsOrigin {
+  DesignRect frame;
+  PresetPlace shown;                                        // a user place, or none
+  std::function<void(std::string message)> report_failure;  // absent: the status line
+};
+
 // Where the editor's commands go whose targets live outside the framework (the
 // dropdown list, the preset browser and preset actions). A command whose target is
 // missing does nothing but say so in the status line.
@@ -79,10 +89,8 @@ struct CommandTargets {
   // the sound has no user place or name to save over (the caller then opens Save As).
   // A failure answers the store's message and leaves it to the caller to show.
   std::function<std::expected<QuickSave, std::string>(EditorState&)> save;
-  // The Save As dialog on `frame`. `default_folder` is the folder offered first when the
-  // sound has no user place of its own (absent = the root).
-  std::function<std::unique_ptr<Overlay>(EditorState&, DesignRect frame, std::optional<std::string> default_folder)>
-      save_as;
+  // The Save As dialog, or nothing without a user store.
+  std::function<std::unique_ptr<Overlay>(EditorState&, const SaveAsOrigin& origin)> save_as;
   std::function<void(EditorState&)> init;
   std::function<void(EditorState&)> random;
   // A dropped or imported preset or library text, and the name of the file it came from.

@@ -195,8 +195,11 @@ Response PresetBrowser::run_footer(const std::string& label, EditorState& state)
   };
   const auto save_as = [&]() -> Response {
     if (!hooks.save_as) return unavailable();
-    // A sound without a user place of its own is offered the folder on show.
-    if (auto dialog = hooks.save_as(state, rect_, selected_.folder())) return response::Open{std::move(dialog)};
+    // The user place on show is offered first, and a failure the dialog cannot show stays
+    // in the footer.
+    const SaveAsOrigin origin{rect_, selected_.is_user() ? PresetPlace::user(selected_.folder()) : PresetPlace{},
+                              [shared = shared_](std::string message) { set_notice(shared, std::move(message)); }};
+    if (auto dialog = hooks.save_as(state, origin)) return response::Open{std::move(dialog)};
     return response::Repaint{};
   };
   if (label == "Export") return response::Open{export_menu(shared_, export_menu_rect())};

@@ -162,7 +162,7 @@ void EditorView::run_command(EditorState& state, const EditorEvent& command) {
       return;
     case EditorCommand::save_as: {
       if (!hooks.save_as) return unavailable(state, "Save As");
-      if (auto dialog = hooks.save_as(state, state.dialog_frame(), std::nullopt)) show_overlay(state, std::move(dialog));
+      if (auto dialog = hooks.save_as(state, {state.dialog_frame()})) show_overlay(state, std::move(dialog));
       return;
     }
     case EditorCommand::init:

@@ -19,9 +19,7 @@ void install_preset_actions(EditorState& state) {
     if (saved == QuickSave::saved) s.set_status("Saved " + curly_quoted(s.preset_status().name.value_or("")));
     return saved;
   };
-  targets.save_as = [](EditorState& s, DesignRect frame, std::optional<std::string> default_folder) {
-    return prepare_save_as(s, frame, default_folder);
-  };
+  targets.save_as = [](EditorState& s, const SaveAsOrigin& origin) { return prepare_save_as(s, origin); };
   targets.init = [](EditorState& s) { init_preset(s); };
   targets.random = [](EditorState& s) { random_preset(s); };
   targets.import_text = [](EditorState& s, std::string text, std::string file_name) {

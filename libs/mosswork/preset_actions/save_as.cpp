@@ -10,16 +10,18 @@
 
 namespace mosswork {
 
-std::optional<SaveAsPlan> plan_save_as(EditorState& state, const std::optional<std::string>& fallback_folder) {
+std::optional<SaveAsPlan> plan_save_as(EditorState& state, const PresetPlace& shown) {
   auto store = state.preset_store() ? state.preset_store()->try_borrow() : std::nullopt;
   if (!store || !**store) return std::nullopt;
-  SaveAsPlan plan{state.preset_status().name.value_or("New Preset"), {}, fallback_folder};
+  SaveAsPlan plan{state.preset_status().name.value_or("New Preset"), {}, std::nullopt};
   for (const PresetFolder& folder : (**store)->list()) {
     if (folder.folder) plan.folders.push_back(*folder.folder);
   }
   store.reset();
   const PresetPlace place = state.preset_status().place;
-  if (place.kind == PresetPlace::Kind::user) {
+  if (shown.kind == PresetPlace::Kind::user) {
+    plan.folder = shown.text;
+  } else if (place.kind == PresetPlace::Kind::user) {
     plan.folder = place.text;
   } else if (const auto& category = state.last_random_category) {
     const auto same = std::find_if(plan.folders.begin(), plan.folders.end(),
@@ -53,18 +55,20 @@ SaveAsOutcome commit_save_as(EditorState& state, std::string_view typed_name,
   return {SaveAsOutcome::Kind::saved, *name, {}};
 }
 
-void confirm_replace(EditorState& state, const std::string& name, const std::optional<std::string>& folder) {
-  if (auto saved = save_preset(state, name, folder); !saved) return state.set_status(saved.error());
-  state.set_status("Saved “" + name + "”");
+StoreResult confirm_replace(EditorState& state, const std::string& name, const std::optional<std::string>& folder) {
+  StoreResult saved = save_preset(state, name, folder);
+  if (saved) state.set_status("Saved “" + name + "”");
+  return saved;
 }
 
-std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const DesignRect& frame,
-                                         const std::optional<std::string>& fallback_folder) {
-  std::optional<SaveAsPlan> plan = plan_save_as(state, fallback_folder);
+std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const SaveAsOrigin& origin) {
+  std::optional<SaveAsPlan> plan = plan_save_as(state, origin.shown);
   if (!plan) return nullptr;
+  const DesignRect frame = origin.frame;
   const float width = state.design_width(), height = state.design_height();
   using Answer = std::expected<Response, std::string>;
-  auto save = [frame, width, height](std::string typed, std::optional<std::string> folder, EditorState& s) {
+  auto save = [frame, width, height, report = origin.report_failure](std::string typed,
+                                                                     std::optional<std::string> folder, EditorState& s) {
     SaveAsOutcome outcome = commit_save_as(s, typed, folder);
     switch (outcome.kind) {
       case SaveAsOutcome::Kind::saved:
@@ -74,8 +78,11 @@ std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const DesignRect& f
       case SaveAsOutcome::Kind::confirm_replace:
         break;
     }
-    auto replace = [name = outcome.name, folder](EditorState& target) -> Response {
-      confirm_replace(target, name, folder);
+    auto replace = [name = outcome.name, folder, report](EditorState& target) -> Response {
+      if (StoreResult saved = confirm_replace(target, name, folder); !saved) {
+        if (report) report(saved.error());
+        else target.set_status(saved.error());
+      }
       return response::Close{};
     };
     return Answer(std::in_place, std::in_place_type<response::Replace>,

@@ -17,10 +17,10 @@ struct SaveAsPlan {
   std::optional<std::string> folder;         // the folder chosen at first (absent = the root)
 };
 
-// Nothing without a user store. The folder chosen at first is the current user
-// preset's; after a random patch, a folder named like its category (ignoring ASCII
-// case) or the category as a new folder; else `fallback_folder`.
-std::optional<SaveAsPlan> plan_save_as(EditorState& state, const std::optional<std::string>& fallback_folder);
+// Nothing without a user store. The folder chosen at first is the user place `shown` in
+// the browser; else the current user preset's; after a random patch, a folder named like
+// its category (ignoring ASCII case) or the category as a new folder; else the root.
+std::optional<SaveAsPlan> plan_save_as(EditorState& state, const PresetPlace& shown = {});
 
 // The outcome of the dialog's Save for a typed name and a chosen folder.
 struct SaveAsOutcome {
@@ -33,12 +33,13 @@ struct SaveAsOutcome {
 SaveAsOutcome commit_save_as(EditorState& state, std::string_view typed_name,
                              const std::optional<std::string>& folder);
 
-// Saves over an existing preset once the user confirmed; the status says how it went.
-void confirm_replace(EditorState& state, const std::string& name, const std::optional<std::string>& folder);
+// Saves over an existing preset once the user confirmed. Success says so in the status
+// line; a failure is the caller's to tell.
+StoreResult confirm_replace(EditorState& state, const std::string& name, const std::optional<std::string>& folder);
 
-// The Save As dialog (280 x 130 on `frame`), or nothing without a user store. Its Save
-// saves, or shows why not, or gives way to a "Replace “{}”?" confirmation (260 x 74).
-std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const DesignRect& frame,
-                                         const std::optional<std::string>& fallback_folder);
+// The Save As dialog (280 x 130 on the origin's frame), or nothing without a user store.
+// Its Save saves, or shows why not, or gives way to a "Replace “{}”?" confirmation
+// (260 x 74) whose failure goes where the origin asks.
+std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const SaveAsOrigin& origin);
 
 }  // namespace mosswork

@@ -360,7 +360,7 @@ TEST_F(BrowserTest, EveryRebuildListsTheStoreAgainAndTypingASearchDoesNot) {
   EXPECT_EQ(listings_for([&] { EXPECT_TRUE(b->refresh(*rig.state).whole); }), 2);
 }
 
-TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
+TEST_F(BrowserTest, SaveAsFromTheBrowserOffersTheUserPlaceOnShow) {
   auto memory = std::make_unique<MemoryPresetStore>();
   ASSERT_TRUE(memory->create_folder("Leads"));
   ASSERT_TRUE(memory->create_folder("Pads"));
@@ -376,7 +376,10 @@ TEST_F(BrowserTest, SaveAsOffersTheFolderOnShowToASoundWithoutAUserPlace) {
       {{}, BrowserPlace::user("Leads"), 2, "Leads"},  // nothing to save over: Save As
       {{}, BrowserPlace::user(std::nullopt), 1, std::nullopt},
       {PresetPlace::factory("Bass"), BrowserPlace::factory("Keys"), 1, std::nullopt},
-      {PresetPlace::user("Pads"), BrowserPlace::user("Leads"), 1, "Pads"},  // the sound's own folder comes first
+      // The place on show comes before the sound's own folder, which a factory place leaves.
+      {PresetPlace::user("Pads"), BrowserPlace::user("Leads"), 1, "Leads"},
+      {PresetPlace::user("Pads"), BrowserPlace::user(std::nullopt), 1, std::nullopt},
+      {PresetPlace::user("Pads"), BrowserPlace::factory("Keys"), 1, "Pads"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(browser_place_label(c.shown));
@@ -658,6 +661,33 @@ TEST_F(DiskBrowserTest, AFailedSaveShowsTheStoresOwnMessageInTheFooter) {
   EXPECT_TRUE(fs::is_regular_file(root / "Blocked.preset"));
   b->refresh(*rig.state);
   EXPECT_EQ(b->notice(), "Saved \u201cBlocked\u201d");
+}
+
+TEST_F(DiskBrowserTest, AReplaceThatFailsAfterTheQuestionStaysInTheFooter) {
+  install_preset_actions(*rig.state);
+  std::ofstream(root / "Taken.preset") << user_preset("Taken", 0.5f);
+  auto b = open();
+  click(*b, row_point(b->sidebar(), place_index(*b, BrowserPlace::user(std::nullopt))));
+  const DesignRect save_as = b->footer_buttons().back().rect;
+  auto dialog = opened(b->event(press_at(save_as.x + 2, save_as.y + 2), *rig.state));
+  ASSERT_TRUE(dialog);
+  auto* ask = static_cast<NameFolderDialog*>(dialog.get());
+  ask->name_field().set_text("Taken");
+  auto question = opened(ask->commit(*rig.state));
+  ASSERT_TRUE(question);
+  // The file gives way to a folder while the question is open: the save is refused.
+  fs::remove(root / "Taken.preset");
+  fs::create_directories(root / "Taken.preset");
+  EXPECT_TRUE(is<response::Close>(question->event(key_down(key::ENTER), *rig.state)));
+  b->refresh(*rig.state);  // as the editor does after every input
+  const std::optional<std::string> refused = b->notice();
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("Taken"), std::string::npos) << *refused;
+  // It stays until something else is said, not only while a status line would show it.
+  rig.state->clear_status();
+  b->refresh(*rig.state);
+  EXPECT_EQ(b->notice(), refused);
+  EXPECT_TRUE(fs::is_directory(root / "Taken.preset"));
 }
 
 TEST_F(DiskBrowserTest, ANewFolderOpensItsNameFieldAndKeepsItSelected) {

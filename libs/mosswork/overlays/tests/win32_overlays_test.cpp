@@ -72,9 +72,8 @@ struct Win32Overlays : ::testing::Test {
             std::make_unique<PresetCommand>(PresetAction::save_as));
     ASSERT_TRUE(rig.build());
     rig.state->targets.open_dropdown = open_dropdown;
-    rig.state->targets.save_as = [this](EditorState& s, DesignRect frame,
-                                        std::optional<std::string>) -> std::unique_ptr<Overlay> {
-      return open_save_as_dialog(dialog_place(frame, 280, 130, s.design_width(), s.design_height()), "Init",
+    rig.state->targets.save_as = [this](EditorState& s, const SaveAsOrigin& origin) -> std::unique_ptr<Overlay> {
+      return open_save_as_dialog(dialog_place(origin.frame, 280, 130, s.design_width(), s.design_height()), "Init",
                                  std::nullopt, {"Pads"}, s.design_width(), s.design_height(),
                                  [this](std::string name, std::optional<std::string>, EditorState&) {
                                    saved.push_back(std::move(name));

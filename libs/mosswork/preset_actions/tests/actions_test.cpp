@@ -168,21 +168,24 @@ TEST(SaveAs, ProposesTheCurrentNameAndAFolderForARandomPatchesCategory) {
   ASSERT_TRUE(f.store().create_folder("bass").has_value());
   ASSERT_TRUE(f.store().create_folder("Pads").has_value());
   step_preset(f.state(), true);
-  auto plan = plan_save_as(f.state(), std::nullopt);
+  auto plan = plan_save_as(f.state());
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->name, "Sub");
   EXPECT_EQ(plan->folder, std::nullopt);
   EXPECT_EQ(plan->folders, (std::vector<std::string>{"bass", "Pads"}));
 
   f.state().last_random_category = "Bass";
-  EXPECT_EQ(plan_save_as(f.state(), std::nullopt)->folder, "bass");
+  EXPECT_EQ(plan_save_as(f.state())->folder, "bass");
   f.state().last_random_category = "Lead";
-  plan = plan_save_as(f.state(), "Pads");
+  plan = plan_save_as(f.state());
   EXPECT_EQ(plan->folder, "Lead");
   EXPECT_EQ(plan->folders, (std::vector<std::string>{"bass", "Lead", "Pads"}));
+  // A user place on show in the browser comes first.
+  EXPECT_EQ(plan_save_as(f.state(), PresetPlace::user("Pads"))->folder, "Pads");
+  EXPECT_EQ(plan_save_as(f.state(), PresetPlace::user(std::nullopt))->folder, std::nullopt);
   init_preset(f.state());
-  EXPECT_EQ(plan_save_as(f.state(), "Pads")->folder, "Pads");
-  EXPECT_EQ(plan_save_as(f.state(), "Pads")->name, "New Preset");
+  EXPECT_EQ(plan_save_as(f.state(), PresetPlace::user("Pads"))->folder, "Pads");
+  EXPECT_EQ(plan_save_as(f.state())->name, "New Preset");
 }
 
 TEST(Export, TheCurrentSoundIsExactlyWhatTheWriterGivesAndItsFileNameIsOneWindowsTakes) {
