@@ -1,6 +1,7 @@
 // The preset browser of the plug-in's own editor, opened through the CLAP module as a host
-// opens it and driven by system input: where it is drawn at zoom 1 and 2, and what a search
-// followed by Arrow Down and Enter hands to the host and to the saved state.
+// opens it and driven by system input: where it is drawn at zoom 1 and 2, what a search
+// followed by Arrow Down and Enter hands to the host and to the saved state, and that the
+// list stays under the pointer that clicks a preset in a long folder.
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "tools/editor-host/tests/editor_host_fixture.h"
@@ -23,7 +25,7 @@ using mosswork::win32::testing::pump_until;
 using mosswork::win32::testing::send_key;
 using mosswork::win32::testing::send_mouse;
 
-// The user preset folder is left empty: the browser shows the factory presets.
+// The user preset folder is empty unless a test fills it: the browser opens on the factory presets.
 struct EditorHostBrowser : editor_host::testing::EditorHostSession {
   // Opens the editor at `zoom`, clicks the browse button and answers where the screen changed
   // (device pixels in the editor's client area); the pointer then rests on the backdrop.
@@ -73,6 +75,32 @@ TEST_F(EditorHostBrowser, OpensInItsFrameAndASearchLoadsOnEnterOnly) {
   const std::vector<unsigned char> state = host->save_state();
   EXPECT_EQ(saved_key(state, "preset.name"), "Ladder Bass");
   EXPECT_EQ(saved_key(state, "preset.place"), "factory:Bass");
+  host->close();
+}
+
+TEST_F(EditorHostBrowser, TwoClicksOnOneRowOfASixtyPresetFolderLoadTheSamePreset) {
+  const std::filesystem::path folder = presets_root() / "Many";
+  std::filesystem::create_directories(folder);
+  for (int i = 1; i <= 60; ++i) {
+    const std::string name = (i < 10 ? "P0" : "P") + std::to_string(i);
+    std::ofstream(folder / (name + ".preset"), std::ios::binary)
+        << "# mosswork preset\nformat = 1\nname = " << name << "\np19 = " << 100 + 10 * i << "\n";
+  }
+  open_browser(1.0f);
+  // The browser's frame is (270, 133, 520, 320); both lists' rows start at y 163, 18 px
+  // apart. The sidebar reads FACTORY, six categories, USER, Uncategorised, Many.
+  const auto row_centre = [](int row) { return 163.0f + 18.0f * static_cast<float>(row) + 9.0f; };
+  click(on_screen(294.0f, row_centre(9), 1.0f));
+  run(100ms);
+  // The 14th row on show, clicked twice: the list does not move under the pointer.
+  for (int twice = 0; twice < 2; ++twice) {
+    SCOPED_TRACE(twice);
+    click(on_screen(470.0f, row_centre(13), 1.0f));
+    run(150ms);
+    const std::vector<unsigned char> state = host->save_state();
+    EXPECT_EQ(saved_key(state, "preset.name"), "P14");
+    EXPECT_EQ(saved_key(state, "preset.place"), "user:Many");
+  }
   host->close();
 }
 
