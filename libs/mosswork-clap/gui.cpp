@@ -3,6 +3,7 @@
 // itself comes from the product's editor factory.
 
 #include <cmath>
+#include <utility>
 
 #include "mosswork-clap/host.h"
 #include "mosswork-clap/instance.h"
@@ -170,20 +171,22 @@ struct Plugin::GuiCalls {
   }
 
   // --- scale and size: sizes are the zoom's, in the host's scale ---
-  // Only a finite scale above 0 is taken.
+  // Only a finite scale above 0 is taken. An open editor takes a new scale by opening
+  // again in the same host window; when that fails the scale is refused and the editor
+  // stays wholly at the old one, so the sizes the host is told still match its window.
   static bool set_scale(const clap_plugin_t* p, double scale) {
     Plugin* plugin = ready(p);
     if (plugin == nullptr || !(std::isfinite(scale) && scale > 0.0)) return false;
     MainThreadState& main = *plugin->main_;
-    const bool changed = !main.host_scale_given || main.host_scale != scale;
-    main.host_scale = scale;
-    main.host_scale_given = true;
-    // An open editor takes a new scale by opening again in the same host window.
-    if (changed && main.window) {
-      const clap_window_t parent = main.parent;
-      guarded(false, [&] { return plugin->set_parent(&parent); });
-    }
-    return true;
+    if (main.host_scale_given && main.host_scale == scale) return true;
+    const double old_scale = std::exchange(main.host_scale, scale);
+    const bool old_given = std::exchange(main.host_scale_given, true);
+    if (!main.window) return true;
+    const clap_window_t parent = main.parent;
+    if (guarded(false, [&] { return plugin->set_parent(&parent); })) return true;
+    main.host_scale = old_scale;
+    main.host_scale_given = old_given;
+    return false;
   }
   static bool get_size(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
     Plugin* plugin = ready(p);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "mosswork-host-native/input.h"
@@ -37,11 +38,12 @@ struct WindowState {
 
   bool wants_frame() const { return present_mode == PresentMode::whole || view->has_damage(); }
 
-  // Frame pixmap, presenter surface and view follow zoom × window scale together;
-  // when the surface cannot take the new size, all three keep the old one.
+  // Frame pixmap, presenter surface, view and pointer follow zoom × window scale together;
+  // when the view or the surface cannot take the new scale, all keep the old one.
   std::expected<void, std::string> rescale(double window_scale) {
     const double device_scale = static_cast<double>(options.zoom) * window_scale;
-    view->set_scale(static_cast<float>(device_scale));
+    if (!view->set_scale(static_cast<float>(device_scale)))
+      return std::unexpected(std::string("the editor cannot be drawn at that scale"));
     const auto [width, height] = view->frame_size();
     if (width == 0 || height == 0) fatal("non-empty editor");
     std::optional<raster::Pixmap> new_frame = raster::Pixmap::create(width, height);
@@ -80,6 +82,29 @@ struct WindowState {
 };
 
 namespace {
+
+// Resizes the window to a new zoom. A size the window or its surface refuses leaves the
+// editor wholly at the old zoom: a frame and pointer scale of the new one in the old-sized
+// window would put clicks on the wrong controls. False when the zoom was already this one
+// or the state is in use further up the stack.
+bool zoom_window(ShellWindow& window, Cell<WindowState>& cell, float zoom) {
+  float old_zoom = 0.0f, width = 0.0f, height = 0.0f;
+  {
+    auto state = cell.try_borrow();
+    if (!state || (*state)->options.zoom == zoom) return false;
+    old_zoom = std::exchange((*state)->options.zoom, zoom);
+    width = (*state)->options.design_width * zoom;
+    height = (*state)->options.design_height * zoom;
+  }
+  if (window.resize_logical(width, height)) return true;
+  auto state = cell.try_borrow();
+  if (!state) return true;
+  (*state)->options.zoom = old_zoom;
+  // The window may have rescaled to the new zoom on its way back to the old size.
+  const double scale = window.info().scale;
+  if ((*state)->scales.device_scale != static_cast<double>(old_zoom) * scale) (void)(*state)->rescale(scale);
+  return true;
+}
 
 bool is_key(const ShellEvent& event) { return std::holds_alternative<shell::KeyChanged>(event); }
 
@@ -124,12 +149,8 @@ class WindowHandler final : public ShellHandler {
     WindowState& s = **state;
     if (const auto* key = std::get_if<shell::KeyChanged>(&event); key != nullptr && s.options.zoom_keys) {
       if (auto zoom = zoom_key(*key, s)) {
-        if (*zoom != s.options.zoom) {
-          s.options.zoom = *zoom;
-          const float w = s.options.design_width * *zoom, h = s.options.design_height * *zoom;
-          state.reset();
-          (void)window_->resize_logical(w, h);
-        }
+        state.reset();
+        zoom_window(*window_, *state_, *zoom);
         return EventAnswer::captured;
       }
     }
@@ -255,13 +276,7 @@ NativeHandle EditorWindow::native_handle() const { return window_ ? window_->han
 void EditorWindow::set_zoom(float zoom) {
   auto cell = state_.lock();
   if (!window_ || !cell) return;
-  auto state = cell->try_borrow();
-  if (!state || (*state)->options.zoom == zoom) return;
-  (*state)->options.zoom = zoom;
-  const float w = (*state)->options.design_width * zoom, h = (*state)->options.design_height * zoom;
-  state.reset();
-  (void)window_->resize_logical(w, h);
-  window_->request_frame();
+  if (zoom_window(*window_, *cell, zoom)) window_->request_frame();
 }
 
 void EditorWindow::set_corner_label(std::string_view text) {

@@ -27,8 +27,9 @@ class HostedView {
  public:
   virtual ~HostedView() = default;
 
-  // Device pixels per design unit (zoom × window scale).
-  virtual void set_scale(float device_scale) = 0;
+  // Device pixels per design unit (zoom × window scale); false when the view cannot draw
+  // at that scale and keeps its own.
+  virtual bool set_scale(float device_scale) = 0;
   // The frame size at the current scale, at least 1 × 1.
   virtual std::pair<std::uint32_t, std::uint32_t> frame_size() const = 0;
   virtual bool has_damage() const = 0;

@@ -7,7 +7,8 @@
 //   WindowShell   opens a child window in a parent; during creation it calls the builder on
 //                 the opening thread, which returns the ShellHandler the shell then owns.
 //   ShellWindow   the open window as the handler sees it: scale, frame requests, timers,
-//                 cursor, resize, the clock, and the presenter and services made for it.
+//                 cursor, resize, the clock, and the presenter and services made for it
+//                 (clipboard, text prompt, file dialogs).
 //   ShellHandler  what the shell calls: frames, exposes, resizes, input events, timer ticks.
 //   Presenter     copies damaged rectangles of the RGBA8 premultiplied frame to the window.
 //
@@ -73,6 +74,7 @@ class PromptHandle {
 using PromptAnswer = std::function<void(std::optional<std::string>)>;
 
 class ShellHandler;
+class FileDialogFacility;
 
 class ShellWindow {
  public:
@@ -101,6 +103,8 @@ class ShellWindow {
   // A native text prompt centred over the window, or none where the shell has none.
   virtual std::unique_ptr<PromptHandle> open_prompt(std::string_view caption, std::string_view initial,
                                                     PromptAnswer answer) = 0;
+  // The platform's open and save dialogs for files, or none where the shell has none.
+  virtual std::shared_ptr<FileDialogFacility> file_dialogs() = 0;
   // The pixels last presented to the screen (for tests and probes), when readable.
   virtual std::optional<raster::Pixmap> capture() const = 0;
 };

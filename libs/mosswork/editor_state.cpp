@@ -200,6 +200,22 @@ DesignRect EditorState::dialog_frame() const {
   return {std::round((width - w) * 0.5f), std::round((height - h) * 0.5f), w, h};
 }
 
+void EditorState::offer_window_services(const std::shared_ptr<const WindowServices>& services) {
+  std::erase_if(window_services_, [](const auto& offered) { return offered.expired(); });
+  if (services) window_services_.push_back(services);
+}
+
+std::shared_ptr<const WindowServices> EditorState::window_services() const {
+  for (auto offered = window_services_.rbegin(); offered != window_services_.rend(); ++offered)
+    if (auto held = offered->lock()) return held;
+  return nullptr;
+}
+
+std::shared_ptr<PresetIo> EditorState::preset_io() const {
+  const auto services = window_services();
+  return services ? services->preset_io : nullptr;
+}
+
 void EditorState::set_widget(ControlId control, WidgetFactory factory) {
   std::erase_if(widgets_, [&](const auto& entry) { return entry.first == control; });
   widgets_.emplace_back(control, std::move(factory));

@@ -43,6 +43,15 @@ class Overlay;  // mosswork/editor/overlay.h
 struct PromptSlotState;  // mosswork/editor/overlay.h
 class LiveWidget;
 
+// What an open window offers the editor: the clipboard's text, the native text prompt
+// (caption, starting text) that answers once into the slot it returns, and the preset
+// file dialogs. Each is unset where the window offers none.
+struct WindowServices {
+  std::function<std::optional<std::string>()> clipboard;
+  std::function<SharedCell<PromptSlotState>(std::string_view caption, std::string_view text)> prompt_host;
+  std::shared_ptr<PresetIo> preset_io;
+};
+
 // Ten RGBA colours (red in the low byte) the framework's overlays and widgets use.
 struct Theme {
   std::uint32_t panel = 0xff1b1818;           // dialog, list, tooltip and browser fill
@@ -236,12 +245,6 @@ class EditorState {
   DesignPoint pointer;
   // The random state of seed draws: 0 here, mixed with the clock by every new window.
   std::uint64_t seed = 0;
-  // Installed by the window layer: the clipboard's text, and the native text prompt
-  // (caption, starting text) that answers once into the slot it returns. Unset where
-  // the window offers none.
-  std::function<std::optional<std::string>()> clipboard;
-  std::function<SharedCell<PromptSlotState>(std::string_view caption, std::string_view text)> prompt_host;
-
   // Where the browser and the Save As dialog sit: min(W - 16, 520) by min(H - 16, 320)
   // (520 x 320 for a size that is not a number), centred on whole pixels.
   DesignRect dialog_frame() const;
@@ -268,9 +271,16 @@ class EditorState {
   std::optional<std::uint64_t> last_seed_category;
   // The category name of the last random patch; every preset load clears it.
   std::optional<std::string> last_random_category;
-  // The platform's preset file dialogs, installed by the window that opens them.
-  const std::shared_ptr<PresetIo>& preset_io() const noexcept { return preset_io_; }
-  void set_preset_io(std::shared_ptr<PresetIo> io) { preset_io_ = std::move(io); }
+
+  // --- the open window's services ---
+  // A window holds the services it offers for as long as it is open, and the editor uses
+  // those of the latest window still holding its own: a window opening in place of another
+  // takes over as it is built, one that fails to open leaves the other's in place, and a
+  // window going away takes only its own services with it.
+  void offer_window_services(const std::shared_ptr<const WindowServices>& services);
+  // The services in use, or none while no window offers any.
+  std::shared_ptr<const WindowServices> window_services() const;
+  std::shared_ptr<PresetIo> preset_io() const;
 
   // The longest restored key value kept (a name or comment is far shorter).
   static constexpr std::size_t MAX_KEY_VALUE_BYTES = 64 * 1024;
@@ -289,7 +299,7 @@ class EditorState {
   PresetStatus preset_;
   SharedCell<std::unique_ptr<PresetStore>> store_;
   std::span<const FactoryPreset> factory_;
-  std::shared_ptr<PresetIo> preset_io_;
+  std::vector<std::weak_ptr<const WindowServices>> window_services_;  // oldest first
   LogCursor flush_cursor_ = 0;
   std::weak_ptr<const LogCursor> view_cursor_;
   bool edits_waiting_ = false;

@@ -108,7 +108,9 @@ class HeadlessPromptHandle final : public PromptHandle {
 
 }  // namespace
 
-HeadlessWindow::HeadlessWindow(const OpenOptions& options, double scale, double start_ms) : now_(start_ms) {
+HeadlessWindow::HeadlessWindow(const OpenOptions& options, double scale, double start_ms,
+                               std::shared_ptr<FileDialogFacility> file_dialogs)
+    : now_(start_ms), file_dialogs_(std::move(file_dialogs)) {
   info_.logical_width = options.logical_width;
   info_.logical_height = options.logical_height;
   info_.scale = scale;
@@ -279,7 +281,7 @@ std::expected<std::shared_ptr<ShellWindow>, std::string> HeadlessShell::open_chi
       !std::isfinite(options.logical_height))
     return std::unexpected(std::string("no window of that size"));
   if (!(scale_ > 0.0) || !std::isfinite(scale_)) return std::unexpected(std::string("no such scale"));
-  auto window = std::make_shared<HeadlessWindow>(options, scale_, start_ms_);
+  auto window = std::make_shared<HeadlessWindow>(options, scale_, start_ms_, file_dialogs_);
   auto handler = builder(window);
   if (!handler) return std::unexpected("could not open the window: " + handler.error());
   window->attach(std::move(*handler));

@@ -28,7 +28,8 @@ class HeadlessWindow final : public ShellWindow, public std::enable_shared_from_
  public:
   static constexpr double FRAME_INTERVAL_MS = 15.0;
 
-  HeadlessWindow(const OpenOptions& options, double scale, double start_ms);
+  HeadlessWindow(const OpenOptions& options, double scale, double start_ms,
+                 std::shared_ptr<FileDialogFacility> file_dialogs = nullptr);
 
   // ShellWindow
   NativeHandle handle() const override;
@@ -46,6 +47,7 @@ class HeadlessWindow final : public ShellWindow, public std::enable_shared_from_
   std::optional<std::string> read_clipboard_text() override { return clipboard_; }
   std::unique_ptr<PromptHandle> open_prompt(std::string_view caption, std::string_view initial,
                                             PromptAnswer answer) override;
+  std::shared_ptr<FileDialogFacility> file_dialogs() override { return file_dialogs_; }
   std::optional<raster::Pixmap> capture() const override;
 
   // Scripting.
@@ -99,12 +101,16 @@ class HeadlessWindow final : public ShellWindow, public std::enable_shared_from_
   bool visible_ = true;
   std::optional<std::string> clipboard_;
   std::shared_ptr<Prompt> prompt_;
+  std::shared_ptr<FileDialogFacility> file_dialogs_;
 };
 
-// Opens HeadlessWindows at a fixed system scale and start time; any parent is accepted.
+// Opens HeadlessWindows at a fixed system scale and start time, each offering the given
+// file dialogs (none unless given; a test's scripted ones, say); any parent is accepted.
 class HeadlessShell final : public WindowShell {
  public:
-  explicit HeadlessShell(double scale = 1.0, double start_ms = 0.0) : scale_(scale), start_ms_(start_ms) {}
+  explicit HeadlessShell(double scale = 1.0, double start_ms = 0.0,
+                         std::shared_ptr<FileDialogFacility> file_dialogs = nullptr)
+      : scale_(scale), start_ms_(start_ms), file_dialogs_(std::move(file_dialogs)) {}
   // Closes every window still open, as a window system going away would.
   ~HeadlessShell() override;
   HeadlessShell(const HeadlessShell&) = delete;
@@ -117,6 +123,7 @@ class HeadlessShell final : public WindowShell {
  private:
   double scale_;
   double start_ms_;
+  std::shared_ptr<FileDialogFacility> file_dialogs_;
   std::vector<std::weak_ptr<HeadlessWindow>> windows_;
 };
 

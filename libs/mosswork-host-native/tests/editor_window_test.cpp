@@ -15,6 +15,7 @@ using headless::HeadlessWindow;
 // A view that paints its damage in one colour and records what the window asks of it.
 struct Record {
   float scale = 0.0f;
+  float largest_scale = 100.0f;  // the view refuses larger ones
   std::vector<double> ticks;
   std::vector<InputEvent> inputs;
   int cancels = 0;
@@ -26,7 +27,11 @@ struct Record {
 class RecordingView final : public HostedView {
  public:
   RecordingView(Record& r, float w, float h) : r_(r), w_(w), h_(h) {}
-  void set_scale(float s) override { r_.scale = s; }
+  bool set_scale(float s) override {
+    if (s > r_.largest_scale) return false;
+    r_.scale = s;
+    return true;
+  }
   std::pair<std::uint32_t, std::uint32_t> frame_size() const override {
     return {static_cast<std::uint32_t>(std::max(1.0f, std::round(w_ * r_.scale))),
             static_cast<std::uint32_t>(std::max(1.0f, std::round(h_ * r_.scale)))};
@@ -53,6 +58,13 @@ class RecordingView final : public HostedView {
   Record& r_;
   float w_, h_;
 };
+
+// Where the last pointer move the view saw was, in design units.
+std::optional<DesignPoint> last_pointer(const Record& record) {
+  for (auto input = record.inputs.rbegin(); input != record.inputs.rend(); ++input)
+    if (const auto* move = std::get_if<input::PointerMove>(&*input)) return move->position;
+  return std::nullopt;
+}
 
 struct EditorWindowFixture : ::testing::Test {
   HeadlessShell shell{1.5};
@@ -189,15 +201,21 @@ TEST_F(EditorWindowFixture, AViewThatCannotBeBuiltFailsTheOpen) {
   EXPECT_NE(window.error().find("no faceplate"), std::string::npos);
 }
 
-// A headless shell whose presenters fail while `failing` is set, the way a lost device would.
+// A headless shell whose presenters fail while `failing` is set, the way a lost device would,
+// and refuse surfaces wider than `widest` pixels.
 struct FlakyShell final : WindowShell {
   HeadlessShell inner{1.0};
   bool failing = false;
+  std::uint32_t widest = 100000;
 
   struct FlakyPresenter final : Presenter {
     std::unique_ptr<Presenter> inner;
     const bool* failing;
-    std::expected<void, std::string> resize(std::uint32_t w, std::uint32_t h) override { return inner->resize(w, h); }
+    const std::uint32_t* widest;
+    std::expected<void, std::string> resize(std::uint32_t w, std::uint32_t h) override {
+      if (w > *widest) return std::unexpected(std::string("no surface of that size"));
+      return inner->resize(w, h);
+    }
     std::expected<void, std::string> present(raster::PixmapRef f, std::span<const PixelRect> r, bool whole,
                                              bool exposed) override {
       if (*failing) return std::unexpected(std::string("device lost"));
@@ -207,6 +225,7 @@ struct FlakyShell final : WindowShell {
   struct FlakyWindow final : ShellWindow {
     std::shared_ptr<ShellWindow> w;
     const bool* failing;
+    const std::uint32_t* widest;
     NativeHandle handle() const override { return w->handle(); }
     WindowInfo info() const override { return w->info(); }
     double now_ms() const override { return w->now_ms(); }
@@ -224,12 +243,14 @@ struct FlakyShell final : WindowShell {
       auto flaky = std::make_unique<FlakyPresenter>();
       flaky->inner = std::move(*p);
       flaky->failing = failing;
+      flaky->widest = widest;
       return flaky;
     }
     std::optional<std::string> read_clipboard_text() override { return w->read_clipboard_text(); }
     std::unique_ptr<PromptHandle> open_prompt(std::string_view c, std::string_view i, PromptAnswer a) override {
       return w->open_prompt(c, i, std::move(a));
     }
+    std::shared_ptr<FileDialogFacility> file_dialogs() override { return w->file_dialogs(); }
     std::optional<raster::Pixmap> capture() const override { return w->capture(); }
   };
 
@@ -239,18 +260,26 @@ struct FlakyShell final : WindowShell {
       auto flaky = std::make_shared<FlakyWindow>();
       flaky->w = std::move(window);
       flaky->failing = &failing;
+      flaky->widest = &widest;
       return builder(flaky);
     });
   }
 };
 
-TEST_F(EditorWindowFixture, AFailedPresentKeepsTheWindowAndTheNextFrameIsWhole) {
+struct FlakyWindowFixture : EditorWindowFixture {
   FlakyShell flaky;
-  auto opened = EditorWindow::open(flaky, {NativeHandle::Kind::headless, 1}, options, [&](const ViewContext&) {
-    return std::expected<std::unique_ptr<HostedView>, std::string>(
-        std::make_unique<RecordingView>(record, options.design_width, options.design_height));
-  });
-  ASSERT_TRUE(opened.has_value());
+  EditorWindow open() {
+    auto window = EditorWindow::open(flaky, {NativeHandle::Kind::headless, 1}, options, [&](const ViewContext&) {
+      return std::expected<std::unique_ptr<HostedView>, std::string>(
+          std::make_unique<RecordingView>(record, options.design_width, options.design_height));
+    });
+    EXPECT_TRUE(window.has_value());
+    return std::move(*window);
+  }
+};
+
+TEST_F(FlakyWindowFixture, AFailedPresentKeepsTheWindowAndTheNextFrameIsWhole) {
+  std::optional<EditorWindow> opened = open();
   HeadlessWindow& window = *flaky.inner.last_window();
   window.clear_presents();
   flaky.failing = true;
@@ -265,6 +294,33 @@ TEST_F(EditorWindowFixture, AFailedPresentKeepsTheWindowAndTheNextFrameIsWhole) 
   EXPECT_TRUE(window.is_open());
   ASSERT_FALSE(window.presents().empty());
   EXPECT_TRUE(window.presents().front().whole);
+}
+
+TEST_F(FlakyWindowFixture, AZoomTheSurfaceRefusesLeavesTheWindowWhollyAtTheOldZoom) {
+  EditorWindow opened = open();  // zoom 1.25 at scale 1: 125 x 75
+  HeadlessWindow& window = *flaky.inner.last_window();
+  flaky.widest = 200;
+  opened.set_zoom(2.0f);  // 200 x 120 fits
+  opened.set_zoom(3.0f);  // 300 x 180 is refused
+  EXPECT_EQ(record.scale, 2.0f);
+  EXPECT_EQ(window.info().logical_width, 200.0f);
+
+  // A later rescale, and the pointer, still go by zoom 2.
+  flaky.widest = 100000;
+  ASSERT_TRUE(window.set_scale(1.5).has_value());
+  EXPECT_EQ(record.scale, 3.0f);
+  window.feed(shell::PointerMoved{{150.0, 90.0}, {}});
+  EXPECT_EQ(last_pointer(record), (DesignPoint{50.0f, 30.0f}));
+}
+
+TEST_F(EditorWindowFixture, AScaleTheViewRefusesLeavesTheWindowWhollyAtTheOldScale) {
+  EditorWindow opened = open();  // zoom 1.25 at scale 1.5
+  record.largest_scale = 3.0f;
+  EXPECT_FALSE(screen().set_scale(4.0).has_value());
+  EXPECT_EQ(screen().info().scale, 1.5);
+  EXPECT_EQ(record.scale, 1.875f);
+  screen().feed(shell::PointerMoved{{75.0, 37.5}, {}});
+  EXPECT_EQ(last_pointer(record), (DesignPoint{40.0f, 20.0f}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mosswork-host-native/presenter.h"
+#include "mosswork-host-native/preset_dialogs.h"
 #include "mosswork-host-native/ui_clock.h"
 #include "mosswork-host-native/win32/clipboard.h"
 #include "mosswork-host-native/win32/dpi.h"
@@ -134,6 +135,7 @@ class Win32Window final : public ShellWindow, public std::enable_shared_from_thi
                                             PromptAnswer answer) override {
     return TextPrompt(hwnd_).open(caption, initial, std::move(answer));
   }
+  std::shared_ptr<FileDialogFacility> file_dialogs() override { return native_file_dialogs(); }
   std::optional<raster::Pixmap> capture() const override;
 
   // Window procedure side.

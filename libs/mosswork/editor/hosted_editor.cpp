@@ -4,18 +4,19 @@
 #include "mosswork/editor/window_services.h"
 
 namespace mosswork {
-HostedEditor::HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view)
-    : editor_(std::move(editor)), view_(std::move(view)) {}
+HostedEditor::HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view,
+                           std::shared_ptr<const WindowServices> services)
+    : editor_(std::move(editor)), view_(std::move(view)), services_(std::move(services)) {}
 
+// The window's services go with it (a dialog still open then answers no one).
 HostedEditor::~HostedEditor() {
-  if (auto state = editor_->try_borrow()) {
-    view_->cancel_pointer(**state);
-    // A dialog still open answers no one once its window has gone.
-    (*state)->set_preset_io(nullptr);
-  }
+  if (auto state = editor_->try_borrow()) view_->cancel_pointer(**state);
 }
 
-void HostedEditor::set_scale(float device_scale) { view_->set_scale(device_scale); }
+bool HostedEditor::set_scale(float device_scale) {
+  view_->set_scale(device_scale);
+  return view_->compositor().scale() == device_scale;
+}
 std::pair<std::uint32_t, std::uint32_t> HostedEditor::frame_size() const { return view_->compositor().frame_size(); }
 bool HostedEditor::has_damage() const { return view_->compositor().has_damage() || !view_->fresh(); }
 
@@ -53,11 +54,13 @@ void HostedEditor::set_corner_label(std::string_view text) { view_->set_corner_l
 
 namespace {
 // The window's clipboard, native prompt and preset file dialogs; a prompt answers once into its slot.
-void install_window_services(EditorState& state, const ViewContext& context) {
-  state.clipboard = window_clipboard(context.window);
-  state.set_preset_io(std::make_shared<NativePresetIo>(context.window, native_file_dialogs()));
-  state.prompt_host = [open = window_prompt(context.window)](std::string_view caption,
-                                                             std::string_view text) -> PromptSlot {
+std::shared_ptr<const WindowServices> window_services(const ViewContext& context) {
+  const std::shared_ptr<ShellWindow> window = context.window.lock();
+  auto services = std::make_shared<WindowServices>();
+  services->clipboard = window_clipboard(context.window);
+  services->preset_io = std::make_shared<NativePresetIo>(context.window, window ? window->file_dialogs() : nullptr);
+  services->prompt_host = [open = window_prompt(context.window)](std::string_view caption,
+                                                                 std::string_view text) -> PromptSlot {
     PromptSlot slot = prompt::new_slot();
     std::weak_ptr<Cell<PromptSlotState>> weak = slot;
     std::shared_ptr<void> handle =
@@ -66,6 +69,7 @@ void install_window_services(EditorState& state, const ViewContext& context) {
     if (auto held = slot->try_borrow()) (*held)->prompt = std::move(handle);
     return slot;
   };
+  return services;
 }
 }  // namespace
 
@@ -74,11 +78,13 @@ std::expected<std::unique_ptr<HostedView>, std::string> open_hosted_editor(Share
   auto state = editor->try_borrow();
   if (!state) return std::unexpected(std::string("editor state is busy"));
   if (const auto& fault = (*state)->build_fault()) return std::unexpected(*fault);
-  install_window_services(**state, context);
+  // Offered before the view opens, so that it opens with them; they end with this view.
+  std::shared_ptr<const WindowServices> services = window_services(context);
+  (*state)->offer_window_services(services);
   auto view = EditorView::open(**state, nullptr);
   if (!view) return std::unexpected(view.error());
   state.reset();
-  return std::make_unique<HostedEditor>(std::move(editor), std::move(*view));
+  return std::make_unique<HostedEditor>(std::move(editor), std::move(*view), std::move(services));
 }
 
 }  // namespace mosswork

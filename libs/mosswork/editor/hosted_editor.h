@@ -2,7 +2,8 @@
 
 // An editor window's view over a shared editor state: the window layer drives it as
 // any HostedView, and every call borrows the state for its duration (a call made
-// while the state is in use further up the stack changes nothing).
+// while the state is in use further up the stack changes nothing). It holds the
+// window's services it offered the editor: they last exactly as long as the view.
 
 #include <expected>
 #include <memory>
@@ -16,9 +17,10 @@ namespace mosswork {
 
 class HostedEditor final : public HostedView {
  public:
-  HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view);
+  HostedEditor(SharedCell<EditorState> editor, std::unique_ptr<EditorView> view,
+               std::shared_ptr<const WindowServices> services);
   ~HostedEditor() override;
-  void set_scale(float device_scale) override;
+  bool set_scale(float device_scale) override;
   std::pair<std::uint32_t, std::uint32_t> frame_size() const override;
   bool has_damage() const override;
   std::vector<PixelRect> paint(raster::PixmapMut frame) override;
@@ -34,10 +36,11 @@ class HostedEditor final : public HostedView {
  private:
   SharedCell<EditorState> editor_;
   std::unique_ptr<EditorView> view_;
+  std::shared_ptr<const WindowServices> services_;
 };
 
-// Builds the view; fails with the editor's build fault, the widget build's message, or
-// when the state is busy.
+// Builds the view and offers the editor the window's services; fails with the editor's
+// build fault, the widget build's message, or when the state is busy.
 std::expected<std::unique_ptr<HostedView>, std::string> open_hosted_editor(SharedCell<EditorState> editor,
                                                                            const ViewContext& context);
 

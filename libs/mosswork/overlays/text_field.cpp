@@ -196,7 +196,8 @@ Response TextField::on_key(const input::Key& key, EditorState& state) {
           break;
         }
         if (key.code != U'v' && key.code != U'V') return response::Ignored{};
-        std::optional<std::string> pasted = state.clipboard ? state.clipboard() : std::nullopt;
+        const auto services = state.window_services();
+        std::optional<std::string> pasted = services && services->clipboard ? services->clipboard() : std::nullopt;
         if (!pasted) return response::Ignored{};
         insert_text(*pasted);
         break;
@@ -209,10 +210,11 @@ Response TextField::on_key(const input::Key& key, EditorState& state) {
 }
 
 bool TextField::open_prompt(EditorState& state) {
-  if (!state.prompt_host) return false;
+  const auto services = state.window_services();
+  if (!services || !services->prompt_host) return false;
   prompt_used_ = true;
   if (!prompt_) {
-    PromptSlot slot = state.prompt_host(label, text());
+    PromptSlot slot = services->prompt_host(label, text());
     if (!slot) {  // a prompt that could not open answers as if cancelled
       slot = prompt::new_slot();
       if (auto s = slot->try_borrow()) (*s)->answer = PromptReply{};

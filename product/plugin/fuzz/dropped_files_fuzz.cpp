@@ -41,6 +41,7 @@ struct DropScene {
   fs::path folder = fs::temp_directory_path() / ("korvo-drop-fuzz-" + std::to_string(getpid()));
   std::optional<mosswork::raster::Pixmap> pixels;
   double now_ms = 0.0;
+  std::shared_ptr<mosswork::WindowServices> services = std::make_shared<mosswork::WindowServices>();
 
   DropScene() {
     fs::create_directories(folder);
@@ -50,7 +51,8 @@ struct DropScene {
     pixels = mosswork::raster::Pixmap::create(static_cast<std::uint32_t>(faceplate.design_width),
                                               static_cast<std::uint32_t>(faceplate.design_height));
     if (!pixels) std::abort();
-    (*editor)->set_preset_io(std::make_shared<mosswork::NativePresetIo>(std::weak_ptr<mosswork::ShellWindow>(), nullptr));
+    services->preset_io = std::make_shared<mosswork::NativePresetIo>(std::weak_ptr<mosswork::ShellWindow>(), nullptr);
+    (*editor)->offer_window_services(services);
     auto opened = mosswork::EditorView::open(**editor, nullptr);
     if (!opened) std::abort();
     view = std::move(*opened);

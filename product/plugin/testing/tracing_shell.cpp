@@ -72,6 +72,7 @@ class TracingWindow final : public ShellWindow {
       a(std::move(answer));
     });
   }
+  std::shared_ptr<FileDialogFacility> file_dialogs() override { return w_->file_dialogs(); }
   std::optional<raster::Pixmap> capture() const override { return w_->capture(); }
 
  private:

@@ -17,6 +17,7 @@
 #include "mosswork-clap/entry.h"
 #include "mosswork-clap/plugin.h"
 #include "mosswork-host-native/headless/headless_shell.h"
+#include "mosswork-host-native/preset_dialogs.h"
 #include "product/faceplate/control_table.h"
 #include "product/params/param_table.h"
 #include "product/plugin/description.h"
@@ -219,19 +220,22 @@ class Editor : public Instance {
     Instance::SetUp();
     gui_ = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
     main_->window_shell = [this](std::optional<double> host_scale) -> std::unique_ptr<WindowShell> {
+      // Only a window that opens becomes the one the test drives.
       struct Recording final : WindowShell {
         headless::HeadlessShell shell;
         std::shared_ptr<headless::HeadlessWindow>* last;
-        Recording(double scale, std::shared_ptr<headless::HeadlessWindow>* last) : shell(scale), last(last) {}
+        Recording(double scale, std::shared_ptr<FileDialogFacility> dialogs,
+                  std::shared_ptr<headless::HeadlessWindow>* last)
+            : shell(scale, 0.0, std::move(dialogs)), last(last) {}
         std::expected<std::shared_ptr<ShellWindow>, std::string> open_child(NativeHandle parent,
                                                                            const OpenOptions& options,
                                                                            const WindowBuilder& builder) override {
           auto opened = shell.open_child(parent, options, builder);
-          *last = shell.last_window();
+          if (opened) *last = shell.last_window();
           return opened;
         }
       };
-      return std::make_unique<Recording>(host_scale.value_or(1.0), &window_);
+      return std::make_unique<Recording>(host_scale.value_or(1.0), dialogs_, &window_);
     };
     ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
   }
@@ -249,9 +253,80 @@ class Editor : public Instance {
     return {window_->info().physical_width, window_->info().physical_height};
   }
 
+  // The services the editor uses now, as Import, Export, paste and text prompts reach them.
+  std::shared_ptr<const WindowServices> services() {
+    auto editor = main_->editor->try_borrow();
+    return editor ? (*editor)->window_services() : nullptr;
+  }
+
+  // File dialogs that only record which window parents them.
+  struct RecordedDialogs final : FileDialogFacility {
+    std::vector<std::uintptr_t> parents;
+    std::unique_ptr<PendingFileDialog> start(const FileDialogRequest& request) override {
+      parents.push_back(request.parent.value);
+      return nullptr;
+    }
+  };
+
   const clap_plugin_gui_t* gui_ = nullptr;
+  std::shared_ptr<RecordedDialogs> dialogs_ = std::make_shared<RecordedDialogs>();
   std::shared_ptr<headless::HeadlessWindow> window_;
 };
+
+// Import, Export and paste reach the open window: the one a new scale opened, or the
+// old one still open when the new scale could not be taken.
+TEST_F(Editor, TheEditorUsesTheServicesOfTheWindowThatIsOpen) {
+  ASSERT_TRUE(open());
+  const std::shared_ptr<headless::HeadlessWindow> first = window_;
+  ASSERT_TRUE(gui_->set_scale(plugin_, 2.0));
+  ASSERT_FALSE(first->is_open());
+  window_->set_clipboard("pasted");
+  std::shared_ptr<const WindowServices> in_use = services();
+  ASSERT_TRUE(in_use && in_use->preset_io && in_use->clipboard);
+  in_use->preset_io->import_file();
+  EXPECT_THAT(dialogs_->parents, ElementsAre(window_->handle().value));
+  EXPECT_EQ(in_use->clipboard(), "pasted");
+}
+
+TEST_F(Editor, AScaleTheEditorCannotTakeLeavesItWhollyAtTheOldOne) {
+  ASSERT_TRUE(open());
+  const std::shared_ptr<headless::HeadlessWindow> first = window_;
+  first->set_clipboard("pasted");
+  const auto told = size();
+  // A frame 40 times the faceplate is more than the editor draws: the new window fails to open.
+  EXPECT_FALSE(gui_->set_scale(plugin_, 40.0));
+  ASSERT_EQ(window_, first);
+  EXPECT_TRUE(first->is_open());
+  EXPECT_EQ(size(), told);
+  EXPECT_EQ(window_size(), told);
+  // The host fits its window to the size it is told; the zoom stays.
+  ASSERT_TRUE(gui_->set_size(plugin_, told.first, told.second));
+  EXPECT_EQ(window_size(), told);
+
+  std::shared_ptr<const WindowServices> in_use = services();
+  ASSERT_TRUE(in_use && in_use->preset_io && in_use->clipboard);
+  EXPECT_EQ(in_use->clipboard(), "pasted");
+  in_use->preset_io->export_file("A.preset", "name = A\n", {});
+  EXPECT_THAT(dialogs_->parents, ElementsAre(first->handle().value));
+
+  // A click on the fader lands on the fader.
+  const DesignRect& fader = attack_fader.rect;
+  const double x = fader.x + fader.width / 2, y = fader.y + fader.height * 0.75;
+  first->feed(shell::PointerMoved{{x, y}, {}});
+  first->feed(shell::ButtonPressed{});
+  first->feed(shell::PointerMoved{{x, y - 30.0}, {}});
+  first->feed(shell::ButtonReleased{});
+  timer_->on_timer(plugin_, 7);
+  OutputRecord out;
+  params_->flush(plugin_, nullptr, &out.list);
+  ASSERT_GE(out.events.size(), 3u);
+  EXPECT_EQ(reinterpret_cast<const clap_event_param_gesture_t&>(out.at(0)).param_id, attack_fader.param);
+
+  // A scale it can take still opens the editor again.
+  EXPECT_TRUE(gui_->set_scale(plugin_, 2.0));
+  EXPECT_FALSE(first->is_open());
+  EXPECT_EQ(window_size(), size());
+}
 
 TEST_F(Editor, TheWindowHasTheSizeTheHostIsToldAtEveryZoomAndScale) {
   ASSERT_TRUE(gui_->set_scale(plugin_, 1.5));

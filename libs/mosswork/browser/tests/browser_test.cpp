@@ -422,7 +422,7 @@ struct RecordingFiles final : PresetIo {
 TEST_F(BrowserTest, WithFileDialogsTheFooterExportsImportsAndShares) {
   use_store(std::make_unique<MemoryPresetStore>());
   auto files = std::make_shared<RecordingFiles>();
-  rig.state->set_preset_io(files);
+  rig.services->preset_io = files;
   auto b = open();
   std::vector<std::string> labels;
   for (const auto& button : b->footer_buttons()) labels.push_back(button.label);

@@ -30,6 +30,8 @@ struct EditorRig {
   std::optional<EditorState> state;
   std::optional<Link> link;
   std::unique_ptr<EditorView> view;
+  // The services a window would offer; a test fills in those it scripts.
+  std::shared_ptr<WindowServices> services = std::make_shared<WindowServices>();
   HostRecord host;
   double now = 0.0;
 
@@ -56,6 +58,7 @@ struct EditorRig {
     auto built = EditorState::build(table, faceplate, std::move(bindings), std::move(ends.gui));
     if (!built) return std::unexpected(built.error());
     state.emplace(std::move(*built));
+    state->offer_window_services(services);
     link.emplace(new_link(std::move(ends.audio)));
     return {};
   }

@@ -197,7 +197,7 @@ TEST(EditorView, DroppedPresetFilesAreReadThroughThePresetIoAndOthersGoToTheCont
 
   const auto files = std::make_shared<DroppedFiles>();
   files->files["/drop/Pad.PRESET"] = "name=Pad\n";
-  rig.state->set_preset_io(files);
+  rig.services->preset_io = files;
   rig.input(input::FilesDropped{{"/drop/Pad.PRESET", "/drop/gone.preset"}, {40, 40}});
   EXPECT_EQ(imported, std::vector<std::string>{"Pad.PRESET: name=Pad\n"});
   EXPECT_EQ(rig.state->status(), "Couldn't import: no such file");

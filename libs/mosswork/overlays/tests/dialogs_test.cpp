@@ -118,7 +118,7 @@ TEST_F(SaveAsTest, NearTheBottomTheFolderListOpensAbove) {
 TEST_F(SaveAsTest, TheNativePromptAsksForTheNameAtOnceAndItsAnswerSaves) {
   PromptSlot slot;
   int prompts = 0;
-  rig.state->prompt_host = [&](std::string_view caption, std::string_view text) {
+  rig.services->prompt_host = [&](std::string_view caption, std::string_view text) {
     EXPECT_EQ(caption, "Save Preset As");
     EXPECT_EQ(text, "Init");
     ++prompts;

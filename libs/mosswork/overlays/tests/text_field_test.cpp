@@ -18,7 +18,7 @@ struct TextFieldTest : ::testing::Test {
   }
   Response key(TextField& f, KeyCode code, Modifiers m = {}) { return f.event(key_down(code, m), *rig.state); }
   Response paste(TextField& f, std::optional<std::string> clip) {
-    rig.state->clipboard = [clip] { return clip; };
+    rig.services->clipboard = [clip] { return clip; };
     return key(f, U'v', ctrl());
   }
 };
@@ -57,7 +57,7 @@ TEST_F(TextFieldTest, PastesAreTrimmedCutAndCleaned) {
   }
   TextField f = field("keep");
   EXPECT_TRUE(is<response::Ignored>(paste(f, std::nullopt)));
-  rig.state->clipboard = nullptr;
+  rig.services->clipboard = nullptr;
   EXPECT_TRUE(is<response::Ignored>(key(f, U'v', ctrl())));
   EXPECT_EQ(f.text(), "keep");
 }
@@ -113,7 +113,7 @@ TEST_F(TextFieldTest, APressPicksTheNearestPositionAndScrollingNeverLeavesBlankS
 TEST_F(TextFieldTest, TheNativePromptTakesOverAndItsAnswerCommits) {
   std::vector<std::string> opened;
   PromptSlot slot;
-  rig.state->prompt_host = [&](std::string_view caption, std::string_view text) {
+  rig.services->prompt_host = [&](std::string_view caption, std::string_view text) {
     opened.push_back(std::string(caption) + "|" + std::string(text));
     slot = prompt::new_slot();
     return slot;
@@ -132,7 +132,7 @@ TEST_F(TextFieldTest, TheNativePromptTakesOverAndItsAnswerCommits) {
   ASSERT_EQ(opened.size(), 2u);
   prompt::answer(slot, std::nullopt);
   EXPECT_TRUE(is<response::Close>(f.tick(*rig.state)));
-  rig.state->prompt_host = [](std::string_view, std::string_view) { return PromptSlot{}; };
+  rig.services->prompt_host = [](std::string_view, std::string_view) { return PromptSlot{}; };
   TextField failing = field("x");
   EXPECT_TRUE(is<response::Close>(failing.tick(*rig.state)));  // a prompt that could not open
 }

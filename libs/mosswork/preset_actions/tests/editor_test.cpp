@@ -164,7 +164,7 @@ TEST(PresetEditor, TheTickActsOnEveryAnswerTheFileDialogsHaveReady) {
   PresetEditor rig;
   rig.start();
   auto files = std::make_shared<ScriptedFiles>();
-  rig.state->set_preset_io(files);
+  rig.services->preset_io = files;
   files->answers.push_back(preset_io_event::Imported{write_preset(Preset{.name = "Gift", .params = {{1, 0.4f}}}, rig.table)});
   files->answers.push_back(preset_io_event::Failed{"Couldn't export: disk full"});
   rig.tick();
@@ -199,7 +199,7 @@ TEST(PresetEditor, AnImportedPresetWithoutANameIsNamedAfterItsFile) {
   };
   // From the import dialog: the file's name comes with its text.
   auto files = std::make_shared<ScriptedFiles>();
-  rig.state->set_preset_io(files);
+  rig.services->preset_io = files;
   files->answers.push_back(preset_io_event::Imported{nameless, "Night Drive.preset"});
   rig.tick();
   EXPECT_EQ(rig.state->status(), "Imported “Night Drive”");
@@ -208,7 +208,7 @@ TEST(PresetEditor, AnImportedPresetWithoutANameIsNamedAfterItsFile) {
   EXPECT_EQ(rig.state->model().value(1), 0.4f);
 
   // Dropped (read by the window layer's preset I/O): the last part of its path.
-  rig.state->set_preset_io(std::make_shared<NativePresetIo>(std::weak_ptr<ShellWindow>(), nullptr));
+  rig.services->preset_io = std::make_shared<NativePresetIo>(std::weak_ptr<ShellWindow>(), nullptr);
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvo-nameless-drop-test";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "Low Hum.preset", std::ios::binary) << nameless;

@@ -59,11 +59,14 @@ struct EditorFixture {
   std::unique_ptr<EditorState> editor;
   std::optional<Link> link;
   RecordingHost host;
+  // The services a window would offer; a test fills in those it scripts.
+  std::shared_ptr<WindowServices> services = std::make_shared<WindowServices>();
 
   EditorFixture() {
     const std::vector<float> defaults = Model::default_values(table);
     BridgeEndpoints ends = new_bridge(defaults, table.size(), 256, 0);
     editor = std::make_unique<EditorState>(table, Faceplate{1060.0f, 586.0f, {}}, std::move(ends.gui));
+    editor->offer_window_services(services);
     link.emplace(new_link(std::move(ends.audio)));
     sync();
     host.events.clear();

@@ -133,7 +133,7 @@ struct FakeFiles final : PresetIo {
 TEST(ExportUserPresets, WritesTheLibraryOnlyWhenThereIsAPreset) {
   testing::EditorFixture f;
   auto files = std::make_shared<FakeFiles>();
-  f.state().set_preset_io(files);
+  f.services->preset_io = files;
   f.state().set_presets(std::make_unique<MemoryPresetStore>(), {});
   f.state().product = KORVO;
   ASSERT_TRUE((***f.state().preset_store()->try_borrow()).create_folder("Empty").has_value());
@@ -159,7 +159,7 @@ TEST(ExportUserPresets, NamesThePresetsItCouldNotRead) {
   const fs::path root = appdata.presets_root();
   testing::EditorFixture f;
   auto files = std::make_shared<FakeFiles>();
-  f.state().set_preset_io(files);
+  f.services->preset_io = files;
   f.state().set_presets(std::make_unique<FolderPresetStore>(root), {});
   fs::create_directories(root / "Pads");
   // An older tool wrote these texts in Latin-1.
