@@ -91,6 +91,7 @@ class ClapHost final : public EditorHost {
     return true;
   }
   void close() override { gui_->destroy(plugin_); }
+  bool set_scale(double scale) override { return gui_->set_scale(plugin_, scale); }
   HMODULE module() const override { return module_holding(entry_); }
   std::pair<int, int> size() override {
     std::uint32_t w = 0, h = 0;
@@ -167,13 +168,7 @@ class Vst3Host final : public EditorHost {
     view_ = instance_->controller()->createView("editor");
     if (view_ == nullptr) return false;
     view_->setFrame(&frame_);
-    if (scale > 0.0) {
-      void* support = nullptr;
-      if (view_->queryInterface(iid::IPlugViewContentScaleSupport.bytes, &support) == kResultOk) {
-        static_cast<IPlugViewContentScaleSupport*>(support)->setContentScaleFactor(static_cast<float>(scale));
-        static_cast<IPlugViewContentScaleSupport*>(support)->release();
-      }
-    }
+    if (scale > 0.0) set_scale(scale);
     const double s = scale > 0.0 ? scale : 1.0;
     ViewRect rect{0, 0, static_cast<int32>(std::lround(1060.0 * zoom * s)), static_cast<int32>(std::lround(586.0 * zoom * s))};
     view_->checkSizeConstraint(&rect);
@@ -190,6 +185,15 @@ class Vst3Host final : public EditorHost {
     view_->removed();
     view_->release();
     view_ = nullptr;
+  }
+  bool set_scale(double scale) override {
+    void* support = nullptr;
+    if (view_ == nullptr || view_->queryInterface(iid::IPlugViewContentScaleSupport.bytes, &support) != kResultOk)
+      return false;
+    auto* content_scale = static_cast<IPlugViewContentScaleSupport*>(support);
+    const bool taken = content_scale->setContentScaleFactor(static_cast<float>(scale)) == kResultOk;
+    content_scale->release();
+    return taken;
   }
   HMODULE module() const override { return module_holding(module_->factory()); }
   std::pair<int, int> size() override {

@@ -22,6 +22,8 @@ class EditorHost {
   // Opens the editor as a child of `parent` at `zoom` (host scale `scale` when > 0).
   virtual bool open(HWND parent, float zoom, double scale) = 0;
   virtual void close() = 0;
+  // A new host scale for the editor; false when the plug-in refuses it.
+  virtual bool set_scale(double scale) = 0;
   // The editor's size as the host is told it.
   virtual std::pair<int, int> size() = 0;
   // Host-side idle work (timers, flushes, edit reports); called every ~16 ms.

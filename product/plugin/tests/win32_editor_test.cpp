@@ -442,7 +442,9 @@ TEST_F(Win32Editor, TheHostWindowClosingUnderTheEditorLeavesNothingBehind) {
     } else if (moment == Moment::prompt_open) {
       auto state = main_thread_state(instance.plugin)->editor->try_borrow();
       ASSERT_TRUE(state);
-      slot = (*state)->window_services()->prompt_host("Preset name", "Init");
+      const auto services = (*state)->window_services();
+      ASSERT_TRUE(services && services->prompt_host);
+      slot = services->prompt_host("Preset name", "Init");
       ASSERT_TRUE(slot);
       state.reset();
       pump_for(30ms);
