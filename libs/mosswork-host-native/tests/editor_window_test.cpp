@@ -71,8 +71,10 @@ struct EditorWindowFixture : ::testing::Test {
   Record record;
   WindowOptions options{"korvo-7b", 100.0f, 60.0f, 1.25f, false, true};
 
-  EditorWindow open() {
-    auto window = EditorWindow::open(shell, {NativeHandle::Kind::headless, 1}, options, [&](const ViewContext&) {
+  EditorWindow open() { return open_in(shell); }
+  // Opens a window over a RecordingView in `in`.
+  EditorWindow open_in(WindowShell& in) {
+    auto window = EditorWindow::open(in, {NativeHandle::Kind::headless, 1}, options, [&](const ViewContext&) {
       return std::expected<std::unique_ptr<HostedView>, std::string>(
           std::make_unique<RecordingView>(record, options.design_width, options.design_height));
     });
@@ -268,14 +270,7 @@ struct FlakyShell final : WindowShell {
 
 struct FlakyWindowFixture : EditorWindowFixture {
   FlakyShell flaky;
-  EditorWindow open() {
-    auto window = EditorWindow::open(flaky, {NativeHandle::Kind::headless, 1}, options, [&](const ViewContext&) {
-      return std::expected<std::unique_ptr<HostedView>, std::string>(
-          std::make_unique<RecordingView>(record, options.design_width, options.design_height));
-    });
-    EXPECT_TRUE(window.has_value());
-    return std::move(*window);
-  }
+  EditorWindow open() { return open_in(flaky); }
 };
 
 TEST_F(FlakyWindowFixture, AFailedPresentKeepsTheWindowAndTheNextFrameIsWhole) {
