@@ -7,6 +7,7 @@
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/widgets/dialog_paint.h"
 #include "support/ascii.h"
+#include "support/quoted.h"
 
 namespace mosswork {
 
@@ -51,13 +52,13 @@ SaveAsOutcome commit_save_as(EditorState& state, std::string_view typed_name,
   if (occupant == Occupant::file) return {SaveAsOutcome::Kind::confirm_replace, *name, {}};
   // The trimmed name: the file and the editor's name stay the same.
   if (auto saved = save_preset(state, *name, folder); !saved) return {SaveAsOutcome::Kind::refused, *name, saved.error()};
-  state.set_status("Saved “" + *name + "”");
+  state.set_status("Saved " + curly_quoted(*name));
   return {SaveAsOutcome::Kind::saved, *name, {}};
 }
 
 StoreResult confirm_replace(EditorState& state, const std::string& name, const std::optional<std::string>& folder) {
   StoreResult saved = save_preset(state, name, folder);
-  if (saved) state.set_status("Saved “" + name + "”");
+  if (saved) state.set_status("Saved " + curly_quoted(name));
   return saved;
 }
 
@@ -87,7 +88,7 @@ std::unique_ptr<Overlay> prepare_save_as(EditorState& state, const SaveAsOrigin&
     };
     return Answer(std::in_place, std::in_place_type<response::Replace>,
                   std::make_unique<ConfirmDialog>(dialog_place(frame, 260.0f, 74.0f, width, height),
-                                                  "Replace “" + outcome.name + "”?", "Replace", std::move(replace)));
+                                                  "Replace " + curly_quoted(outcome.name) + "?", "Replace", std::move(replace)));
   };
   return open_save_as_dialog(dialog_place(frame, 280.0f, 130.0f, width, height), plan->name, plan->folder,
                              std::move(plan->folders), width, height, std::move(save));
