@@ -13,11 +13,6 @@
 namespace mosswork {
 namespace {
 
-std::filesystem::path path_of(const std::string& utf8) {
-  const std::u8string text(utf8.begin(), utf8.end());
-  return std::filesystem::path(text);
-}
-
 // The part after the last "." of the last path component; none for a leading dot only.
 std::string_view extension_of(std::string_view file_name) {
   const std::size_t slash = file_name.find_last_of("/\\");
@@ -44,7 +39,7 @@ std::string error_text(std::error_code error) {
 
 std::expected<std::string, std::string> read_preset_file(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path file = path_of(path);
+  const std::filesystem::path file = path_from_utf8(path);
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) return std::unexpected(error_text(error));
   if (size > MAX_PRESET_FILE_BYTES) return std::unexpected(std::string("file is too large"));
