@@ -34,7 +34,8 @@ std::string snapshot(const fs::path& path) {
   return "file of " + std::to_string(size) + (size < 4096 ? ": " + read_file(path) : std::string());
 }
 
-struct Occupant {
+// One thing that can hold the name Pads/Bass on disk.
+struct NameHolder {
   std::string what;
   // Puts it at the path; false where the platform cannot (links under wine).
   std::function<bool(const fs::path& at, const fs::path& outside)> make;
@@ -50,7 +51,7 @@ struct NameTaken : ::testing::Test {
 
   // Puts the occupant at Pads/Bass of a fresh folder store and runs the four
   // against it; false when the occupant could not be made.
-  bool on_disk(const Occupant& occupant) {
+  bool on_disk(const NameHolder& occupant) {
     fs::remove_all(root);
     fs::remove_all(outside);
     fs::create_directories(root / "Pads");
@@ -99,7 +100,7 @@ struct NameTaken : ::testing::Test {
 
 const std::string PRESET = "# mosswork preset\nformat = 1\nname = Bass\n";
 
-const Occupant FILES[] = {
+const NameHolder FILES[] = {
     {"a preset", [](const fs::path& at, const fs::path&) { return write_file(at, PRESET), true; }, ""},
     {"a file in Latin-1", [](const fs::path& at, const fs::path&) { return write_file(at, "name = Andr\xE9 Bass\n"), true; },
      ""},
@@ -115,7 +116,7 @@ const Occupant FILES[] = {
 };
 
 // Wine accepts a link's creation and makes nothing: these are left out there.
-const Occupant LINKS[] = {
+const NameHolder LINKS[] = {
     {"a link to a preset",
      [](const fs::path& at, const fs::path& away) {
        write_file(away / "Elsewhere.preset", PRESET);
@@ -130,11 +131,11 @@ const Occupant LINKS[] = {
 };
 
 TEST_F(NameTaken, AFileOfAnyContentIsAskedAboutAndAFolderRefusedNeverReplaced) {
-  for (const Occupant& occupant : FILES) ASSERT_TRUE(on_disk(occupant)) << occupant.what;
+  for (const NameHolder& occupant : FILES) ASSERT_TRUE(on_disk(occupant)) << occupant.what;
 }
 
 TEST_F(NameTaken, ALinkIsRefusedNeverReplaced) {
-  for (const Occupant& occupant : LINKS) {
+  for (const NameHolder& occupant : LINKS) {
     if (!on_disk(occupant)) GTEST_SKIP() << "links cannot be made here";
   }
 }
