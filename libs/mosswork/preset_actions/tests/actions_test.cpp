@@ -10,6 +10,7 @@
 #include "mosswork/preset_actions/save_as.h"
 #include "mosswork/editor/editor_view.h"
 #include "mosswork/presets/folder_store.h"
+#include "mosswork/presets/testing/store_fixture.h"
 
 namespace mosswork {
 namespace {
@@ -93,9 +94,8 @@ TEST(StepPreset, SaysWhyNothingLoaded) {
 }
 
 TEST(StepPreset, APresetThatCannotBeReadSaysWhyNotThatItHasGone) {
-  const fs::path root = fs::temp_directory_path() / ("korvo-step-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(root);
-  fs::create_directories(root);
+  const testing::PrivateAppData scratch;  // a folder of this test's own, removed at its end
+  const fs::path& root = scratch.dir();
   EditorFixture f;
   f.state().set_presets(std::make_unique<FolderPresetStore>(root), {});
   std::ofstream(root / "Big.preset").close();
@@ -105,7 +105,6 @@ TEST(StepPreset, APresetThatCannotBeReadSaysWhyNotThatItHasGone) {
   EXPECT_EQ(step_preset(f.state(), false), "“Old” can't be read: not UTF-8");
   fs::remove(root / "Old.preset");
   EXPECT_EQ(step_preset(f.state(), false), "“Big” can't be read: larger than 64 MiB");
-  fs::remove_all(root);
 }
 
 TEST(QuickSave, SavesOverAUserPresetOnlyAndWritesTheCapturedSound) {

@@ -17,6 +17,7 @@
 #include "mosswork/preset_actions/install.h"
 #include "mosswork/preset_actions/preset_bar.h"
 #include "mosswork/presets/preset_text.h"
+#include "mosswork/presets/testing/store_fixture.h"
 #include "raster/pixmap.h"
 
 namespace mosswork {
@@ -209,8 +210,8 @@ TEST(PresetEditor, AnImportedPresetWithoutANameIsNamedAfterItsFile) {
 
   // Dropped (read by the window layer's preset I/O): the last part of its path.
   rig.services->preset_io = std::make_shared<NativePresetIo>(std::weak_ptr<ShellWindow>(), nullptr);
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvo-nameless-drop-test";
-  std::filesystem::create_directories(folder);
+  const testing::PrivateAppData scratch;  // a folder of this test's own, removed at its end
+  const std::filesystem::path& folder = scratch.dir();
   std::ofstream(folder / "Low Hum.preset", std::ios::binary) << nameless;
   rig.input(input::FilesDropped{{(folder / "Low Hum.preset").string()}, {150, 120}});
   EXPECT_EQ(shown_name(), "Low Hum");
@@ -219,7 +220,6 @@ TEST(PresetEditor, AnImportedPresetWithoutANameIsNamedAfterItsFile) {
       << write_preset(Preset{.name = "Gift"}, rig.table);
   rig.input(input::FilesDropped{{(folder / "Low Hum.preset").string()}, {150, 120}});
   EXPECT_EQ(shown_name(), "Gift");
-  std::filesystem::remove_all(folder);
 }
 
 TEST(PresetBar, ShowsTheNameWithAnAsteriskOnceChangedAndTheStatusInstead) {
