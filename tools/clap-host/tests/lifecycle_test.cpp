@@ -44,6 +44,14 @@ TEST(Entry, InitsAreCountedAndTheLastDeinitDropsTheFactory) {
 
 using Lifecycle = PluginTest;
 
+// A stereo output of 32 frames with only 64-bit channels, which the plug-in refuses.
+struct WideOnlyOutput {
+  std::vector<double> samples = std::vector<double>(32, 0.0);
+  double* channels[2] = {samples.data(), samples.data()};
+  clap_audio_buffer_t buffer{
+      .data32 = nullptr, .data64 = channels, .channel_count = 2, .latency = 0, .constant_mask = 0};
+};
+
 TEST_F(Lifecycle, ActivatingTwiceFailsAndLeavesTheFirstActivation) {
   ASSERT_TRUE(plugin().activate(48000.0));
   EXPECT_FALSE(plugin().activate(44100.0));
@@ -110,14 +118,10 @@ TEST_F(Lifecycle, ProcessRestoresTheCallersControlRegisterOnEveryExit) {
   const Instance::Block block = plugin().process(32, in, out);
   const unsigned int after_normal = _mm_getcsr();
 
-  std::vector<double> wide(32, 1.0);
-  double* wide_channels[2] = {wide.data(), wide.data()};
-  clap_audio_buffer_t wide_output{};
-  wide_output.data64 = wide_channels;
-  wide_output.channel_count = 2;
+  WideOnlyOutput wide;
   InputEvents later;
   later.param_value(0, 4, 0.25);
-  const clap_process_status wide_status = plugin().process_raw(32, &wide_output, 1, later, out);
+  const clap_process_status wide_status = plugin().process_raw(32, &wide.buffer, 1, later, out);
   const unsigned int after_error = _mm_getcsr();
   _mm_setcsr(saved);
 
@@ -137,11 +141,7 @@ TEST_F(Lifecycle, ProcessRestoresTheCallersControlRegisterOnEveryExit) {
 TEST_F(Lifecycle, ProcessFailuresAreLoggedCountedFromTheMainThread) {
   ASSERT_TRUE(plugin().activate(48000.0));
   ASSERT_TRUE(plugin().start_processing());
-  std::vector<double> wide(32, 0.0);
-  double* wide_channels[2] = {wide.data(), wide.data()};
-  clap_audio_buffer_t only_wide{};
-  only_wide.data64 = wide_channels;
-  only_wide.channel_count = 2;
+  WideOnlyOutput only_wide;
   clap_audio_buffer_t no_buffers{};
   no_buffers.channel_count = 2;
   const auto on_main_thread = [&] { plugin().plugin()->on_main_thread(plugin().plugin()); };
@@ -153,7 +153,7 @@ TEST_F(Lifecycle, ProcessFailuresAreLoggedCountedFromTheMainThread) {
     }).join();
   };
 
-  process_on_audio_thread(only_wide, 3);
+  process_on_audio_thread(only_wide.buffer, 3);
   EXPECT_TRUE(host_.log.empty()) << "nothing is logged on the audio thread";
   EXPECT_EQ(host_.callback_requests, 1);
   on_main_thread();
