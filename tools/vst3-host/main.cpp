@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "clap-vst3/testing/sample_rates.h"
 #include "tools/vst3-host/vst3_host.h"
@@ -78,10 +77,8 @@ int main(int argc, char** argv) {
 
   if (argc >= 3 && std::strcmp(argv[2], "--rates") == 0) {
     const auto answer = [](tresult r) { return r == kResultOk ? "ok" : r == kResultFalse ? "false" : "error"; };
-    std::vector<double> rates(testing::VALIDATOR_SAMPLE_RATES.begin(), testing::VALIDATOR_SAMPLE_RATES.end());
-    rates.insert(rates.end(), testing::IMPOSSIBLE_SAMPLE_RATES.begin(), testing::IMPOSSIBLE_SAMPLE_RATES.end());
     bool consistent = true;
-    for (const double rate : rates) {
+    for (const double rate : testing::checked_sample_rates()) {
       const host::RateCheck check = (*instance)->check_rate(rate, 512);
       std::printf("rate %.8g Hz: setupProcessing %s, setActive %s%s, process %s%s\n", rate, answer(check.setup),
                   answer(check.activate), check.setup == kResultOk ? "" : " (previous setup)", answer(check.process),

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace mosswork::vst3::testing {
 
@@ -15,5 +16,12 @@ inline constexpr std::array<double, 12> VALIDATOR_SAMPLE_RATES{
 
 inline constexpr std::array<double, 4> IMPOSSIBLE_SAMPLE_RATES{
     0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+
+// The validator's rates followed by the impossible ones.
+inline std::vector<double> checked_sample_rates() {
+  std::vector<double> rates(VALIDATOR_SAMPLE_RATES.begin(), VALIDATOR_SAMPLE_RATES.end());
+  rates.insert(rates.end(), IMPOSSIBLE_SAMPLE_RATES.begin(), IMPOSSIBLE_SAMPLE_RATES.end());
+  return rates;
+}
 
 }  // namespace mosswork::vst3::testing

@@ -142,8 +142,7 @@ TEST(LayerModule, AnEntryWithoutAPluginIsDeinitialisedAgainAndRefused) {
 TEST_F(LayerTest, SetupRefusesTheRatesThePluginRefusesAndKeepsThePreviousSetup) {
   IComponent* component = create();
   auto* processor = as<IAudioProcessor>(component, iid::IAudioProcessor);
-  std::vector<double> rates(testing::VALIDATOR_SAMPLE_RATES.begin(), testing::VALIDATOR_SAMPLE_RATES.end());
-  rates.insert(rates.end(), testing::IMPOSSIBLE_SAMPLE_RATES.begin(), testing::IMPOSSIBLE_SAMPLE_RATES.end());
+  const std::vector<double> rates = testing::checked_sample_rates();
   double previous = 0.0;
   for (const double rate : rates) {
     const bool plays = fake_clap::accepts_sample_rate(rate);
