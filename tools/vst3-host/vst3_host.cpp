@@ -99,12 +99,16 @@ tresult Instance::setup(double sample_rate, int32 max_block) {
   return processor_->setupProcessing(setup);
 }
 
-bool Instance::start(double sample_rate, int32 max_block) {
-  if (setup(sample_rate, max_block) != kResultOk) return false;
-  if (component_->setActive(1) != kResultOk) return false;
+tresult Instance::activate() {
+  const tresult activated = component_->setActive(1);
+  if (activated != kResultOk) return activated;
   processor_->setProcessing(1);
   started_ = true;
-  return true;
+  return kResultOk;
+}
+
+bool Instance::start(double sample_rate, int32 max_block) {
+  return setup(sample_rate, max_block) == kResultOk && activate() == kResultOk;
 }
 
 RateCheck Instance::check_rate(double sample_rate, int32 max_block) {
@@ -112,10 +116,8 @@ RateCheck Instance::check_rate(double sample_rate, int32 max_block) {
   RateCheck check;
   check.rate = sample_rate;
   check.setup = setup(sample_rate, max_block);
-  check.activate = component_->setActive(1);
+  check.activate = activate();
   if (check.activate != kResultOk) return check;
-  processor_->setProcessing(1);
-  started_ = true;
   testing::EventList notes;
   notes.note(true, 0, 60, 0.8f);
   const Block block = process(max_block, &notes, nullptr);

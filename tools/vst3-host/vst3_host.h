@@ -87,6 +87,9 @@ class Instance {
 
  private:
   Instance() = default;
+  // setActive(true), then setProcessing(true) when it was accepted; setActive's answer.
+  tresult activate();
+
   IComponent* component_ = nullptr;
   IAudioProcessor* processor_ = nullptr;
   IEditController* controller_ = nullptr;
