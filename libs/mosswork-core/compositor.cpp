@@ -88,12 +88,12 @@ std::pair<std::uint32_t, std::uint32_t> Compositor::frame_size_for(float design_
           std::max<std::uint32_t>(1, saturating_round<std::uint32_t>(design_height * scale))};
 }
 
-void Compositor::set_scale(float scale) {
+bool Compositor::set_scale(float scale) {
   // A scale whose frame could not exist keeps the current one: host and window input must
   // never reach a failed allocation further down.
-  if (!std::isfinite(scale) || !(scale > 0.0f)) return;
+  if (!std::isfinite(scale) || !(scale > 0.0f)) return false;
   const auto [w, h] = frame_size_for(faceplate_->design_width, faceplate_->design_height, scale);
-  if (!raster::valid_pixmap_size(w, h)) return;
+  if (!raster::valid_pixmap_size(w, h)) return false;
   scale_ = scale;
   for (auto& group : rasters_)
     for (PageRaster& slot : group) slot = PageRaster{};
@@ -103,6 +103,7 @@ void Compositor::set_scale(float scale) {
   frame_height_ = h;
   compute_regions();
   damage_all();
+  return true;
 }
 
 void Compositor::compute_regions() {

@@ -95,8 +95,8 @@ class Compositor {
                                                                 float scale);
   float scale() const { return scale_; }
   // New device scale: page images dropped, frame resized, whole frame damaged. A scale that is
-  // not finite and positive is ignored.
-  void set_scale(float scale);
+  // not finite and positive, or whose frame could not exist, is refused (false) and changes nothing.
+  bool set_scale(float scale);
 
   void damage(const PixelRect& rect);
   void damage_all();

@@ -21,10 +21,7 @@ class ProbeView final : public HostedView {
  public:
   explicit ProbeView(const ProbeFaceplate& faceplate);
 
-  bool set_scale(float device_scale) override {
-    compositor_.set_scale(device_scale);
-    return compositor_.scale() == device_scale;
-  }
+  bool set_scale(float device_scale) override { return compositor_.set_scale(device_scale); }
   std::pair<std::uint32_t, std::uint32_t> frame_size() const override { return compositor_.frame_size(); }
   bool has_damage() const override { return compositor_.has_damage(); }
   std::vector<PixelRect> paint(raster::PixmapMut frame) override;

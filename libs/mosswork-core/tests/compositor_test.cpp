@@ -87,10 +87,10 @@ TEST(Compositor, SnappingAndFrameSizes) {
   EXPECT_EQ(Compositor::frame_size_for(1060, 586, 1.25f), (std::pair<std::uint32_t, std::uint32_t>{1325, 733}));
   EXPECT_EQ(Compositor::frame_size_for(1060, 586, 2.0f), (std::pair<std::uint32_t, std::uint32_t>{2120, 1172}));
   Scene s;
-  s.compositor->set_scale(1.25f);
+  EXPECT_TRUE(s.compositor->set_scale(1.25f));
   EXPECT_EQ(s.compositor->damage_list(), (std::vector<PixelRect>{{0, 0, 250, 125}}));
   for (float bad : {0.0f, -1.0f, NAN, INFINITY, 1e9f}) {
-    s.compositor->set_scale(bad);
+    EXPECT_FALSE(s.compositor->set_scale(bad)) << bad;
     EXPECT_EQ(s.compositor->scale(), 1.25f);
   }
 }

@@ -49,7 +49,8 @@ class EditorView {
   // --- driven by the window ---
   void on_input(EditorState& state, const InputEvent& input, double time_ms);
   void tick(EditorState& state, double now_ms);
-  void set_scale(float scale);
+  // False when the compositor refuses the scale and keeps its own.
+  bool set_scale(float scale);
   // Refreshes when stale, renders the damage, answers the device rectangles drawn.
   std::vector<PixelRect> paint(EditorState& state, raster::PixmapMut target);
   CursorKind cursor_at(const EditorState& state) const;

@@ -13,10 +13,7 @@ HostedEditor::~HostedEditor() {
   if (auto state = editor_->try_borrow()) view_->cancel_pointer(**state);
 }
 
-bool HostedEditor::set_scale(float device_scale) {
-  view_->set_scale(device_scale);
-  return view_->compositor().scale() == device_scale;
-}
+bool HostedEditor::set_scale(float device_scale) { return view_->set_scale(device_scale); }
 std::pair<std::uint32_t, std::uint32_t> HostedEditor::frame_size() const { return view_->compositor().frame_size(); }
 bool HostedEditor::has_damage() const { return view_->compositor().has_damage() || !view_->fresh(); }
 

@@ -201,11 +201,12 @@ void EditorView::take_file_answer(EditorState& state, PresetIoEvent answer) {
   }
 }
 
-void EditorView::set_scale(float scale) {
+bool EditorView::set_scale(float scale) {
   roles_.expect_main("EditorView::set_scale");
   fresh_ = false;
-  compositor_.set_scale(scale);
+  const bool taken = compositor_.set_scale(scale);
   drop_tooltip();
+  return taken;
 }
 
 }  // namespace mosswork
