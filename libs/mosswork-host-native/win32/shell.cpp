@@ -152,9 +152,7 @@ class Win32Window final : public ShellWindow, public std::enable_shared_from_thi
   void run_frame();
   EventAnswer deliver(const ShellEvent& event) { return handler_ ? handler_->on_event(event) : EventAnswer::ignored; }
 
-  // The messages by family; each answers nothing for what goes on to DefWindowProc.
-  std::optional<LRESULT> frame_message(UINT message, WPARAM wparam);
-  std::optional<LRESULT> size_message(UINT message, WPARAM wparam);
+  // The pointer and keyboard messages; each answers nothing for what goes on to DefWindowProc.
   std::optional<LRESULT> pointer_message(UINT message, WPARAM wparam, LPARAM lparam);
   std::optional<LRESULT> keyboard_message(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -164,6 +162,7 @@ class Win32Window final : public ShellWindow, public std::enable_shared_from_thi
   LRESULT destroyed();
   void paint();
   void timer(WPARAM id);
+  void resized(WPARAM kind);
   // The monitor's scale changed: the window takes it unless the host fixed the scale.
   void follow_monitor_scale();
   void pointer_event(UINT message, WPARAM wparam, LPARAM lparam);
@@ -279,11 +278,24 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_NCDESTROY:
       answer = destroyed();
       break;
-    case WM_PAINT: case WM_ERASEBKGND: case WM_TIMER:
-      answer = frame_message(message, wparam);
+    case WM_PAINT:
+      paint();
+      answer = 0;
       break;
-    case WM_SIZE: case WM_DPICHANGED_AFTERPARENT:
-      answer = size_message(message, wparam);
+    case WM_ERASEBKGND:
+      answer = 1;  // the frame covers every pixel
+      break;
+    case WM_TIMER:
+      timer(wparam);
+      answer = 0;
+      break;
+    case WM_SIZE:
+      resized(wparam);
+      answer = 0;
+      break;
+    case WM_DPICHANGED_AFTERPARENT:
+      follow_monitor_scale();
+      answer = 0;
       break;
     case WM_SETCURSOR: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_XBUTTONDOWN: case WM_XBUTTONUP:
@@ -326,19 +338,6 @@ LRESULT Win32Window::destroyed() {
   return 0;
 }
 
-std::optional<LRESULT> Win32Window::frame_message(UINT message, WPARAM wparam) {
-  switch (message) {
-    case WM_PAINT:
-      paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the frame covers every pixel
-    default:
-      timer(wparam);
-      return 0;
-  }
-}
-
 void Win32Window::paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd_, &paint);
@@ -363,13 +362,9 @@ void Win32Window::timer(WPARAM id) {
   }
 }
 
-std::optional<LRESULT> Win32Window::size_message(UINT message, WPARAM wparam) {
-  if (message == WM_DPICHANGED_AFTERPARENT) {
-    follow_monitor_scale();
-  } else if (handler_ && wparam != SIZE_MINIMIZED) {
-    if (auto resized = handler_->on_resize(info()); !resized) resize_error_ = resized.error();
-  }
-  return 0;
+void Win32Window::resized(WPARAM kind) {
+  if (!handler_ || kind == SIZE_MINIMIZED) return;
+  if (auto taken = handler_->on_resize(info()); !taken) resize_error_ = taken.error();
 }
 
 void Win32Window::follow_monitor_scale() {
