@@ -30,8 +30,6 @@ using OverlayCell = SharedCell<std::unique_ptr<Overlay>>;
 // The tooltip of a control: its binding's own, a preset control's preset comment, or the
 // first parameter's name, two spaces and its value text.
 std::optional<std::string> tooltip_text(const EditorState& state, ControlId control);
-// Dropped and imported files are read up to this size (by the preset I/O).
-inline constexpr std::uintmax_t MAX_IMPORT_BYTES = MAX_PRESET_FILE_BYTES;
 
 // The time, in milliseconds, that a view's first tick mixes into the editor's random
 // state. It must differ between sessions (the UI clock restarts with the module, so its

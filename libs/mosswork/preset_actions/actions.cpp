@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "mosswork-host-native/preset_io.h"
 #include "mosswork/editor/editor_view.h"
 #include "mosswork/preset_actions/apply.h"
 #include "mosswork/presets/library.h"
@@ -179,7 +180,7 @@ std::expected<std::string, std::string> import_preset(EditorState& state, std::s
 
 void import_text(EditorState& state, std::string_view text, std::string_view file_name) {
   const auto fail = [&](const std::string& message) { state.set_status("Couldn't import: " + message); };
-  if (text.size() > MAX_IMPORT_BYTES) return fail("file is too large");
+  if (text.size() > MAX_PRESET_FILE_BYTES) return fail("file is too large");
   if (!utf8::is_valid(text)) return fail("the file is not valid UTF-8 text");
   if (!is_library(text)) {
     auto name = import_preset(state, text, file_name);

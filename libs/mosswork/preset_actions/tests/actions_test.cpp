@@ -240,7 +240,7 @@ TEST(ImportText, RefusesWhatItCannotTakeAndChangesNothing) {
     EXPECT_EQ(f.values(), before);
     EXPECT_EQ(f.shown(), "Sub @ factory:Bass");
   }
-  std::string huge(MAX_IMPORT_BYTES + 1, ' ');
+  std::string huge(MAX_PRESET_FILE_BYTES + 1, ' ');
   import_text(f.state(), huge);
   EXPECT_EQ(f.state().status(), "Couldn't import: file is too large");
   EXPECT_EQ(f.store().list(), (std::vector<PresetFolder>{PresetFolder{}}));
